@@ -1,0 +1,67 @@
+#include "sampling/SelectScatterTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "tables/ScatterTableSet.h"
+
+namespace korvalin {
+namespace {
+
+// A uniform deviate on (0, 1]: zeros are redrawn.
+double NonzeroDeviate(RandomGenerator& generator) {
+  double deviate = UniformDeviate(generator);
+  while (deviate == 0.0) deviate = UniformDeviate(generator);
+  return deviate;
+}
+
+// Points the cache at table N, computing its cap sine once.
+void FillSelectionCache(int tableNumber, SelectionCache& cache) {
+  const ScatterTable& table = ScatterTableAtRow(TableRowOfNumber(tableNumber));
+  cache.polarQuantiles = table.PolarQuantiles;
+  cache.azimuthQuantiles = table.AzimuthQuantiles;
+  cache.capSine = std::sin(Deg * table.PolarQuantiles[1] * 0.5);
+}
+
+}  // namespace
+
+IncidenceAngles FoldIncidenceAngles(double l, double m, double n) {
+  IncidenceAngles angles{std::acos(std::clamp(n, -1.0, 1.0)) * InverseDeg, 0.0, {1.0, 1.0}};
+  if (angles.theta < NormalIncidenceLimit) {
+    angles.theta = 0.0;
+    return angles;
+  }
+  angles.signs.sx = l < 0.0 ? -1.0 : 1.0;
+  angles.signs.sy = m < 0.0 ? -1.0 : 1.0;
+  angles.phi = std::atan2(std::fabs(m), std::fabs(l)) * InverseDeg;
+  return angles;
+}
+
+int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generator) {
+  const int a = static_cast<int>(std::floor(angles.theta / PolarNodeSpacing)) + 1;
+  const int b = static_cast<int>(std::floor(angles.phi / AzimuthNodeSpacing)) + 1;
+  const double theta0 = PolarNodeSpacing * (a - 1);
+  const double phi0 = AzimuthNodeSpacing * (b - 1);
+  const int base = TableNumberOfNode(a, b);
+
+  const double r = NonzeroDeviate(generator);
+  const double t = NonzeroDeviate(generator);
+  const double polarFraction = (angles.theta - theta0) * PolarNodeFraction;
+  const double azimuthFraction = (angles.phi - phi0) / AzimuthNodeSpacing;
+
+  double number = base;
+  if (r < polarFraction) number += 100.0;
+  if (t < azimuthFraction) number += 1.0;
+  return static_cast<int>(std::round(number));
+}
+
+bool SelectScatterTable(const IncidenceAngles& angles, RandomGenerator& generator,
+                        SelectionCache& cache) {
+  const int tableNumber = ChooseNeighbourNode(angles, generator);
+  if (tableNumber > MaxTableNumber) return false;
+  if (tableNumber != cache.cachedNumber) FillSelectionCache(tableNumber, cache);
+  cache.cachedNumber = tableNumber;
+  return true;
+}
+
+}  // namespace korvalin

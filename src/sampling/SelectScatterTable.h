@@ -1,0 +1,44 @@
+// Table selection: fold the incidence into the tabulated quadrant and pick one
+// of the four grid nodes around it with bilinear weights.
+#pragma once
+
+#include "sampling/UniformDeviate.h"
+#include "tables/ScatterTable.h"
+
+namespace korvalin {
+
+// Signs that mirror the first-quadrant result back into the ray's quadrant.
+struct MirrorSigns {
+  double sx;
+  double sy;
+};
+
+// Incidence polar angle theta from +z and folded azimuth phi in [0, 90], degrees.
+struct IncidenceAngles {
+  double theta;
+  double phi;
+  MirrorSigns signs;
+};
+
+// The table chosen last by this thread, with the values derived from it.
+struct SelectionCache {
+  int cachedNumber = 0;
+  const double* polarQuantiles = nullptr;
+  const float (*azimuthQuantiles)[AzimuthQuantileCount] = nullptr;
+  double capSine = 0.0;  // sin(deg * PolarQuantiles[1] * 0.5)
+};
+
+// theta = acos(n) in degrees (n limited to [-1, 1]); phi = atan2(|m|, |l|) in
+// degrees, with the signs of l and m kept; both 0 below 0.001 deg of incidence.
+IncidenceAngles FoldIncidenceAngles(double l, double m, double n);
+
+// Draws the TableNumber: node (a, b) below the angles, stepped up in polar with
+// probability f_theta and in azimuth with probability f_phi (two nonzero deviates).
+int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generator);
+
+// Selects the table for the folded incidence into the cache. False, with the
+// cache unchanged, when the chosen node lies beyond the grid.
+bool SelectScatterTable(const IncidenceAngles& angles, RandomGenerator& generator,
+                        SelectionCache& cache);
+
+}  // namespace korvalin

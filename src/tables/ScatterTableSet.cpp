@@ -1,0 +1,54 @@
+#include "tables/ScatterTableSet.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "tables/TableFileName.h"
+
+namespace korvalin {
+namespace {
+
+// About 4.4 million bytes, filled by the one successful load and never released.
+ScatterTable tableStore[TableCount];
+std::atomic<bool> tablesLoaded{false};
+std::mutex loadMutex;
+
+// Fills the store in TableRow order 101..107, 201..207, ... 501..507.
+bool ReadAllScatterTables(const double* data) {
+  char directory[TableDirectoryBytes];
+  if (!ReadTableDirectory(data, directory)) return false;
+  for (int row = 0; row < TableCount; ++row) {
+    char path[PathBufferBytes];
+    if (!FormatTablePath(directory, TableNumberOfRow(row), path)) return false;
+    if (!ReadScatterTable(path, tableStore[row])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadScatterTable(const char* path, ScatterTable& table) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  const bool complete = std::fread(&table, TableFileBytes, 1, file) == 1;
+  std::fclose(file);
+  return complete && IsUsableScatterTable(table);
+}
+
+bool LoadScatterTables(const double* data) {
+  if (tablesLoaded.load(std::memory_order_acquire)) return true;
+  try {
+    const std::lock_guard<std::mutex> lock(loadMutex);
+    if (tablesLoaded.load(std::memory_order_relaxed)) return true;
+    if (!ReadAllScatterTables(data)) return false;
+    tablesLoaded.store(true, std::memory_order_release);
+    return true;
+  } catch (...) {  // a lock that cannot be taken leaves the set unloaded
+    return false;
+  }
+}
+
+const ScatterTable& ScatterTableAtRow(int row) { return tableStore[row]; }
+
+}  // namespace korvalin

@@ -1,0 +1,27 @@
+#include "tables/TableFileName.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "host/Platform.h"
+
+namespace korvalin {
+
+bool ReadTableDirectory(const double* data, char (&directory)[TableDirectoryBytes]) {
+  std::memcpy(directory, reinterpret_cast<const char*>(data) + TableDirectoryOffset,
+              TableDirectoryBytes);
+  const void* end = std::memchr(directory, '\0', TableDirectoryBytes);
+  if (end == nullptr) return false;
+  return static_cast<std::size_t>(static_cast<const char*>(end) - directory) <= MaxDirectoryLength;
+}
+
+bool FormatTablePath(const char* directory, int tableNumber, char (&path)[PathBufferBytes]) {
+  char namePart[NamePartBytes];
+  const int nameLength =
+      std::snprintf(namePart, sizeof namePart, "%s%3d.bin", TableNamePrefix, tableNumber);
+  if (nameLength < 0 || static_cast<std::size_t>(nameLength) >= sizeof namePart) return false;
+  const int pathLength = std::snprintf(path, sizeof path, "%s%s", directory, namePart);
+  return pathLength >= 0 && static_cast<std::size_t>(pathLength) < sizeof path;
+}
+
+}  // namespace korvalin

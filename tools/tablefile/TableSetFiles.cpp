@@ -1,0 +1,47 @@
+#include "tablefile/TableSetFiles.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "tables/TableFileName.h"
+
+namespace korvalin {
+
+std::optional<std::string> TableFilePath(const std::string& directory, int tableNumber) {
+  if (directory.size() > MaxDirectoryLength) return std::nullopt;
+  char path[PathBufferBytes];
+  if (!FormatTablePath(directory.c_str(), tableNumber, path)) return std::nullopt;
+  return std::string(path);
+}
+
+std::vector<ScatterTable> MakeEmptyTableSet() { return std::vector<ScatterTable>(TableCount); }
+
+std::optional<std::string> WriteScatterTableFile(const std::string& path, const ScatterTable& table) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return path + ": cannot create: " + std::strerror(errno);
+  const bool written = std::fwrite(&table, TableFileBytes, 1, file) == 1;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) return path + ": write failed";
+  return std::nullopt;
+}
+
+std::optional<std::string> WriteScatterTableSet(const std::string& directory,
+                                                const std::vector<ScatterTable>& tables) {
+  if (tables.size() != static_cast<std::size_t>(TableCount))
+    return "a table set holds " + std::to_string(TableCount) + " tables";
+  std::error_code error;
+  std::filesystem::create_directories(std::filesystem::path(directory) / "QVX", error);
+  if (error) return directory + "/QVX: cannot create: " + error.message();
+  for (int row = 0; row < TableCount; ++row) {
+    const auto path = TableFilePath(directory, TableNumberOfRow(row));
+    if (!path) return directory + ": directory name too long for the library (at most " +
+                      std::to_string(MaxDirectoryLength) + " characters)";
+    if (auto failure = WriteScatterTableFile(*path, tables[row])) return failure;
+  }
+  return std::nullopt;
+}
+
+}  // namespace korvalin

@@ -1,0 +1,27 @@
+// Writing and reading whole table sets in the library's file layout, for the
+// tools and the tests (the library itself only reads, through its own loader).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tables/ScatterTable.h"
+
+namespace korvalin {
+
+// The path of table N under a directory, as the library builds it; nothing if
+// the directory text is too long for the library's path buffer.
+std::optional<std::string> TableFilePath(const std::string& directory, int tableNumber);
+
+// A set of 35 tables in TableRow order, zero-filled.
+std::vector<ScatterTable> MakeEmptyTableSet();
+
+// Writes one table as its 125,000-byte file. Returns an error message, or nothing.
+std::optional<std::string> WriteScatterTableFile(const std::string& path, const ScatterTable& table);
+
+// Creates DIR/QVX and writes all 35 files. Returns an error message, or nothing.
+std::optional<std::string> WriteScatterTableSet(const std::string& directory,
+                                                const std::vector<ScatterTable>& tables);
+
+}  // namespace korvalin

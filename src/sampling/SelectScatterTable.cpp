@@ -15,12 +15,13 @@ double NonzeroDeviate(RandomGenerator& generator) {
   return deviate;
 }
 
-// Points the cache at table N, computing its cap sine once.
+// Points the cache at table N and its cap sine.
 void FillSelectionCache(int tableNumber, SelectionCache& cache) {
-  const ScatterTable& table = ScatterTableAtRow(TableRowOfNumber(tableNumber));
+  const int row = TableRowOfNumber(tableNumber);
+  const ScatterTable& table = ScatterTableAtRow(row);
   cache.polarQuantiles = table.PolarQuantiles;
   cache.azimuthQuantiles = table.AzimuthQuantiles;
-  cache.capSine = std::sin(Deg * table.PolarQuantiles[1] * 0.5);
+  cache.capSine = CapSineAtRow(row);
 }
 
 }  // namespace

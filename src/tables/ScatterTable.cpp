@@ -4,6 +4,10 @@
 
 namespace korvalin {
 
+double CapSineOf(const ScatterTable& table) {
+  return std::sin(Deg * table.PolarQuantiles[1] * 0.5);
+}
+
 bool IsUsableScatterTable(const ScatterTable& table) {
   for (int j = 1; j < PolarQuantileCount; ++j) {
     const double angle = table.PolarQuantiles[j];

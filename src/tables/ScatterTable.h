@@ -41,6 +41,10 @@ static_assert(TableRowOfNumber(201) == 7 && TableRowOfNumber(MaxTableNumber) == 
               "numbering");
 static_assert(TableNumberOfRow(TableCount - 1) == MaxTableNumber, "numbering");
 
+// sin(deg * PolarQuantiles[1] * 0.5): the sine of half the polar angle reached
+// at cumulative probability 1/100, which sets the cap below the first percentile.
+double CapSineOf(const ScatterTable& table);
+
 // A table the sampler can use without leaving its rows: polar entries 1 to 100
 // finite and below 86 degrees, every azimuth entry finite.
 bool IsUsableScatterTable(const ScatterTable& table);

@@ -11,6 +11,7 @@ namespace {
 
 // About 4.4 million bytes, filled by the one successful load and never released.
 ScatterTable tableStore[TableCount];
+double capSineStore[TableCount];
 std::atomic<bool> tablesLoaded{false};
 std::mutex loadMutex;
 
@@ -22,6 +23,7 @@ bool ReadAllScatterTables(const double* data) {
     char path[PathBufferBytes];
     if (!FormatTablePath(directory, TableNumberOfRow(row), path)) return false;
     if (!ReadScatterTable(path, tableStore[row])) return false;
+    capSineStore[row] = CapSineOf(tableStore[row]);
   }
   return true;
 }
@@ -50,5 +52,7 @@ bool LoadScatterTables(const double* data) {
 }
 
 const ScatterTable& ScatterTableAtRow(int row) { return tableStore[row]; }
+
+double CapSineAtRow(int row) { return capSineStore[row]; }
 
 }  // namespace korvalin

@@ -15,7 +15,9 @@ bool ReadScatterTable(const char* path, ScatterTable& table);
 // in place. False if the set is still unloaded: a later call tries again.
 bool LoadScatterTables(const double* data);
 
-// The table at TableRow k. Only valid once LoadScatterTables has succeeded.
+// The table at TableRow k and its CapSineOf, computed once at the load. Only
+// valid once LoadScatterTables has succeeded.
 const ScatterTable& ScatterTableAtRow(int row);
+double CapSineAtRow(int row);
 
 }  // namespace korvalin

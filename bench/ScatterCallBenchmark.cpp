@@ -1,0 +1,91 @@
+// Cost of one scattering call, at normal and at oblique incidence, beside a
+// baseline that does only the math a call cannot avoid on the same inputs.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "sampling/UniformDeviate.h"
+#include "support/HostDataArray.h"
+#include "support/LibraryInstance.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestTableSets.h"
+
+namespace korvalin {
+namespace {
+
+// Polar quantiles of a Gaussian of 20 degrees full width at half maximum, with
+// the identity azimuth rows: a realistic spread for a diffuser.
+ScatterTable GaussianTable() {
+  ScatterTable table = testing::FixedAngleTable(0.0);
+  const double sigma = 20.0 / (2.0 * std::sqrt(2.0 * std::log(2.0)));
+  for (int j = 1; j < PolarQuantileCount; ++j) {
+    const double p = std::min(j / 100.0, 0.9999);
+    table.PolarQuantiles[j] = sigma * std::sqrt(-2.0 * std::log(1.0 - p));  // Rayleigh quantile
+  }
+  return table;
+}
+
+// The module and its tables, set up once for all benchmarks.
+struct LoadedLibrary {
+  LoadedLibrary() {
+    testing::WriteTableSet(directory.path(), testing::UniformTableSet(GaussianTable()));
+    testing::HostDataArray array;
+    array.SetDirectory(directory.path());
+    library.Scatter(array.data());
+  }
+  testing::TemporaryDirectory directory;
+  testing::LibraryInstance library;
+};
+
+LoadedLibrary& Library() {
+  static LoadedLibrary loaded;
+  return loaded;
+}
+
+void ScatterCall(benchmark::State& state, double theta, double phi) {
+  LoadedLibrary& loaded = Library();
+  testing::HostDataArray array;
+  array.SetDirectory(loaded.directory.path());
+  const Direction incident = testing::DirectionFromAngles(theta, phi);
+  double seed = 1000.0 * state.thread_index();
+  for (auto _ : state) {
+    array.SetIncident(incident);
+    array.SetSeed(seed);
+    seed += 1.0;
+    benchmark::DoNotOptimize(loaded.library.Scatter(array.data()));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+// acos, atan2, sin G, sin and cos of alpha, sqrt and four generator steps.
+void UnavoidableMath(benchmark::State& state, double theta, double phi) {
+  const Direction k = testing::DirectionFromAngles(theta, phi);
+  std::uint32_t seed = 1000u * state.thread_index();
+  for (auto _ : state) {
+    RandomGenerator generator = SeedRandomGenerator(seed++);
+    const double r = UniformDeviate(generator) + UniformDeviate(generator);
+    const double u1 = UniformDeviate(generator);
+    const double u2 = UniformDeviate(generator);
+    double n = k.n;
+    benchmark::DoNotOptimize(n);
+    const double thetaDegrees = std::acos(n) * InverseDeg;
+    const double phiDegrees = std::atan2(k.m, k.l) * InverseDeg;
+    const double sineG = std::sin((u2 * 30.0 + thetaDegrees) * Deg);
+    const double alpha = (360.0 * u1 + phiDegrees) * Deg;
+    const double x = std::cos(alpha) * sineG;
+    const double y = std::sin(alpha) * sineG;
+    benchmark::DoNotOptimize(std::sqrt(1.0 - (x * x + y * y)) + r);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+BENCHMARK_CAPTURE(UnavoidableMath, normal, 0.0, 0.0);
+BENCHMARK_CAPTURE(ScatterCall, normal, 0.0, 0.0)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK_CAPTURE(UnavoidableMath, oblique, 12.0, 37.0);
+BENCHMARK_CAPTURE(ScatterCall, oblique, 12.0, 37.0)->ThreadRange(1, 8)->UseRealTime();
+
+}  // namespace
+}  // namespace korvalin
+
+BENCHMARK_MAIN();

@@ -153,7 +153,7 @@ int RunHost(const std::string& libraryName, const std::string& casesPath,
     std::cerr << casesPath << ": cannot open the case file\n";
     return UsageError;
   }
-  std::ofstream results(resultsPath);
+  std::ofstream results(resultsPath, std::ios::binary);  // the same "\n" line ends everywhere
   if (!results) {
     std::cerr << resultsPath << ": cannot create the results file\n";
     return UsageError;

@@ -1,0 +1,25 @@
+// Counts the files this process opens under one directory, the loaded module's
+// opens included: the test executable exports its own fopen, which the module
+// resolves to, counts the open and passes it on to the C library's.
+#pragma once
+
+#include <string>
+
+namespace korvalin::testing {
+
+// Counting starts when it is made and stops when it is destroyed; one at a time.
+class TableFileOpens {
+ public:
+  explicit TableFileOpens(const std::string& directory);
+  ~TableFileOpens();
+  TableFileOpens(const TableFileOpens&) = delete;
+  TableFileOpens& operator=(const TableFileOpens&) = delete;
+
+  // Opens so far of paths that start with the directory.
+  int count() const;
+
+ private:
+  std::string directory_;
+};
+
+}  // namespace korvalin::testing

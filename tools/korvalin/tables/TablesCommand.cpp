@@ -1,6 +1,13 @@
 #include "tables/TablesCommand.h"
 
+#include "tables/CheckCommand.h"
+#include "tables/MakeCommand.h"
+#include "tables/ShowCommand.h"
+
 void AddTablesCommand(CLI::App& app, int& status) {
   auto* tables = app.add_subcommand("tables", "Make, check and show scatter table sets");
-  tables->callback([&status] { status = 1; });
+  tables->require_subcommand(1);
+  korvalin::tables::AddMakeCommand(*tables, status);
+  korvalin::tables::AddCheckCommand(*tables, status);
+  korvalin::tables::AddShowCommand(*tables, status);
 }

@@ -1,0 +1,12 @@
+// `korvalin tables check DIR`: validates a set as the library's load does and beyond it.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace korvalin::tables {
+
+// Registers `check` under `tables`; its exit status (1 on any error, 0 with
+// warnings only) is left in `status`.
+void AddCheckCommand(CLI::App& tables, int& status);
+
+}  // namespace korvalin::tables

@@ -1,0 +1,12 @@
+// `korvalin tables show DIR [--node N] [--png FILE]`: figures of each table and
+// a picture of one table or of the whole set.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+namespace korvalin::tables {
+
+// Registers `show` under `tables`; its exit status is left in `status`.
+void AddShowCommand(CLI::App& tables, int& status);
+
+}  // namespace korvalin::tables

@@ -1,6 +1,154 @@
 #include "trace/TraceCommand.h"
 
+#include <fmt/core.h>
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <variant>
+
+#include "trace/IncidenceTrace.h"
+#include "trace/ProgressBar.h"
+#include "trace/ScatterLibrary.h"
+#include "trace/TableSetRead.h"
+#include "trace/TraceCsv.h"
+#include "trace/TracePicture.h"
+#include "trace/TraceReport.h"
+
+namespace korvalin::trace {
+namespace {
+
+constexpr int ExitBadInput = 1;
+constexpr int ExitNotConsistent = 2;
+constexpr int MaxThreads = 1024;
+
+struct TraceOptions {
+  std::string library;
+  std::string tables;
+  std::vector<std::string> incidences;
+  std::uint64_t rays = 1000000;
+  int threads = std::max(1u, std::thread::hardware_concurrency());
+  std::uint64_t seed = 1;
+  double transmission = 1.0;
+  std::string normal = "+z";
+  std::string png;
+  std::string csv;
+};
+
+void ReportError(const std::string& message) { fmt::print(stderr, "korvalin trace: {}\n", message); }
+
+// A whole text read as a finite number, or nothing.
+std::optional<double> ParseNumber(const std::string& text) {
+  double value = 0.0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+    return std::nullopt;
+  return value;
+}
+
+// "THETA" or "THETA,PHI" in degrees; PHI is 0 when left out.
+std::optional<Incidence> ParseIncidence(const std::string& text) {
+  const std::size_t comma = text.find(',');
+  const auto theta = ParseNumber(text.substr(0, comma));
+  const auto phi = comma == std::string::npos ? std::optional<double>(0.0)
+                                              : ParseNumber(text.substr(comma + 1));
+  if (!theta || !phi) return std::nullopt;
+  return Incidence{*theta, *phi};
+}
+
+Direction NormalOf(const std::string& option) {
+  return option == "-z" ? Direction{0.0, 0.0, -1.0} : Direction{0.0, 0.0, 1.0};
+}
+
+// Writes the picture and the CSV file where asked; false after reporting a failure.
+bool WriteOutputs(const TraceOptions& options, const std::vector<IncidenceResult>& results) {
+  const std::string title = fmt::format("korvalin trace: {} with the tables in {}", options.library,
+                                        options.tables);
+  std::optional<std::string> failure;
+  if (!options.png.empty()) failure = WriteTracePicture(options.png, title, results);
+  if (!failure && !options.csv.empty()) failure = WriteTraceCsv(options.csv, results);
+  if (failure) ReportError(*failure);
+  return !failure;
+}
+
+// One incidence traced with a progress bar that is wiped before the report.
+IncidenceResult TraceWithProgress(const TraceSettings& settings,
+                                  const std::vector<ScatterTable>& tables, const Incidence& incidence,
+                                  std::uint64_t firstRay) {
+  ProgressBar bar("incidence " + DescribeIncidence(incidence));
+  return TraceIncidence(settings, tables, incidence, firstRay,
+                        [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
+}
+
+int RunTrace(const TraceOptions& options) {
+  std::vector<Incidence> incidences;
+  for (const std::string& text : options.incidences) {
+    const auto incidence = ParseIncidence(text);
+    if (!incidence) {
+      ReportError("--incidence " + text + ": expected THETA or THETA,PHI in degrees");
+      return ExitBadInput;
+    }
+    incidences.push_back(*incidence);
+  }
+  const auto tables = ReadTableSet(options.tables);
+  if (const auto* message = std::get_if<std::string>(&tables)) {
+    ReportError(*message);
+    return ExitBadInput;
+  }
+  const auto library = OpenScatterLibrary(options.library);
+  if (const auto* message = std::get_if<std::string>(&library)) {
+    ReportError(*message);
+    return ExitBadInput;
+  }
+  const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
+
+  const TraceSettings settings{scatterLibrary.scatter,
+                               {options.tables, options.transmission, NormalOf(options.normal)},
+                               options.rays,
+                               options.seed,
+                               options.threads};
+  PrintTraceHeader({options.library, ParameterCaption(scatterLibrary, TransmissionParameterNumber),
+                    options.tables, options.normal, options.transmission, options.rays, options.seed});
+  std::vector<IncidenceResult> results;
+  for (std::size_t i = 0; i < incidences.size(); ++i) {
+    results.push_back(TraceWithProgress(settings, std::get<std::vector<ScatterTable>>(tables),
+                                        incidences[i], i * options.rays));
+    PrintIncidenceReport(results.back());
+    std::fflush(stdout);
+  }
+  PrintTraceVerdict(results);
+  if (!WriteOutputs(options, results)) return ExitBadInput;
+  return TracePassed(results) ? 0 : ExitNotConsistent;
+}
+
+}  // namespace
+}  // namespace korvalin::trace
+
 void AddTraceCommand(CLI::App& app, int& status) {
-  auto* trace = app.add_subcommand("trace", "Trace rays through the scattering library");
-  trace->callback([&status] { status = 1; });
+  using namespace korvalin::trace;
+  auto options = std::make_shared<TraceOptions>();
+  auto* trace = app.add_subcommand(
+      "trace", "Call the scattering library as a host does and compare what it scatters with its tables");
+  trace->add_option("--lib", options->library, "The library to load (Korvalin_48207.so)")->required();
+  trace->add_option("--tables", options->tables, "The table directory passed to the library")->required();
+  trace->add_option("--incidence", options->incidences,
+                    "Incidence THETA[,PHI] in degrees: polar angle from +z, azimuth from +x; repeatable")
+      ->required();
+  trace->add_option("--rays", options->rays, "Rays per incidence")
+      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40))
+      ->capture_default_str();
+  trace->add_option("--threads", options->threads, "Threads calling the library")
+      ->check(CLI::Range(1, MaxThreads))
+      ->capture_default_str();
+  trace->add_option("--seed", options->seed, "Seed of the sequence of per-ray seeds")->capture_default_str();
+  trace->add_option("--transmission", options->transmission, "User parameter 1, sent in slot 51")
+      ->capture_default_str();
+  trace->add_option("--normal", options->normal, "Surface normal")
+      ->check(CLI::IsMember({"+z", "-z"}))
+      ->capture_default_str();
+  trace->add_option("--png", options->png, "Write the picture of the trace to this PNG file");
+  trace->add_option("--csv", options->csv, "Write the histograms to this CSV file");
+  trace->callback([options, &status] { status = RunTrace(*options); });
 }

@@ -3,5 +3,6 @@
 
 #include <CLI/CLI.hpp>
 
-// Registers the subcommand; its exit status is left in `status`.
+// Registers the subcommand; its exit status is left in `status`: 0 when every
+// incidence fits its tables, 2 when one does not, 1 for input that cannot be used.
 void AddTraceCommand(CLI::App& app, int& status);

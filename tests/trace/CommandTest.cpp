@@ -1,0 +1,145 @@
+// `korvalin trace` end to end: the same report whatever the threads, the
+// picture and the histograms, and the message and exit status of bad input.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "TraceFixtures.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestTableSets.h"
+#include "tablefile/TableSetFiles.h"
+
+namespace korvalin::trace {
+namespace {
+
+using testing::RunKorvalin;
+
+// A directory holding the known-model table set.
+class TraceCommand : public ::testing::Test {
+ protected:
+  void SetUp() override { korvalin::testing::WriteTableSet(tables(), testing::KnownModelSet()); }
+  const std::string& tables() const { return directory_.path(); }
+  std::string InDirectory(const std::string& name) const { return tables() + "/" + name; }
+
+ private:
+  korvalin::testing::TemporaryDirectory directory_;
+};
+
+// The report less its lines of speed, which are the only ones that may differ.
+std::string WithoutSpeed(const std::string& report) {
+  std::istringstream lines(report);
+  std::string kept;
+  for (std::string line; std::getline(lines, line);)
+    if (line.find("rays per second") == std::string::npos) kept += line + "\n";
+  return kept;
+}
+
+TEST_F(TraceCommand, SameSeedGivesTheSameReportOnOneAndFourThreads) {
+  const std::vector<std::string> trace = {"trace", "--lib", testing::ModulePath(), "--tables", tables(),
+                                          "--incidence", "0", "--incidence", "7,40", "--incidence",
+                                          "22.5", "--rays", "30000", "--seed", "99"};
+  auto one = trace, four = trace;
+  one.insert(one.end(), {"--threads", "1"});
+  four.insert(four.end(), {"--threads", "4"});
+  const testing::CommandOutcome first = RunKorvalin(one);
+  const testing::CommandOutcome second = RunKorvalin(four);
+  ASSERT_EQ(first.exitStatus, 0) << first.output;
+  ASSERT_EQ(second.exitStatus, 0) << second.output;
+  EXPECT_NE(first.output.find("incidence 7° at azimuth 40°"), std::string::npos) << first.output;
+  EXPECT_EQ(WithoutSpeed(first.output), WithoutSpeed(second.output));
+  EXPECT_NE(second.output.find("the same directions on both"), std::string::npos) << second.output;
+}
+
+// The polar rows of the CSV count every scattered ray once, and expect as many.
+TEST_F(TraceCommand, WritesThePictureAndTheHistograms) {
+  const std::string png = InDirectory("trace.png"), csv = InDirectory("trace.csv");
+  const testing::CommandOutcome outcome =
+      RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence", "3",
+                   "--rays", "20000", "--threads", "2", "--png", png, "--csv", csv});
+  ASSERT_EQ(outcome.exitStatus, 0) << outcome.output;
+
+  std::ifstream picture(png, std::ios::binary);
+  char signature[8] = {};
+  picture.read(signature, sizeof signature);
+  EXPECT_EQ(std::string(signature, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+
+  std::ifstream table(csv);
+  std::string line;
+  std::getline(table, line);
+  EXPECT_EQ(line, "theta_in,phi_in,histogram,x_from,x_to,y_from,y_to,traced_rays,expected_rays");
+  double traced = 0.0, expected = 0.0, cosineCells = 0.0;
+  while (std::getline(table, line)) {
+    std::vector<std::string> fields;
+    std::istringstream row(line);
+    for (std::string field; std::getline(row, field, ',');) fields.push_back(field);
+    if (fields[2] == "lm") cosineCells += std::stod(fields[7]);
+    if (fields[2] != "polar") continue;
+    traced += std::stod(fields[7]);
+    expected += std::stod(fields[8]);
+  }
+  EXPECT_EQ(traced, 20000.0);
+  EXPECT_EQ(cosineCells, 20000.0);
+  EXPECT_NEAR(expected, 20000.0, 1e-6);
+}
+
+struct BadInputCase {
+  const char* name;
+  std::vector<std::string> arguments;  // "{tables}" and "{lib}" are filled in
+  std::vector<std::string> said;       // the message names these
+};
+
+class BadInput : public TraceCommand, public ::testing::WithParamInterface<BadInputCase> {};
+
+std::string Filled(std::string text, const std::string& tables, const std::string& library) {
+  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{tables}", tables},
+                                   {"{lib}", library}}) {
+    for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
+      text.replace(at, key.size(), value);
+  }
+  return text;
+}
+
+TEST_P(BadInput, GetsAMessageAndANonZeroExit) {
+  // Defects a user meets: a file that is no library, a table set with a short file.
+  std::ofstream(InDirectory("not-a-library.so")) << "plain text\n";
+  korvalin::testing::WriteTableSet(InDirectory("defective"), testing::KnownModelSet());
+  std::filesystem::resize_file(*TableFilePath(InDirectory("defective"), 203), 1000);
+
+  std::vector<std::string> arguments = {"trace", "--rays", "100"};
+  for (const std::string& a : GetParam().arguments)
+    arguments.push_back(Filled(a, tables(), testing::ModulePath()));
+  const testing::CommandOutcome outcome = RunKorvalin(arguments);
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
+  for (const std::string& said : GetParam().said)
+    EXPECT_NE(outcome.output.find(Filled(said, tables(), testing::ModulePath())), std::string::npos)
+        << "expected \"" << said << "\" in:\n" << outcome.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        BadInputCase{"missing_table_directory",
+                     {"--lib", "{lib}", "--tables", "{tables}/absent", "--incidence", "0"},
+                     {"{tables}/absent: no such table directory"}},
+        BadInputCase{"table_set_the_library_refuses",
+                     {"--lib", "{lib}", "--tables", "{tables}/defective", "--incidence", "0"},
+                     {"the library would not load this table set", "defective/QVX/Korvalin_48207203.bin"}},
+        BadInputCase{"library_file_missing",
+                     {"--lib", "{tables}/absent.so", "--tables", "{tables}", "--incidence", "0"},
+                     {"{tables}/absent.so: cannot load the library"}},
+        BadInputCase{"file_that_is_no_library",
+                     {"--lib", "{tables}/not-a-library.so", "--tables", "{tables}", "--incidence", "0"},
+                     {"{tables}/not-a-library.so: cannot load the library"}},
+        BadInputCase{"library_lacking_the_scattering_entry_point",
+                     {"--lib", testing::CaptionOnlyModulePath(), "--tables", "{tables}",
+                      "--incidence", "0"},
+                     {"does not export UserScatterDefinition"}},
+        BadInputCase{"incidence_that_is_no_angle",
+                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "10,x"},
+                     {"--incidence 10,x"}}),
+    [](const ::testing::TestParamInfo<BadInputCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korvalin::trace

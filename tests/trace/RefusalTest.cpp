@@ -1,0 +1,54 @@
+// The fraction of calls the library refuses, traced and as the tables predict:
+// beyond the grid, half beyond it, and with a normal no direction can leave by.
+#include <gtest/gtest.h>
+
+#include "TraceFixtures.h"
+#include "support/LibraryInstance.h"
+#include "support/TemporaryDirectory.h"
+#include "support/TestTableSets.h"
+#include "trace/ExpectedScatter.h"
+#include "trace/ScatterSummary.h"
+#include "trace/TraceRun.h"
+
+namespace korvalin::trace {
+namespace {
+
+struct RefusalCase {
+  const char* name;
+  double theta;
+  Direction normal;
+  std::uint64_t rays;
+  double refused;    // the fraction the tables predict
+  double tolerance;  // of the traced fraction
+};
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, TracedFractionIsWhatTheTablesPredict) {
+  const RefusalCase& c = GetParam();
+  korvalin::testing::TemporaryDirectory directory;
+  const std::vector<ScatterTable> tables = testing::KnownModelSet();
+  korvalin::testing::WriteTableSet(directory.path(), tables);
+  const korvalin::testing::LibraryInstance library;
+
+  const Direction incident = DirectionFromAngles(c.theta, 0.0);
+  const TraceRequest request{library.scatter(), {directory.path(), 1.0, c.normal}, incident, 0,
+                             c.rays,            5,                                  2};
+  const TracedRays traced = TraceRays(request, nullptr);
+  EXPECT_NEAR(RefusedFraction(traced.outcomes), c.refused, c.tolerance);
+  EXPECT_NEAR(ExpectedScatterAt(tables, incident, c.normal).refusedFraction, c.refused, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"beyond_the_grid_at_30", 30.0, {0, 0, 1}, 20000, 1.0, 0.0},
+        // Half the calls step up to the missing 25-degree node; 4 standard deviations.
+        RefusalCase{"half_beyond_at_22_5", 22.5, {0, 0, 1}, 20000, 0.5, 0.015},
+        // Normal -z and a ray toward +z: every direction is rejected, and each
+        // call ends refused after its bounded runs of draws instead of hanging.
+        RefusalCase{"normal_minus_z_ray_toward_plus_z", 0.0, {0, 0, -1}, 2000, 1.0, 0.0}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace korvalin::trace

@@ -1,0 +1,33 @@
+// Table sets from a closed-form model, and the `korvalin` command run as a user runs it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "tables/ScatterTable.h"
+
+namespace korvalin::trace::testing {
+
+// A top-hat cone of half-angle H degrees: polar entry j at cumulative
+// probability j/100 is acos(1 - j/100 (1 - cos H)), directions spread evenly
+// over the cone's solid angle. Azimuth row i is alpha_c = 360 (c/360)^p with
+// p = azimuthPower + i/100: uneven, and different from row to row.
+ScatterTable TopHatTable(double halfAngle, double azimuthPower);
+
+// 35 top-hat tables that differ from node to node (half-angle 6 + k/4 degrees
+// and azimuth power 1 + k/50 at TableRow k), every half-angle scaled by `scale`.
+std::vector<ScatterTable> KnownModelSet(double scale = 1.0);
+
+struct CommandOutcome {
+  int exitStatus;
+  std::string output;  // standard output and standard error together
+};
+
+// Runs the built `korvalin` command with the arguments (each quoted for the shell).
+CommandOutcome RunKorvalin(const std::vector<std::string>& arguments);
+
+// Path of the built module and of the built command.
+const char* ModulePath();
+const char* CaptionOnlyModulePath();
+
+}  // namespace korvalin::trace::testing

@@ -1,0 +1,64 @@
+// One incidence of a trace: the rays traced on all threads and on one thread,
+// and what they are measured against: the distribution the tables define.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "tables/ScatterTable.h"
+#include "trace/ChiSquareTest.h"
+#include "trace/ExpectedScatter.h"
+#include "trace/ScatterSummary.h"
+#include "trace/TraceHistograms.h"
+#include "trace/TraceRun.h"
+
+namespace korvalin::trace {
+
+// An incidence as the user gives it: polar angle from +z and azimuth from +x, degrees.
+struct Incidence {
+  double theta;
+  double phi;
+};
+
+// What stays the same for every incidence of a trace.
+struct TraceSettings {
+  UserScatterDefinitionFunction scatter;
+  SurfaceSettings surface;
+  std::uint64_t rays;
+  std::uint64_t seed;
+  int threads;
+};
+
+struct TraceSpeed {
+  int threads;
+  double oneThreadRaysPerSecond;
+  double allThreadsRaysPerSecond;
+  bool threadsAgree;  // every ray scattered the same on one thread and on all
+};
+
+struct IncidenceResult {
+  Incidence incidence;
+  std::uint64_t rays;
+  std::uint64_t scatteredRays;
+  double refusedFraction;
+  std::vector<NodeWeight> nodes;
+  double expectedRefusedFraction;
+  TransmissionRange transmission;
+  ScatterSummary traced;
+  ScatterSummary tables;
+  ChiSquareResult fit;
+  TraceSpeed speed;
+  CosineHistogram directions;
+  std::vector<double> tracedPolar;    // traced rays per polar cell
+  std::vector<double> expectedPolar;  // probability of a scattered ray per polar cell
+};
+
+// Traces the incidence on all threads and then, when that is more than one, on
+// one thread, and measures the rays against the tables. The rays are numbered
+// from `firstRay` in the trace's sequence of seeds, so that every incidence of
+// a trace draws fresh seeds. `progress` hears of both passes as one run.
+IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<ScatterTable>& tables,
+                               const Incidence& incidence, std::uint64_t firstRay,
+                               const ProgressCallback& progress);
+
+}  // namespace korvalin::trace

@@ -1,0 +1,28 @@
+// A progress bar on stderr, drawn only when stderr is a terminal and only once
+// a run has lasted a second; a pipe or a log file never sees it.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+namespace korvalin::trace {
+
+class ProgressBar {
+ public:
+  explicit ProgressBar(std::string label);
+  ~ProgressBar();  // wipes the bar if one was drawn
+  ProgressBar(const ProgressBar&) = delete;
+  ProgressBar& operator=(const ProgressBar&) = delete;
+
+  // Redraws the bar for `done` of `total`.
+  void Show(std::uint64_t done, std::uint64_t total);
+
+ private:
+  std::string label_;
+  bool toTerminal_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace korvalin::trace

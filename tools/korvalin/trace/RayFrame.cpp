@@ -1,0 +1,50 @@
+#include "trace/RayFrame.h"
+
+#include <cmath>
+
+#include "host/ScatterConstants.h"
+#include "trace/AngleGrid.h"
+
+namespace korvalin::trace {
+namespace {
+
+Direction Cross(const Direction& u, const Direction& v) {
+  return {u.m * v.n - u.n * v.m, u.n * v.l - u.l * v.n, u.l * v.m - u.m * v.l};
+}
+
+double Length(const Direction& d) { return std::sqrt(Dot(d, d)); }
+
+}  // namespace
+
+double Dot(const Direction& d, const Direction& e) { return d.l * e.l + d.m * e.m + d.n * e.n; }
+
+RayFrame MakeRayFrame(const Direction& k) {
+  const double g = std::sqrt(k.n * k.n + k.l * k.l);
+  const Direction a{k.n / g, 0.0, -k.l / g};
+  const IncidenceAngles angles = FoldIncidenceAngles(k.l, k.m, k.n);
+  return RayFrame{k, a, Cross(k, a), angles.signs};
+}
+
+Direction DirectionInFrame(const RayFrame& frame, double polar, double azimuth) {
+  const double sineG = std::sin(polar * Deg);
+  const double r = std::cos(polar * Deg);
+  const double x = -std::cos(azimuth * Deg) * sineG * frame.signs.sx;
+  const double y = std::sin(azimuth * Deg) * sineG * frame.signs.sy;
+  return {r * frame.k.l + x * frame.a.l + y * frame.b.l,
+          r * frame.k.m + x * frame.a.m + y * frame.b.m,
+          r * frame.k.n + x * frame.a.n + y * frame.b.n};
+}
+
+// G = atan2(|d x k|, d . k), accurate near 0; alpha from cos(alpha) sin G = -X sx
+// and sin(alpha) sin G = Y sy, with X = d . a and Y = d . b.
+FrameAngles AnglesInFrame(const RayFrame& frame, const Direction& d) {
+  const double polar = std::atan2(Length(Cross(d, frame.k)), Dot(d, frame.k)) * InverseDeg;
+  const double x = Dot(d, frame.a);
+  const double y = Dot(d, frame.b);
+  double azimuth = std::atan2(y * frame.signs.sy, -x * frame.signs.sx) * InverseDeg;
+  if (azimuth < 0.0) azimuth += FullTurn;
+  if (azimuth >= FullTurn) azimuth -= FullTurn;
+  return {polar, azimuth};
+}
+
+}  // namespace korvalin::trace

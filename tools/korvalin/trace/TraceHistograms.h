@@ -1,0 +1,37 @@
+// The histograms a trace keeps for its picture and its CSV: scattered
+// directions over direction-cosine space (l', m'), and the polar angle from the
+// ray, traced and expected from the tables.
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "trace/AngleGrid.h"
+#include "trace/RayFrame.h"
+
+namespace korvalin::trace {
+
+// Square cells over [-1, 1] x [-1, 1] of (l', m'), l' along the columns.
+constexpr int CosineCellCount = 400;
+constexpr double CosineCellWidth = 2.0 / CosineCellCount;
+
+struct CosineHistogram {
+  std::vector<double> counts = std::vector<double>(CosineCellCount * CosineCellCount, 0.0);
+
+  double at(int lCell, int mCell) const { return counts[mCell * CosineCellCount + lCell]; }
+};
+
+// The lower edge of cosine cell i.
+inline double CosineCellStart(int cell) { return -1.0 + cell * CosineCellWidth; }
+
+// The scattered directions counted by (l', m').
+CosineHistogram CountByDirectionCosines(const std::vector<std::optional<Direction>>& outcomes);
+
+// The traced directions counted by polar cell of the angle grid.
+std::vector<double> CountByPolarCell(const std::vector<FrameAngles>& angles);
+
+// The smallest half-width, in tenths, of a square around (0, 0) holding every
+// counted direction: the extent a picture needs.
+double CosineExtent(const CosineHistogram& histogram);
+
+}  // namespace korvalin::trace

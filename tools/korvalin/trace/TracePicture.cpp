@@ -1,0 +1,251 @@
+#include "trace/TracePicture.h"
+
+#include <cairo.h>
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "trace/PlotDrawing.h"
+#include "trace/TraceReport.h"
+
+namespace korvalin::trace {
+namespace {
+
+constexpr double PictureWidth = 1200.0;
+constexpr double TitleHeight = 50.0;
+constexpr double RowHeight = 440.0;
+constexpr double PanelTop = 45.0;  // from the top of a row
+constexpr double PanelHeight = 340.0;
+const Box HeatMapPlace{90.0, PanelTop, PanelHeight, PanelHeight};
+const Box ColourBarPlace{450.0, PanelTop, 16.0, PanelHeight};
+const Box HistogramPlace{610.0, PanelTop, 560.0, PanelHeight};
+constexpr double TargetHistogramBins = 60.0;
+constexpr double CurveFloor = 1e-5;  // expected probability per cell below which the curve is not drawn out
+const Colour Paper{1.0, 1.0, 1.0};
+const Colour Ink{0.15, 0.15, 0.15};
+const Colour BarColour{0.55, 0.70, 0.90};
+const Colour CurveColour{0.80, 0.15, 0.10};
+
+Box InRow(const Box& place, double rowTop) { return {place.x, place.y + rowTop, place.width, place.height}; }
+
+// ---- Heat map of (l', m') ------------------------------------------------------
+
+// The first cosine cell of the square [-extent, extent] and the cells along its side.
+struct CosineWindow {
+  int first;
+  int cells;
+};
+
+CosineWindow WindowOf(double extent) {
+  const int cells = static_cast<int>(std::lround(2.0 * extent / CosineCellWidth));
+  return {(CosineCellCount - cells) / 2, cells};
+}
+
+double LargestCount(const CosineHistogram& histogram, const CosineWindow& window) {
+  double largest = 0.0;
+  for (int m = window.first; m < window.first + window.cells; ++m)
+    for (int l = window.first; l < window.first + window.cells; ++l)
+      largest = std::max(largest, histogram.at(l, m));
+  return largest;
+}
+
+std::uint32_t Pixel(const Colour& c) {
+  const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(255.0 * v)); };
+  return 0xFF000000u | channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
+}
+
+// One pixel per cell, m' upward, empty cells white.
+cairo_surface_t* HeatMapImage(const CosineHistogram& histogram, const CosineWindow& window,
+                              double largest) {
+  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.cells, window.cells);
+  cairo_surface_flush(image);
+  unsigned char* bytes = cairo_image_surface_get_data(image);
+  const int stride = cairo_image_surface_get_stride(image);
+  for (int row = 0; row < window.cells; ++row) {
+    auto* pixels = reinterpret_cast<std::uint32_t*>(bytes + row * stride);
+    const int m = window.first + window.cells - 1 - row;
+    for (int column = 0; column < window.cells; ++column) {
+      const double count = histogram.at(window.first + column, m);
+      pixels[column] = Pixel(count > 0.0 ? ScaleColour(count / largest) : Paper);
+    }
+  }
+  cairo_surface_mark_dirty(image);
+  return image;
+}
+
+void DrawIncidentMark(cairo_t* cr, const Box& box, double extent, const Direction& incident) {
+  const double x = box.x + (incident.l + extent) / (2.0 * extent) * box.width;
+  const double y = box.y + (extent - incident.m) / (2.0 * extent) * box.height;
+  SetColour(cr, CurveColour);
+  cairo_set_line_width(cr, 1.5);
+  cairo_move_to(cr, x - 6.0, y);
+  cairo_line_to(cr, x + 6.0, y);
+  cairo_move_to(cr, x, y - 6.0);
+  cairo_line_to(cr, x, y + 6.0);
+  cairo_stroke(cr);
+  DrawText(cr, "+ incident direction", box.x + 6.0, box.y + 6.0, 11.0);
+}
+
+void DrawColourBar(cairo_t* cr, const Box& box, double largest) {
+  const int steps = static_cast<int>(box.height);
+  for (int i = 0; i < steps; ++i) {
+    SetColour(cr, ScaleColour(static_cast<double>(i) / (steps - 1)));
+    cairo_rectangle(cr, box.x, box.y + box.height - i - 1.0, box.width, 1.0);
+    cairo_fill(cr);
+  }
+  SetColour(cr, Ink);
+  cairo_set_line_width(cr, 1.0);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_stroke(cr);
+  DrawText(cr, fmt::format("{:.0f}", largest), box.x + box.width + 4.0, box.y, 11.0, 0.0, 0.5);
+  DrawText(cr, "1", box.x + box.width + 4.0, box.y + box.height, 11.0, 0.0, 0.5);
+  DrawVerticalText(cr, "rays per cell (white: none)", box.x + box.width + 48.0,
+                   box.y + box.height / 2.0, 13.0);
+}
+
+void DrawHeatMap(cairo_t* cr, const IncidenceResult& result, double extent, double rowTop) {
+  const Box box = InRow(HeatMapPlace, rowTop);
+  const CosineWindow window = WindowOf(extent);
+  const double largest = LargestCount(result.directions, window);
+  if (largest > 0.0) {
+    cairo_surface_t* image = HeatMapImage(result.directions, window, largest);
+    cairo_save(cr);
+    cairo_translate(cr, box.x, box.y);
+    cairo_scale(cr, box.width / window.cells, box.height / window.cells);
+    cairo_set_source_surface(cr, image, 0.0, 0.0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_paint(cr);
+    cairo_restore(cr);
+    cairo_surface_destroy(image);
+  }
+  DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "l′ (direction cosine along x)",
+           "m′ (direction cosine along y)");
+  DrawIncidentMark(cr, box, extent, DirectionFromAngles(result.incidence.theta, result.incidence.phi));
+  DrawColourBar(cr, InRow(ColourBarPlace, rowTop), std::max(largest, 1.0));
+}
+
+// ---- Polar-angle histogram ---------------------------------------------------------
+
+// The polar range to show: up to the last cell holding a traced ray or an
+// expected probability worth drawing, rounded up to 5 degrees.
+double PolarRangeShown(const IncidenceResult& result) {
+  int last = 0;
+  for (int p = 0; p < PolarCellCount; ++p)
+    if (result.tracedPolar[p] > 0.0 || result.expectedPolar[p] > CurveFloor) last = p;
+  return std::min(PolarAngleLimit, 5.0 * std::ceil((PolarCellStart(last + 1) + 1e-9) / 5.0));
+}
+
+// Polar cells per histogram bar: about TargetHistogramBins bars over the range.
+int CellsPerBar(double range) {
+  return std::max(1, static_cast<int>(std::lround(range / TargetHistogramBins / PolarCellWidth)));
+}
+
+// Traced rays per degree, as a fraction of the scattered rays, for each bar.
+std::vector<double> BarHeights(const IncidenceResult& result, int cellsPerBar, int cellsShown) {
+  std::vector<double> heights((cellsShown + cellsPerBar - 1) / cellsPerBar, 0.0);
+  const double perDegree = 1.0 / (cellsPerBar * PolarCellWidth * result.scatteredRays);
+  for (int p = 0; p < cellsShown; ++p) heights[p / cellsPerBar] += result.tracedPolar[p] * perDegree;
+  return heights;
+}
+
+void DrawLegend(cairo_t* cr, const Box& box) {
+  const double x = box.x + box.width - 110.0;
+  const double y = box.y + 12.0;
+  SetColour(cr, BarColour);
+  cairo_rectangle(cr, x, y, 18.0, 10.0);
+  cairo_fill(cr);
+  SetColour(cr, CurveColour);
+  cairo_set_line_width(cr, 2.0);
+  cairo_move_to(cr, x, y + 24.0);
+  cairo_line_to(cr, x + 18.0, y + 24.0);
+  cairo_stroke(cr);
+  SetColour(cr, Ink);
+  DrawText(cr, "traced", x + 26.0, y + 5.0, 12.0, 0.0, 0.5);
+  DrawText(cr, "tables", x + 26.0, y + 24.0, 12.0, 0.0, 0.5);
+}
+
+void DrawHistogram(cairo_t* cr, const IncidenceResult& result, double rowTop) {
+  const Box box = InRow(HistogramPlace, rowTop);
+  const double range = PolarRangeShown(result);
+  const int cellsShown = static_cast<int>(std::lround(range / PolarCellWidth));
+  const int cellsPerBar = CellsPerBar(range);
+  const std::vector<double> bars = BarHeights(result, cellsPerBar, cellsShown);
+  double top = *std::max_element(bars.begin(), bars.end());
+  for (int p = 0; p < cellsShown; ++p) top = std::max(top, result.expectedPolar[p] / PolarCellWidth);
+  top *= 1.1;
+  const auto x = [&](double polar) { return box.x + box.width * polar / range; };
+  const auto y = [&](double density) { return box.y + box.height * (1.0 - density / top); };
+
+  SetColour(cr, BarColour);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const double from = i * cellsPerBar * PolarCellWidth;
+    cairo_rectangle(cr, x(from), y(bars[i]), x(from + cellsPerBar * PolarCellWidth) - x(from),
+                    y(0.0) - y(bars[i]));
+  }
+  cairo_fill(cr);
+  SetColour(cr, CurveColour);
+  cairo_set_line_width(cr, 2.0);
+  for (int p = 0; p < cellsShown; ++p)
+    cairo_line_to(cr, x(PolarCellCentre(p)), y(result.expectedPolar[p] / PolarCellWidth));
+  cairo_stroke(cr);
+  DrawAxes(cr, box, {0.0, range}, {0.0, top}, "polar angle from the ray, G (degrees)",
+           "fraction of rays per degree");
+  DrawLegend(cr, box);
+}
+
+// ---- Rows and page --------------------------------------------------------------
+
+std::string RowTitle(const IncidenceResult& result) {
+  std::string fit = std::isnan(result.fit.pValue) ? "not tested"
+                                                  : fmt::format("p = {:.3g}", result.fit.pValue);
+  return fmt::format("incidence {}: {} rays, {:.2f}% refused, chi-square {}",
+                     DescribeIncidence(result.incidence), result.rays,
+                     100.0 * result.refusedFraction, fit);
+}
+
+void DrawRow(cairo_t* cr, const IncidenceResult& result, double extent, double rowTop) {
+  SetColour(cr, Ink);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  DrawText(cr, RowTitle(result), HeatMapPlace.x, rowTop + 12.0, 15.0);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+  if (result.scatteredRays == 0) {
+    DrawText(cr, "no ray scattered", PictureWidth / 2.0, rowTop + RowHeight / 2.0, 15.0, 0.5, 0.5);
+    return;
+  }
+  DrawHeatMap(cr, result, extent, rowTop);
+  DrawHistogram(cr, result, rowTop);
+}
+
+// One extent for every heat map, so that they compare at a glance.
+double CommonExtent(const std::vector<IncidenceResult>& results) {
+  double extent = 0.1;
+  for (const IncidenceResult& result : results) extent = std::max(extent, CosineExtent(result.directions));
+  return extent;
+}
+
+}  // namespace
+
+std::optional<std::string> WriteTracePicture(const std::string& path, const std::string& title,
+                                             const std::vector<IncidenceResult>& results) {
+  const double height = TitleHeight + RowHeight * results.size();
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_RGB24, static_cast<int>(PictureWidth), static_cast<int>(height));
+  cairo_t* cr = cairo_create(surface);
+  SetColour(cr, Paper);
+  cairo_paint(cr);
+  SetColour(cr, Ink);
+  cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
+  DrawText(cr, title, PictureWidth / 2.0, 16.0, 17.0, 0.5, 0.0);
+  const double extent = CommonExtent(results);
+  for (std::size_t i = 0; i < results.size(); ++i)
+    DrawRow(cr, results[i], extent, TitleHeight + RowHeight * i);
+  cairo_destroy(cr);
+  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
+  cairo_surface_destroy(surface);
+  if (status != CAIRO_STATUS_SUCCESS)
+    return path + ": cannot write the picture: " + cairo_status_to_string(status);
+  return std::nullopt;
+}
+
+}  // namespace korvalin::trace

@@ -1,0 +1,124 @@
+#include "trace/TraceReport.h"
+
+#include <fmt/core.h>
+
+#include <cmath>
+
+#include "trace/GoodnessOfFit.h"
+
+namespace korvalin::trace {
+namespace {
+
+// Column where the figures start, after the label.
+constexpr int LabelWidth = 30;
+
+std::string Percent(double fraction) { return fmt::format("{:.2f}%", 100.0 * fraction); }
+
+// "5.31 M" for 5,310,000.
+std::string Millions(double raysPerSecond) { return fmt::format("{:.2f} M", raysPerSecond / 1e6); }
+
+std::string DescribeNode(const NodeWeight& node) {
+  if (node.tableNumber > MaxTableNumber) return "beyond the grid " + Percent(node.weight);
+  return fmt::format("{} {}", node.tableNumber, Percent(node.weight));
+}
+
+// The nodes with a weight that shows at two decimals of a percent.
+std::string DescribeNodes(const std::vector<NodeWeight>& nodes) {
+  constexpr double SmallestShown = 0.5e-4;
+  std::string text;
+  for (const NodeWeight& node : nodes)
+    if (node.weight >= SmallestShown) text += (text.empty() ? "" : ", ") + DescribeNode(node);
+  return text;
+}
+
+std::string DescribeTransmission(const TransmissionRange& range) {
+  if (range.lowest == range.highest) return fmt::format("{}", range.lowest);
+  return fmt::format("from {} to {}", range.lowest, range.highest);
+}
+
+std::string DescribeFit(const ChiSquareResult& fit) {
+  if (fit.raysWhereNoneExpected > 0.0)
+    return fmt::format("{} rays where the tables expect none: NOT consistent with the tables",
+                       fit.raysWhereNoneExpected);
+  if (std::isnan(fit.pValue)) return "not tested: too few rays scattered";
+  return fmt::format("chi-square {:.1f} on {} degrees of freedom ({} bins pooled): p = {:.3g}, {}",
+                     fit.statistic, fit.degreesOfFreedom, fit.binsPooled, fit.pValue,
+                     FitAccepted(fit) ? "consistent with the tables"
+                                      : "NOT consistent with the tables");
+}
+
+std::string DescribeSpeed(const TraceSpeed& speed) {
+  if (speed.threads == 1) return "1 thread " + Millions(speed.oneThreadRaysPerSecond);
+  const double ofLinear =
+      speed.allThreadsRaysPerSecond / (speed.oneThreadRaysPerSecond * speed.threads);
+  return fmt::format("1 thread {}; {} threads {}, {:.2f} of linear; {}",
+                     Millions(speed.oneThreadRaysPerSecond), speed.threads,
+                     Millions(speed.allThreadsRaysPerSecond), ofLinear,
+                     speed.threadsAgree ? "the same directions on both"
+                                        : "DIFFERENT directions on one thread and on all");
+}
+
+void PrintLine(const std::string& label, const std::string& text) {
+  fmt::print("  {:<{}}{}\n", label, LabelWidth, text);
+}
+
+void PrintFigure(const std::string& label, double traced, double tables, const char* unit) {
+  fmt::print("    {:<{}}{:>9.3f}{:<3}{:>9.3f}{}\n", label, LabelWidth - 2, traced, unit, tables, unit);
+}
+
+void PrintAngles(const IncidenceResult& result) {
+  fmt::print("  {:<{}}{:>9}   {:>9}\n", "polar angle from the ray", LabelWidth, "traced", "tables");
+  PrintFigure("mean", result.traced.meanPolar, result.tables.meanPolar, "°");
+  PrintFigure("50th percentile", result.traced.polar50, result.tables.polar50, "°");
+  PrintFigure("90th percentile", result.traced.polar90, result.tables.polar90, "°");
+  PrintFigure("anisotropy (spread a / b)", result.traced.anisotropy, result.tables.anisotropy, "");
+}
+
+}  // namespace
+
+std::string DescribeIncidence(const Incidence& incidence) {
+  if (incidence.phi == 0.0) return fmt::format("{}°", incidence.theta);
+  return fmt::format("{}° at azimuth {}°", incidence.theta, incidence.phi);
+}
+
+void PrintTraceHeader(const TraceHeader& header) {
+  fmt::print("library   {} (parameter 1: \"{}\")\n", header.libraryPath, header.caption);
+  fmt::print("tables    {}\n", header.tableDirectory);
+  fmt::print("rays      {} per incidence, seed {}, transmission {}, normal {}\n", header.rays,
+             header.seed, header.transmission, header.normal);
+}
+
+void PrintIncidenceReport(const IncidenceResult& result) {
+  fmt::print("\nincidence {}\n", DescribeIncidence(result.incidence));
+  PrintLine("tables drawn", DescribeNodes(result.nodes));
+  PrintLine("refused", fmt::format("{:<12}tables: {}", Percent(result.refusedFraction),
+                                   Percent(result.expectedRefusedFraction)));
+  PrintLine("transmission handed back", DescribeTransmission(result.transmission));
+  if (result.scatteredRays > 0)
+    PrintAngles(result);
+  else
+    PrintLine("polar angle from the ray", "no ray scattered");
+  PrintLine("goodness of fit", DescribeFit(result.fit));
+  PrintLine("rays per second", DescribeSpeed(result.speed));
+}
+
+bool TracePassed(const std::vector<IncidenceResult>& results) {
+  for (const IncidenceResult& result : results)
+    if (!FitAccepted(result.fit) || !result.speed.threadsAgree) return false;
+  return true;
+}
+
+void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
+  if (TracePassed(results)) {
+    fmt::print("\npassed: the library scatters what the tables say (significance {}), "
+               "the same on every thread\n", Significance);
+    return;
+  }
+  std::string failed;
+  for (const IncidenceResult& result : results)
+    if (!FitAccepted(result.fit) || !result.speed.threadsAgree)
+      failed += (failed.empty() ? "" : "; ") + DescribeIncidence(result.incidence);
+  fmt::print("\nFAILED at incidence {}\n", failed);
+}
+
+}  // namespace korvalin::trace

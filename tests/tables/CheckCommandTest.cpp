@@ -1,0 +1,123 @@
+// `korvalin tables check`: each defect the library refuses is an error (exit
+// status 1), each it accepts is a warning (exit status 0), every one named by
+// file and entry; the built library agrees on which sets it refuses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "support/HostDataArray.h"
+#include "support/LibraryInstance.h"
+#include "support/TemporaryDirectory.h"
+#include "tablefile/TableSetCheck.h"
+#include "tablefile/TableSetFiles.h"
+#include "tables/AnalyticModels.h"
+#include "tables/QuantileBuilder.h"
+#include "tables/ToolRun.h"
+
+namespace korvalin::tables {
+namespace {
+
+using Tables = std::vector<ScatterTable>;
+
+ScatterTable& TableNumbered(Tables& tables, int number) { return tables[TableRowOfNumber(number)]; }
+
+struct DefectCase {
+  const char* name;
+  std::function<void(Tables&)> damageTables;
+  std::function<void(const std::string& directory)> damageFiles;
+  Severity severity;
+  int tableNumber;
+  std::string expected;  // the text after "error: FILE: " or "warning: FILE: "
+};
+
+std::vector<DefectCase> DefectCases() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const float infinity = std::numeric_limits<float>::infinity();
+  const auto none = [](Tables&) {};
+  const auto untouched = [](const std::string&) {};
+  const auto resize = [](int number, std::uintmax_t size) {
+    return [=](const std::string& directory) {
+      std::filesystem::resize_file(*TableFilePath(directory, number), size);
+    };
+  };
+  return {
+      {"missing file", none,
+       [](const std::string& d) { std::filesystem::remove(*TableFilePath(d, 305)); },
+       Severity::Error, 305, "missing or unreadable"},
+      {"short file", none, resize(101, TableFileBytes - 1), Severity::Error, 101,
+       "holds 124999 bytes; the library needs 125000"},
+      {"polar entry not finite", [=](Tables& t) { TableNumbered(t, 203).PolarQuantiles[37] = nan; },
+       untouched, Severity::Error, 203,
+       "PolarQuantiles[37] = nan: not a finite number; the library refuses the set"},
+      {"polar entry of 86", [](Tables& t) { TableNumbered(t, 507).PolarQuantiles[100] = 86.0; },
+       untouched, Severity::Error, 507, "PolarQuantiles[100] = 86: not below 86 degrees"},
+      {"azimuth entry not finite", [=](Tables& t) { TableNumbered(t, 402).AzimuthQuantiles[3][7] = infinity; },
+       untouched, Severity::Error, 402, "AzimuthQuantiles[3][7] = inf: not a finite number"},
+      {"every azimuth entry not finite",
+       [=](Tables& t) {
+         for (auto& row : TableNumbered(t, 102).AzimuthQuantiles)
+           for (auto& entry : row) entry = infinity;
+       },
+       untouched, Severity::Error, 102, "31036 more entries: not a finite number"},
+      {"long file", none, resize(106, TableFileBytes + 10), Severity::Warning, 106,
+       "holds 125010 bytes; the library reads only the first 125000"},
+      {"polar quantiles decrease", [](Tables& t) { TableNumbered(t, 204).PolarQuantiles[40] = 0.5; },
+       untouched, Severity::Warning, 204,
+       "PolarQuantiles[40] = 0.5: smaller than the entry before it; quantiles must not decrease"},
+      {"azimuth quantiles decrease", [](Tables& t) { TableNumbered(t, 307).AzimuthQuantiles[12][200] = 1.0f; },
+       untouched, Severity::Warning, 307, "AzimuthQuantiles[12][200] = 1: smaller than the entry before it"},
+      {"azimuth row beyond a full turn", [](Tables& t) { TableNumbered(t, 405).AzimuthQuantiles[5][360] = 400.0f; },
+       untouched, Severity::Warning, 405,
+       "AzimuthQuantiles[5] from 0 to 400: the row spans more than a full turn"},
+      {"entry 0 not 0", [](Tables& t) { TableNumbered(t, 501).PolarQuantiles[0] = 1.0; },
+       untouched, Severity::Warning, 501, "PolarQuantiles[0] = 1: entry 0 should be 0"},
+      {"negative polar angle", [](Tables& t) { TableNumbered(t, 101).PolarQuantiles[1] = -0.5; },
+       untouched, Severity::Warning, 101, "PolarQuantiles[1] = -0.5: a negative polar angle"},
+  };
+}
+
+TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
+  const auto made = MakeGaussianModel(10.0);
+  const Tables sound = BuildScatterTableSet(*made.model).tables;
+  for (const auto& defect : DefectCases()) {
+    SCOPED_TRACE(defect.name);
+    const testing::TemporaryDirectory directory;
+    Tables tables = sound;
+    defect.damageTables(tables);
+    ASSERT_FALSE(WriteScatterTableSet(directory.path(), tables));
+    defect.damageFiles(directory.path());
+
+    const auto run = testing::RunKorvalin(fmt::format("tables check '{}'", directory.path()));
+    const bool isError = defect.severity == Severity::Error;
+    const std::string line = fmt::format("{}: {}: {}", isError ? "error" : "warning",
+                                         *TableFilePath(directory.path(), defect.tableNumber),
+                                         defect.expected);
+    EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
+    EXPECT_EQ(run.exitStatus, isError ? 1 : 0);
+    if (!isError) {
+      EXPECT_EQ(run.out.find("error:"), std::string::npos) << run.out;
+    }
+
+    // The built library refuses the set exactly when check reports an error.
+    const testing::LibraryInstance library;
+    testing::HostDataArray data;
+    data.SetDirectory(directory.path());
+    EXPECT_EQ(library.Scatter(data.data()), isError ? ResultRefused : ResultSuccess);
+  }
+}
+
+TEST(CheckCommand, ADirectoryWithNoSetFailsForEveryFile) {
+  const testing::TemporaryDirectory directory;
+  const auto run = testing::RunKorvalin(fmt::format("tables check '{}'", directory.path()));
+  EXPECT_EQ(run.exitStatus, 1);
+  EXPECT_NE(run.out.find("35 errors, 0 warnings: the library refuses this set"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace korvalin::tables

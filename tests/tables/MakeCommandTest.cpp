@@ -1,0 +1,151 @@
+// `korvalin tables make` end to end: every set it writes reads back bit for
+// bit, passes `check` and is loaded by the built library; bad options get a
+// message and a non-zero exit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "support/HostDataArray.h"
+#include "support/LibraryInstance.h"
+#include "support/TemporaryDirectory.h"
+#include "tablefile/TableSetCheck.h"
+#include "tablefile/TableSetFiles.h"
+#include "tables/MakeCommand.h"
+#include "tables/QuantileBuilder.h"
+#include "tables/ToolRun.h"
+
+namespace korvalin::tables {
+namespace {
+
+using testing::RunKorvalin;
+
+// A measured CSV of every node: a gaussian-like fall in G, stronger toward alpha = 90.
+std::string WriteMeasuredCsv(const std::string& path) {
+  std::ofstream csv(path);
+  csv << "theta_in,phi_in,polar,azimuth,value\n";
+  for (int row = 0; row < TableCount; ++row)
+    for (int g = 0; g <= 40; g += 2)
+      for (int alpha = 0; alpha < 360; alpha += 30)
+        csv << fmt::format("{},{},{},{},{}\n", PolarNodeSpacing * (row / AzimuthNodeCount),
+                           AzimuthNodeSpacing * (row % AzimuthNodeCount), g, alpha,
+                           std::exp(-g * g / 200.0) * (1.5 + std::sin(alpha * Deg)));
+  return path;
+}
+
+// The options of `make` for each model, as the command line and as the struct.
+struct ModelCase {
+  std::string arguments;
+  MakeOptions options;
+};
+
+std::vector<ModelCase> ModelCases(const std::string& csv) {
+  return {
+      {"--model gaussian --fwhm 12", {"gaussian", 12, 0, 0, 0, 0, 0, 0, "", "", {"--fwhm"}}},
+      {"--model elliptical --fwhm-a 20 --fwhm-b 5",
+       {"elliptical", 0, 20, 5, 0, 0, 0, 0, "", "", {"--fwhm-a", "--fwhm-b"}}},
+      {"--model tophat --half-angle 30", {"tophat", 0, 0, 0, 30, 0, 0, 0, "", "", {"--half-angle"}}},
+      {"--model abg --A 0.5 --B 0.002 --g 1.8",
+       {"abg", 0, 0, 0, 0, 0.5, 0.002, 1.8, "", "", {"--A", "--B", "--g"}}},
+      {"--model measured --csv '" + csv + "'", {"measured", 0, 0, 0, 0, 0, 0, 0, csv, "", {"--csv"}}},
+  };
+}
+
+TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
+  const testing::TemporaryDirectory directory;
+  const std::string csv = WriteMeasuredCsv(directory.path() + "/measured.csv");
+  for (const auto& model : ModelCases(csv)) {
+    SCOPED_TRACE(model.options.model);
+    const std::string out = directory.path() + "/" + model.options.model;
+    const auto run = RunKorvalin(fmt::format("tables make {} --out '{}'", model.arguments, out));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+
+    // Bit for bit the tables built in this process.
+    const auto made = ModelOfOptions(model.options);
+    ASSERT_TRUE(made.model) << made.error;
+    const TableSetBuild build = BuildScatterTableSet(*made.model);
+    const TableSetReading reading = ReadTableSetWithDiagnostics(out);
+    EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
+    for (int row = 0; row < TableCount; ++row)
+      ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0) << row;
+
+    const auto check = RunKorvalin(fmt::format("tables check '{}'", out));
+    EXPECT_EQ(check.exitStatus, 0) << check.out;
+    EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
+
+    // The library loads the set and scatters with it at every polar node.
+    const testing::LibraryInstance library;
+    testing::HostDataArray data;
+    data.SetDirectory(out);
+    for (const double theta : {0.0, 7.0, 19.0}) {
+      data.SetIncident(testing::DirectionFromAngles(theta, 40.0));
+      EXPECT_EQ(library.Scatter(data.data()), ResultSuccess) << theta;
+    }
+  }
+}
+
+// Equal widths of the elliptical model write the gaussian's files, byte for byte.
+TEST(MakeCommand, EllipticalWithEqualWidthsIsGaussian) {
+  const testing::TemporaryDirectory directory;
+  const std::string gaussian = directory.path() + "/gaussian";
+  const std::string elliptical = directory.path() + "/elliptical";
+  ASSERT_EQ(RunKorvalin(fmt::format("tables make --model gaussian --fwhm 8.5 --out '{}'", gaussian)).exitStatus, 0);
+  ASSERT_EQ(RunKorvalin(fmt::format("tables make --model elliptical --fwhm-a 8.5 --fwhm-b 8.5 --out '{}'",
+                                    elliptical)).exitStatus, 0);
+  for (int row = 0; row < TableCount; ++row) {
+    const int number = TableNumberOfRow(row);
+    EXPECT_EQ(testing::FileContent(*TableFilePath(gaussian, number)),
+              testing::FileContent(*TableFilePath(elliptical, number))) << number;
+  }
+}
+
+// Probability beyond 86 degrees: a warning with the fraction cut, and the set is written.
+TEST(MakeCommand, WarnsAboutTheFractionCut) {
+  const testing::TemporaryDirectory directory;
+  const auto run = RunKorvalin(fmt::format("tables make --model tophat --half-angle 90 --out '{}'", directory.path()));
+  EXPECT_EQ(run.exitStatus, 0);
+  // cos 86 degrees of the cone of half-angle 90 lies beyond 86.
+  EXPECT_NE(run.err.find(fmt::format("warning: every table: {:.6f} of the probability lies beyond 86 degrees",
+                                     std::cos(86.0 * Deg))),
+            std::string::npos) << run.err;
+  const auto abg = RunKorvalin(fmt::format("tables make --model abg --A 1 --B 0.1 --g 1 --out '{}'", directory.path()));
+  EXPECT_NE(abg.err.find("warning: table 101: "), std::string::npos) << abg.err;
+  EXPECT_NE(abg.err.find("warning: table 507: "), std::string::npos) << abg.err;
+}
+
+TEST(MakeCommand, BadOptionsGetAMessageAndAFailure) {
+  const testing::TemporaryDirectory directory;
+  const std::string file = directory.path() + "/file";
+  std::ofstream(file) << "not a directory";
+  struct Case {
+    std::string arguments;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"--model gaussian", "--model gaussian needs --fwhm"},
+      {"--model gaussian --fwhm 5 --half-angle 3", "--half-angle does not apply to --model gaussian"},
+      {"--model gaussian --fwhm -3", "--fwhm must be a positive finite number of degrees, not -3"},
+      {"--model gaussian --fwhm nan", "--fwhm must be a positive finite number of degrees, not nan"},
+      {"--model elliptical --fwhm-a 4 --fwhm-b 0", "--fwhm-b must be a positive finite number"},
+      {"--model tophat --half-angle 181", "--half-angle must be a number of degrees above 0 and at most 180"},
+      {"--model abg --A 1 --B 0 --g 2", "--B must be a positive finite number, not 0"},
+      {"--model abg --A 1 --B 0.1 --g -1", "--g must be a finite number, 0 or more, not -1"},
+      {"--model measured --csv '" + directory.path() + "/none.csv'", "none.csv: cannot open"},
+      {"--model cubic --fwhm 2", "--model: cubic not in"},
+      {"--model gaussian --fwhm 2 --out '" + file + "'", "file/QVX: cannot create"},
+  };
+  for (const auto& c : cases) {
+    std::string arguments = "tables make " + c.arguments;
+    if (c.arguments.find("--out") == std::string::npos) arguments += " --out '" + directory.path() + "/set'";
+    const auto run = RunKorvalin(arguments);
+    EXPECT_NE(run.exitStatus, 0) << c.arguments;
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(directory.path() + "/set"));
+}
+
+}  // namespace
+}  // namespace korvalin::tables

@@ -1,0 +1,144 @@
+// `korvalin tables show`: the figures of each table, the density its pictures
+// draw, and the command end to end.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include <fmt/format.h>
+
+#include "support/TemporaryDirectory.h"
+#include "tablefile/TableSetFiles.h"
+#include "tables/AnalyticModels.h"
+#include "tables/QuantileBuilder.h"
+#include "tables/TableDensity.h"
+#include "tables/TableSummary.h"
+#include "tables/ToolRun.h"
+
+namespace korvalin::tables {
+namespace {
+
+std::vector<ScatterTable> BuildSet(const ModelOrError& made) {
+  EXPECT_TRUE(made.model) << made.error;
+  return BuildScatterTableSet(*made.model).tables;
+}
+
+// Integrals over solid angle of the density a table describes (midpoint
+// rule): of the density itself, and of the squared components of the
+// scattered direction along a and b.
+struct TabulatedMoments {
+  double total = 0.0;
+  double alongA2 = 0.0;
+  double alongB2 = 0.0;
+};
+
+TabulatedMoments MomentsOfTable(const ScatterTable& table) {
+  const double end = table.PolarQuantiles[PolarQuantileCount - 1];
+  const int polarSteps = 4000;
+  const int azimuthSteps = 1440;
+  const double dg = end / polarSteps;
+  const double da = 360.0 / azimuthSteps;
+  TabulatedMoments moments;
+  for (int i = 0; i < polarSteps; ++i) {
+    const double g = (i + 0.5) * dg;
+    const double sinG = std::sin(g * Deg);
+    for (int k = 0; k < azimuthSteps; ++k) {
+      const double alpha = (k + 0.5) * da;
+      const double p = DensityPerSolidAngle(table, g, alpha) * sinG * (dg * Deg) * (da * Deg);
+      const double a = std::cos(alpha * Deg) * sinG;
+      const double b = std::sin(alpha * Deg) * sinG;
+      moments.total += p;
+      moments.alongA2 += p * a * a;
+      moments.alongB2 += p * b * b;
+    }
+  }
+  return moments;
+}
+
+// The density a picture draws is a probability density over the sphere.
+TEST(TableDensity, IntegratesToOneOverSolidAngle) {
+  const auto elliptical = BuildSet(MakeEllipticalModel(20.0, 5.0));
+  const auto abg = BuildSet(MakeAbgModel(1.0, 0.01, 2.0));
+  EXPECT_NEAR(MomentsOfTable(elliptical[0]).total, 1.0, 2e-3);
+  EXPECT_NEAR(MomentsOfTable(abg[TableRowOfNumber(503)]).total, 1.0, 2e-3);
+}
+
+// The spreads toward a and b are those of the tabulated distribution, and
+// near those of the elliptical model itself (integrated here over G and
+// alpha), which a table holds only to the resolution of its whole-degree rows.
+TEST(TableSummary, SpreadsMatchTheTableAndTheModel) {
+  const double fa = 12.0;
+  const double fb = 3.0;
+  const auto tables = BuildSet(MakeEllipticalModel(fa, fb));
+  const auto summary = SummarizeScatterTable(tables[0]);
+  const auto moments = MomentsOfTable(tables[0]);
+  EXPECT_NEAR(summary.spreadA, std::asin(std::sqrt(moments.alongA2)) / Deg, 0.01);
+  EXPECT_NEAR(summary.spreadB, std::asin(std::sqrt(moments.alongB2)) / Deg, 0.01);
+
+  const double fourLn2 = 4.0 * std::log(2.0);
+  double weight = 0.0, sumA = 0.0, sumB = 0.0;
+  for (double g = 0.005; g < 86.0; g += 0.01)
+    for (double alpha = 0.25; alpha < 360.0; alpha += 0.5) {
+      const double c = std::cos(alpha * Deg), s = std::sin(alpha * Deg), sinG = std::sin(g * Deg);
+      const double w = std::exp(-fourLn2 * g * g * (c * c / (fa * fa) + s * s / (fb * fb))) * sinG;
+      weight += w;
+      sumA += w * sinG * sinG * c * c;
+      sumB += w * sinG * sinG * s * s;
+    }
+  EXPECT_NEAR(summary.spreadA, std::asin(std::sqrt(sumA / weight)) / Deg, 0.1);
+  EXPECT_NEAR(summary.spreadB, std::asin(std::sqrt(sumB / weight)) / Deg, 0.1);
+  EXPECT_EQ(summary.medianPolar, tables[0].PolarQuantiles[50]);
+  EXPECT_EQ(summary.polar90, tables[0].PolarQuantiles[90]);
+
+  const auto gaussian = SummarizeScatterTable(BuildSet(MakeGaussianModel(10.0))[0]);
+  EXPECT_NEAR(gaussian.spreadA / gaussian.spreadB, 1.0, 1e-3);
+}
+
+class ShowCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(WriteScatterTableSet(directory.path(), BuildSet(MakeEllipticalModel(12.0, 3.0))));
+  }
+  testing::TemporaryDirectory directory;
+};
+
+TEST_F(ShowCommand, PrintsOneLinePerTable) {
+  const auto all = testing::RunKorvalin(fmt::format("tables show '{}'", directory.path()));
+  ASSERT_EQ(all.exitStatus, 0) << all.err;
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 2 + TableCount);
+  const auto one = testing::RunKorvalin(fmt::format("tables show '{}' --node 203", directory.path()));
+  ASSERT_EQ(one.exitStatus, 0) << one.err;
+  EXPECT_NE(one.out.find("\n  203        5     30 "), std::string::npos) << one.out;
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 3);
+}
+
+TEST_F(ShowCommand, WritesPicturesOfANodeAndOfTheGrid) {
+  for (const std::string node : {"--node 101", ""}) {
+    const std::string png = directory.path() + "/picture.png";
+    const auto run = testing::RunKorvalin(fmt::format("tables show '{}' {} --png '{}'", directory.path(), node, png));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    EXPECT_EQ(testing::FileContent(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    std::filesystem::remove(png);
+  }
+}
+
+TEST_F(ShowCommand, BadInputGetsAMessageAndAFailure) {
+  struct Case {
+    std::string arguments;
+    std::string expected;
+  };
+  const std::string dir = "'" + directory.path() + "'";
+  const std::vector<Case> cases = {
+      {dir + " --node 108", "--node 108 is not a table number"},
+      {dir + " --png '" + directory.path() + "/none/picture.png'", "picture.png: cannot write the picture"},
+      {"'" + directory.path() + "/none'", "the library refuses this set; `korvalin tables check"},
+  };
+  for (const auto& c : cases) {
+    const auto run = testing::RunKorvalin("tables show " + c.arguments);
+    EXPECT_NE(run.exitStatus, 0) << c.arguments;
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
+  }
+}
+
+}  // namespace
+}  // namespace korvalin::tables

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 #include <variant>
@@ -23,6 +24,9 @@ namespace {
 constexpr int ExitBadInput = 1;
 constexpr int ExitNotConsistent = 2;
 constexpr int MaxThreads = 1024;
+// Each ray keeps its direction from two passes, about 80 bytes in all: 20
+// million rays need about 1.6 GB. More rays are better spent on more seeds.
+constexpr std::uint64_t MaxRays = 20000000;
 
 struct TraceOptions {
   std::string library;
@@ -82,16 +86,37 @@ IncidenceResult TraceWithProgress(const TraceSettings& settings,
                         [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
 }
 
-int RunTrace(const TraceOptions& options) {
+// The incidences of the options, or nothing after reporting one that is not.
+std::optional<std::vector<Incidence>> ParseIncidences(const TraceOptions& options) {
   std::vector<Incidence> incidences;
   for (const std::string& text : options.incidences) {
     const auto incidence = ParseIncidence(text);
     if (!incidence) {
       ReportError("--incidence " + text + ": expected THETA or THETA,PHI in degrees");
-      return ExitBadInput;
+      return std::nullopt;
     }
     incidences.push_back(*incidence);
   }
+  return incidences;
+}
+
+// Traces and reports every incidence in turn, the rays of each continuing the
+// sequence of seeds of the one before.
+std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
+                                      const std::vector<ScatterTable>& tables,
+                                      const std::vector<Incidence>& incidences) {
+  std::vector<IncidenceResult> results;
+  for (std::size_t i = 0; i < incidences.size(); ++i) {
+    results.push_back(TraceWithProgress(settings, tables, incidences[i], i * settings.rays));
+    PrintIncidenceReport(results.back());
+    std::fflush(stdout);
+  }
+  return results;
+}
+
+int RunTrace(const TraceOptions& options) {
+  const auto incidences = ParseIncidences(options);
+  if (!incidences) return ExitBadInput;
   const auto tables = ReadTableSet(options.tables);
   if (const auto* message = std::get_if<std::string>(&tables)) {
     ReportError(*message);
@@ -112,11 +137,11 @@ int RunTrace(const TraceOptions& options) {
   PrintTraceHeader({options.library, ParameterCaption(scatterLibrary, TransmissionParameterNumber),
                     options.tables, options.normal, options.transmission, options.rays, options.seed});
   std::vector<IncidenceResult> results;
-  for (std::size_t i = 0; i < incidences.size(); ++i) {
-    results.push_back(TraceWithProgress(settings, std::get<std::vector<ScatterTable>>(tables),
-                                        incidences[i], i * options.rays));
-    PrintIncidenceReport(results.back());
-    std::fflush(stdout);
+  try {
+    results = TraceAll(settings, std::get<std::vector<ScatterTable>>(tables), *incidences);
+  } catch (const std::bad_alloc&) {
+    ReportError(fmt::format("not enough memory to trace {} rays; use fewer", options.rays));
+    return ExitBadInput;
   }
   PrintTraceVerdict(results);
   if (!WriteOutputs(options, results)) return ExitBadInput;
@@ -137,13 +162,19 @@ void AddTraceCommand(CLI::App& app, int& status) {
                     "Incidence THETA[,PHI] in degrees: polar angle from +z, azimuth from +x; repeatable")
       ->required();
   trace->add_option("--rays", options->rays, "Rays per incidence")
-      ->check(CLI::Range(std::uint64_t{1}, std::uint64_t{1} << 40))
+      ->check(CLI::Range(std::uint64_t{1}, MaxRays))
       ->capture_default_str();
   trace->add_option("--threads", options->threads, "Threads calling the library")
       ->check(CLI::Range(1, MaxThreads))
       ->capture_default_str();
   trace->add_option("--seed", options->seed, "Seed of the sequence of per-ray seeds")->capture_default_str();
   trace->add_option("--transmission", options->transmission, "User parameter 1, sent in slot 51")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            const auto value = ParseNumber(text);
+            return value ? std::string() : "not a finite number: " + text;
+          },
+          "NUMBER"))
       ->capture_default_str();
   trace->add_option("--normal", options->normal, "Surface normal")
       ->check(CLI::IsMember({"+z", "-z"}))

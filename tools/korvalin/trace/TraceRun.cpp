@@ -15,7 +15,7 @@ namespace {
 
 // Rays a thread takes at a time: large enough that taking them costs nothing
 // beside the calls, small enough that the threads finish together.
-constexpr std::uint64_t ChunkRays = 4096;
+constexpr std::uint64_t ChunkRays = 1024;
 
 // How often the progress callback is told while the threads work.
 constexpr std::chrono::milliseconds ProgressInterval{100};

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# The main job: on a fresh Debian machine, install what is missing, build the
+# library and the `korvalin` command, make the default table set (an elliptical
+# Gaussian, 20 by 5 degrees wide, so the azimuth tables matter) and trace a
+# million rays through the library at three incidences: normal, 10 degrees at
+# 30 degrees azimuth, and 22.5 degrees, where half the calls fall off the grid.
+# Prints the report; writes out/trace.png and out/trace.csv.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+korvalin=build/tools/korvalin/korvalin
+
+bash scripts/install-deps.sh
+mkdir -p out
+
+echo "== Release build (log: out/build.log)"
+if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
+       cmake --build build -j "$(nproc)" --target korvalin Korvalin_48207; } >out/build.log 2>&1; then
+  cat out/build.log
+  exit 1
+fi
+
+echo "== Default table set: elliptical Gaussian, 20 by 5 degrees"
+"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables
+
+echo "== Trace: 1,000,000 rays per incidence"
+status=0
+"$korvalin" trace --lib build/Korvalin_48207.so --tables out/tables \
+  --incidence 0 --incidence 10,30 --incidence 22.5 --rays 1000000 \
+  --png out/trace.png --csv out/trace.csv || status=$?
+echo "picture: out/trace.png; histograms: out/trace.csv"
+exit "$status"

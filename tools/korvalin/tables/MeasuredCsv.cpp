@@ -79,6 +79,12 @@ std::string NodeName(int row) {
                      AzimuthNodeSpacing * (row % AzimuthNodeCount));
 }
 
+// True for the header line: the column names in order, blanks around them allowed.
+bool IsHeaderLine(std::string_view text) {
+  const auto fields = SplitFields(text);
+  return fields.size() == ColumnCount && std::equal(fields.begin(), fields.end(), ColumnNames);
+}
+
 // Parses one data line into its node row and sample; adds an error otherwise.
 std::optional<std::pair<int, MeasuredSample>> ParseSampleLine(std::string_view text, int line,
                                                               const std::string& name,
@@ -188,9 +194,7 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     if (Trimmed(text).empty()) continue;
     if (!headerSeen) {
       headerSeen = true;
-      std::string header;
-      for (const auto field : SplitFields(text)) header += std::string(header.empty() ? "" : ",") + std::string(field);
-      if (header != MeasuredCsvHeader)
+      if (!IsHeaderLine(text))
         reading.errors.push_back(fmt::format("{} line {}: the first line must be the header {}",
                                              name, line, MeasuredCsvHeader));
       continue;

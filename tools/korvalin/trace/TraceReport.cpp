@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "trace/GoodnessOfFit.h"
@@ -36,7 +37,8 @@ std::string DescribeTransmission(const TransmissionRange& range) {
   return fmt::format("from {} to {}", range.lowest, range.highest);
 }
 
-std::string DescribeFit(const ChiSquareResult& fit) {
+std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays) {
+  if (scatteredRays == 0) return "not tested: no ray scattered";
   if (fit.raysWhereNoneExpected > 0.0)
     return fmt::format("{} rays where the tables expect none: NOT consistent with the tables",
                        fit.raysWhereNoneExpected);
@@ -98,7 +100,7 @@ void PrintIncidenceReport(const IncidenceResult& result) {
     PrintAngles(result);
   else
     PrintLine("polar angle from the ray", "no ray scattered");
-  PrintLine("goodness of fit", DescribeFit(result.fit));
+  PrintLine("goodness of fit", DescribeFit(result.fit, result.scatteredRays));
   PrintLine("rays per second", DescribeSpeed(result.speed));
 }
 
@@ -110,8 +112,12 @@ bool TracePassed(const std::vector<IncidenceResult>& results) {
 
 void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
   if (TracePassed(results)) {
-    fmt::print("\npassed: the library scatters what the tables say (significance {}), "
-               "the same on every thread\n", Significance);
+    const auto untested = std::count_if(results.begin(), results.end(), [](const IncidenceResult& r) {
+      return std::isnan(r.fit.pValue);
+    });
+    fmt::print("\npassed: every incidence tested fits its tables (significance {}), the same on "
+               "every thread{}\n",
+               Significance, untested > 0 ? fmt::format("; {} not tested", untested) : "");
     return;
   }
   std::string failed;

@@ -21,3 +21,38 @@ cmake -S . -B build-windows-check -DCMAKE_BUILD_TYPE=Release \
   -DKORVALIN_WINDOWS_BUILD_DIR="$PWD/build-windows" >/dev/null
 cmake --build build-windows-check -j "$jobs" --target windows_dll_tests
 ctest --test-dir build-windows-check -L windows --output-on-failure -j "$jobs"
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
+# Every target built with both sanitizers; the first report stops its test.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_BUILD_BENCHMARKS=OFF \
+  -DKORVALIN_SANITIZE=address,undefined,float-cast-overflow >/dev/null
+cmake --build build-asan -j "$jobs"
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+echo "== ThreadSanitizer: the multi-threaded tests"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_BUILD_BENCHMARKS=OFF \
+  -DKORVALIN_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$jobs" --target library_tests stress_tests
+TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build-tsan -R '^(Threads|ConcurrentCalls)\.' --output-on-failure -j "$jobs"
+
+echo "== libFuzzer: each target 60 s under AddressSanitizer and UndefinedBehaviorSanitizer"
+bash scripts/install-deps.sh clang libclang-rt-14-dev
+cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVALIN_SANITIZE=address,undefined -DKORVALIN_FUZZ=ON \
+  -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build build-fuzz -j "$jobs" --target fuzz_scatter_call fuzz_table_files
+for target in scatter_call table_files; do
+  # New inputs go to a scratch folder; the seeds in fuzz/corpus are only read.
+  scratch=$(mktemp -d)
+  log=build-fuzz/fuzz_$target.log
+  if ! build-fuzz/fuzz/fuzz_$target -max_total_time=60 -max_len=512 \
+      -artifact_prefix=build-fuzz/fuzz_$target- "$scratch" fuzz/corpus/$target >"$log" 2>&1; then
+    tail -n 40 "$log"
+    echo "fuzz_$target found a fault; its input: build-fuzz/fuzz_$target-*" >&2
+    exit 1
+  fi
+  rm -rf "$scratch"
+  echo "fuzz_$target: $(grep -E '^Done' "$log"), no finding"
+done

@@ -175,7 +175,10 @@ NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node
       CumulativeOfLinearDensity(std::move(sampled.polarKnots), std::move(sampled.polarDensity));
   const double total = TotalOfCurve(polar);
   const double kept = KeptMass(polar);
-  if (!(kept > 0.0) || !std::isfinite(total))
+  if (!std::isfinite(total))
+    return NodeBuild{0.0, fmt::format("table {}: the model's intensity is too large to integrate",
+                                      node.tableNumber)};
+  if (!(kept > 0.0))
     return NodeBuild{0.0, fmt::format("table {}: the model has no intensity below {} degrees",
                                       node.tableNumber, PolarAngleLimit)};
 

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "tablefile/TableSetFiles.h"
+#include "tablefile/TurnAngles.h"
 #include "tables/ScatterTableSet.h"
 
 namespace korvalin {
@@ -14,7 +15,6 @@ namespace {
 
 // Entries of one kind reported one by one in a file; the rest are counted.
 constexpr std::size_t MaxEntriesReportedPerKind = 10;
-constexpr double FullTurn = 360.0;
 
 constexpr char Refused[] = "; the library refuses the set";
 

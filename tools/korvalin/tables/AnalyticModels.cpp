@@ -5,14 +5,13 @@
 
 #include <fmt/format.h>
 
+#include "tablefile/TurnAngles.h"
+
 namespace korvalin::tables {
 namespace {
 
 // 4 ln 2: exp(-FourLn2 (x/F)^2) falls to one half at x = F/2.
 const double FourLn2 = 4.0 * std::log(2.0);
-
-// The largest polar angle from the incident ray: straight back.
-constexpr double BackwardPolarAngle = 180.0;
 
 // The error for an option whose value is not a positive finite number.
 std::string NotPositive(const char* option, double value) {

@@ -10,13 +10,13 @@
 
 #include <fmt/format.h>
 
+#include "tablefile/TurnAngles.h"
+
 namespace korvalin::tables {
 namespace {
 
 constexpr int ColumnCount = 5;
 constexpr const char* ColumnNames[ColumnCount] = {"theta_in", "phi_in", "polar", "azimuth", "value"};
-constexpr double MaxPolar = 180.0;
-constexpr double FullTurn = 360.0;
 // Missing grid points reported per node before the rest are only counted.
 constexpr std::size_t MaxMissingReportedPerNode = 5;
 
@@ -116,7 +116,7 @@ std::optional<std::pair<int, MeasuredSample>> ParseSampleLine(std::string_view t
   else if (!b)
     problem = fmt::format("phi_in {} is not a node angle ({})", phiIn,
                           NodeAngleList(AzimuthNodeSpacing, AzimuthNodeCount));
-  else if (polar < 0.0 || polar > MaxPolar)
+  else if (polar < 0.0 || polar > BackwardPolarAngle)
     problem = fmt::format("polar {} is outside [0, 180] degrees", polar);
   else if (azimuth < 0.0 || azimuth >= FullTurn)
     problem = fmt::format("azimuth {} is outside [0, 360) degrees (360 is azimuth 0)", azimuth);

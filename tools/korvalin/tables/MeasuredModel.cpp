@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "tablefile/TurnAngles.h"
+
 namespace korvalin::tables {
 namespace {
-
-constexpr double FullTurn = 360.0;
 
 // A position between two samples of one axis: the lower and upper sample
 // indices and the weight t of the upper one.

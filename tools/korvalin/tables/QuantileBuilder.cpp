@@ -5,8 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "tables/CumulativeCurve.h"
 #include "tablefile/TableSetFiles.h"
+#include "tablefile/TurnAngles.h"
+#include "tables/CumulativeCurve.h"
 
 namespace korvalin::tables {
 namespace {
@@ -21,13 +22,11 @@ constexpr double MinPolarStep = 0.001;
 constexpr double MaxPolarStep = 0.1;
 constexpr double FineRangeInFeatureWidths = 5.0;
 constexpr double CutRegionPolarStep = 0.5;
-constexpr double BackwardPolarAngle = 180.0;
 
 // Sampling of the azimuth over a full turn: finer for a model sampled once for
 // all nodes than for one sampled at every node.
 constexpr int AzimuthKnotsOnceForAllNodes = 1440;
 constexpr int AzimuthKnotsPerNode = 240;
-constexpr double FullTurn = 360.0;
 
 // How finely one node of one model is sampled.
 struct PolarSampling {

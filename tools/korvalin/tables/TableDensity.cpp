@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tablefile/TurnAngles.h"
 #include "tables/TableSummary.h"
 
 namespace korvalin::tables {
 namespace {
-
-constexpr double FullTurn = 360.0;
 
 // The probability per radian of a value between two quantiles of one
 // probability step apart: the step over their distance.

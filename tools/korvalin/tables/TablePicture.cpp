@@ -9,6 +9,7 @@
 #include <cairo.h>
 #include <fmt/format.h>
 
+#include "tablefile/TurnAngles.h"
 #include "tables/TableDensity.h"
 
 namespace korvalin::tables {
@@ -16,7 +17,6 @@ namespace {
 
 // The colour scale spans this many decades below each table's peak.
 constexpr int ColourDecades = 3;
-constexpr double FullTurn = 360.0;
 
 // Layout of the one-table picture, in pixels.
 constexpr int SinglePlotSize = 440;

@@ -29,26 +29,27 @@ constexpr int AzimuthKnotsOnceForAllNodes = 1440;
 constexpr int AzimuthKnotsPerNode = 240;
 
 // How finely one node of one model is sampled.
-struct PolarSampling {
+struct NodeSampling {
   double end;         // the last polar knot: the support end, at most 180
   double fineStep;    // step below fineLimit
   double fineLimit;
   int azimuthKnots;   // per full turn; 1 for a model that ignores the azimuth
 };
 
-PolarSampling PolarSamplingOf(const ScatterModel& model, const IncidenceNode& node) {
+// The sampling of a model at a node, from its support end and its narrowest feature.
+NodeSampling NodeSamplingOf(const ScatterModel& model, const IncidenceNode& node) {
   const double end = std::min(model.SupportEnd(node), BackwardPolarAngle);
   const double width = model.FeatureWidth(node);
   const double fineStep = std::clamp(width / StepsPerFeatureWidth, MinPolarStep, MaxPolarStep);
-  if (!model.DependsOnAzimuth()) return PolarSampling{end, fineStep, PolarAngleLimit, 1};
+  if (!model.DependsOnAzimuth()) return NodeSampling{end, fineStep, PolarAngleLimit, 1};
   const int azimuthKnots =
       model.SameForEveryNode() ? AzimuthKnotsOnceForAllNodes : AzimuthKnotsPerNode;
-  return PolarSampling{end, fineStep, FineRangeInFeatureWidths * width, azimuthKnots};
+  return NodeSampling{end, fineStep, FineRangeInFeatureWidths * width, azimuthKnots};
 }
 
 // Polar knots from 0 to the end: every whole degree and the end itself, each
 // degree cut into equal steps no longer than the step that applies there.
-std::vector<double> PolarKnots(const PolarSampling& sampling) {
+std::vector<double> PolarKnots(const NodeSampling& sampling) {
   std::vector<double> knots;
   for (int degree = 0; degree < sampling.end; ++degree) {
     const double from = degree;
@@ -82,7 +83,7 @@ struct SampledModel {
 };
 
 SampledModel SampleModel(const ScatterModel& model, const IncidenceNode& node,
-                         const PolarSampling& sampling) {
+                         const NodeSampling& sampling) {
   SampledModel sampled;
   sampled.polarKnots = PolarKnots(sampling);
   sampled.azimuthKnots = AzimuthKnots(sampling.azimuthKnots);
@@ -168,7 +169,7 @@ void FillPolarQuantiles(const CumulativeCurve& polar, double keptMass, bool supp
 double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0); }
 
 NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node, ScatterTable& table) {
-  const PolarSampling sampling = PolarSamplingOf(model, node);
+  const NodeSampling sampling = NodeSamplingOf(model, node);
   SampledModel sampled = SampleModel(model, node, sampling);
   const CumulativeCurve polar =
       CumulativeOfLinearDensity(std::move(sampled.polarKnots), std::move(sampled.polarDensity));

@@ -36,7 +36,7 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_BUILD_BENC
   -DKORVALIN_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target library_tests stress_tests
 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir build-tsan -R '^(Threads|ConcurrentCalls)\.' --output-on-failure -j "$jobs"
+  ctest --test-dir build-tsan -R '^(Threads|ConcurrentCalls)\.' --no-tests=error --output-on-failure -j "$jobs"
 
 echo "== libFuzzer: each target 60 s under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/install-deps.sh clang libclang-rt-14-dev

@@ -66,11 +66,10 @@ struct CallInput {
 // degrees from +z at any azimuth: over the grid, across the band from 20 to 25
 // degrees refused in part, and beyond it, refused.
 CallInput StreamCall(int thread, int index) {
-  const std::int64_t seedBits = static_cast<std::int64_t>(StreamBits(2 * thread, index));
-  const std::uint64_t angleBits = StreamBits(2 * thread + 1, index);
+  const std::int64_t seedBits = static_cast<std::int64_t>(StreamBits(3 * thread, index));
   const double seed = static_cast<double>(seedBits >> 22) * 0.25;
-  const double theta = 40.0 * Fraction(angleBits);
-  const double phi = 360.0 * Fraction(angleBits * 0x2545F4914F6CDD1Du);
+  const double theta = 40.0 * Fraction(StreamBits(3 * thread + 1, index));
+  const double phi = 360.0 * Fraction(StreamBits(3 * thread + 2, index));
   return {seed, testing::DirectionFromAngles(theta, phi)};
 }
 

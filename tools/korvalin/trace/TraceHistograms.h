@@ -30,8 +30,8 @@ CosineHistogram CountByDirectionCosines(const std::vector<std::optional<Directio
 // The traced directions counted by polar cell of the angle grid.
 std::vector<double> CountByPolarCell(const std::vector<FrameAngles>& angles);
 
-// The smallest half-width, in tenths, of a square around (0, 0) holding every
-// counted direction: the extent a picture needs.
+// The half-width, rounded up to a tenth and at most 1, of the smallest square
+// around (0, 0) that holds every counted direction: the extent a picture needs.
 double CosineExtent(const CosineHistogram& histogram);
 
 }  // namespace korvalin::trace

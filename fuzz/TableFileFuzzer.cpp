@@ -28,7 +28,7 @@
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
-#include "tablefile/TableSetFiles.h"
+#include "common/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

@@ -7,11 +7,11 @@
 
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
-#include "tablefile/TableSetFiles.h"
-#include "tables/AnalyticModels.h"
-#include "tables/QuantileBuilder.h"
-#include "trace/HostCall.h"
-#include "trace/TraceRun.h"
+#include "common/TableSetFiles.h"
+#include "korvalin/tables/AnalyticModels.h"
+#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/trace/HostCall.h"
+#include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {
 namespace {

@@ -38,21 +38,22 @@ IncidenceAngles FoldIncidenceAngles(double l, double m, double n) {
   return angles;
 }
 
-int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generator) {
+NeighbourNodes LocateNeighbourNodes(const IncidenceAngles& angles) {
   const int a = static_cast<int>(std::floor(angles.theta / PolarNodeSpacing)) + 1;
   const int b = static_cast<int>(std::floor(angles.phi / AzimuthNodeSpacing)) + 1;
   const double theta0 = PolarNodeSpacing * (a - 1);
   const double phi0 = AzimuthNodeSpacing * (b - 1);
-  const int base = TableNumberOfNode(a, b);
+  return NeighbourNodes{a, b, (angles.theta - theta0) * PolarNodeFraction,
+                        (angles.phi - phi0) / AzimuthNodeSpacing};
+}
 
+int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generator) {
+  const NeighbourNodes nodes = LocateNeighbourNodes(angles);
   const double r = NonzeroDeviate(generator);
   const double t = NonzeroDeviate(generator);
-  const double polarFraction = (angles.theta - theta0) * PolarNodeFraction;
-  const double azimuthFraction = (angles.phi - phi0) / AzimuthNodeSpacing;
-
-  double number = base;
-  if (r < polarFraction) number += 100.0;
-  if (t < azimuthFraction) number += 1.0;
+  double number = TableNumberOfNode(nodes.a, nodes.b);
+  if (r < nodes.polarFraction) number += 100.0;
+  if (t < nodes.azimuthFraction) number += 1.0;
   return static_cast<int>(std::round(number));
 }
 

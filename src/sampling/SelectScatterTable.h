@@ -32,6 +32,18 @@ struct SelectionCache {
 // degrees, with the signs of l and m kept; both 0 below 0.001 deg of incidence.
 IncidenceAngles FoldIncidenceAngles(double l, double m, double n);
 
+// The grid node (a, b) at or below the folded incidence, and the fractions of
+// the way to the next polar node (f_theta) and the next azimuth node (f_phi),
+// each in [0, 1): the bilinear weights of the four nodes around the incidence.
+struct NeighbourNodes {
+  int a;
+  int b;
+  double polarFraction;
+  double azimuthFraction;
+};
+
+NeighbourNodes LocateNeighbourNodes(const IncidenceAngles& angles);
+
 // Draws the TableNumber: node (a, b) below the angles, stepped up in polar with
 // probability f_theta and in azimuth with probability f_phi (two nonzero deviates).
 int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generator);

@@ -9,7 +9,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "tablefile/TableSetFiles.h"
+#include "common/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "tablefile/TableSetFiles.h"
+#include "common/TableSetFiles.h"
 
 namespace korvalin::testing {
 

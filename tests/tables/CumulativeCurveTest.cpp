@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "tables/CumulativeCurve.h"
+#include "korvalin/tables/CumulativeCurve.h"
 
 namespace korvalin::tables {
 namespace {

@@ -12,11 +12,11 @@
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
-#include "tablefile/TableSetCheck.h"
-#include "tablefile/TableSetFiles.h"
-#include "tables/MakeCommand.h"
-#include "tables/QuantileBuilder.h"
-#include "tables/ToolRun.h"
+#include "common/TableSetCheck.h"
+#include "common/TableSetFiles.h"
+#include "korvalin/tables/MakeCommand.h"
+#include "korvalin/tables/QuantileBuilder.h"
+#include "ToolRun.h"
 
 namespace korvalin::tables {
 namespace {

@@ -11,9 +11,9 @@
 #include <fmt/format.h>
 
 #include "support/TemporaryDirectory.h"
-#include "tables/MeasuredCsv.h"
-#include "tables/QuantileBuilder.h"
-#include "tables/ToolRun.h"
+#include "korvalin/tables/MeasuredCsv.h"
+#include "korvalin/tables/QuantileBuilder.h"
+#include "ToolRun.h"
 
 namespace korvalin::tables {
 namespace {

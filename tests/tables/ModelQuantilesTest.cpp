@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
-#include "tables/AnalyticModels.h"
-#include "tables/QuantileBuilder.h"
-#include "tables/ReferenceDistributions.h"
+#include "korvalin/tables/AnalyticModels.h"
+#include "korvalin/tables/QuantileBuilder.h"
+#include "ReferenceDistributions.h"
 
 namespace korvalin::tables {
 namespace {
@@ -167,7 +167,7 @@ TEST(ModelQuantiles, AbgOffTheNormalStaysAboveTheSurface) {
   for (int ring = 71; ring < AzimuthRowCount; ++ring)
     for (int c = 0; c <= 360; ++c) {
       const double alpha = table.AzimuthQuantiles[ring][c];
-      const Direction s = ScatteredDirection(node, MakeFrameAngles(ring + 0.5, alpha));
+      const Direction s = ScatteredDirection(node, MakeModelAngles(ring + 0.5, alpha));
       EXPECT_GT(s.n, -0.02) << "ring " << ring << " alpha " << alpha;
     }
 }
@@ -176,17 +176,17 @@ TEST(ModelQuantiles, AbgOffTheNormalStaysAboveTheSurface) {
 // at every node G is the angle from the ray and alpha = 90 leans toward +b.
 TEST(ModelQuantiles, ScatteredDirectionFollowsTheRayFrame) {
   const IncidenceNode normal = IncidenceNodeOfNumber(101);
-  const Direction towardMinusA = ScatteredDirection(normal, MakeFrameAngles(10.0, 0.0));
+  const Direction towardMinusA = ScatteredDirection(normal, MakeModelAngles(10.0, 0.0));
   EXPECT_NEAR(towardMinusA.l, -std::sin(10.0 * Deg), 1e-15);
   EXPECT_NEAR(towardMinusA.m, 0.0, 1e-15);
-  const Direction towardB = ScatteredDirection(normal, MakeFrameAngles(10.0, 90.0));
+  const Direction towardB = ScatteredDirection(normal, MakeModelAngles(10.0, 90.0));
   EXPECT_NEAR(towardB.l, 0.0, 1e-15);
   EXPECT_NEAR(towardB.m, std::sin(10.0 * Deg), 1e-15);
   for (const int number : {203, 407, 504}) {
     const IncidenceNode node = IncidenceNodeOfNumber(number);
-    const Direction s = ScatteredDirection(node, MakeFrameAngles(30.0, 90.0));
-    const double cosG = s.l * node.k.l + s.m * node.k.m + s.n * node.k.n;
-    const double alongB = s.l * node.b.l + s.m * node.b.m + s.n * node.b.n;
+    const Direction s = ScatteredDirection(node, MakeModelAngles(30.0, 90.0));
+    const double cosG = s.l * node.frame.k.l + s.m * node.frame.k.m + s.n * node.frame.k.n;
+    const double alongB = s.l * node.frame.b.l + s.m * node.frame.b.m + s.n * node.frame.b.n;
     EXPECT_NEAR(cosG, std::cos(30.0 * Deg), 1e-14) << number;
     EXPECT_NEAR(alongB, std::sin(30.0 * Deg), 1e-14) << number;
   }

@@ -1,4 +1,4 @@
-#include "tables/ReferenceDistributions.h"
+#include "ReferenceDistributions.h"
 
 #include <algorithm>
 

@@ -8,12 +8,12 @@
 #include <fmt/format.h>
 
 #include "support/TemporaryDirectory.h"
-#include "tablefile/TableSetFiles.h"
-#include "tables/AnalyticModels.h"
-#include "tables/QuantileBuilder.h"
-#include "tables/TableDensity.h"
-#include "tables/TableSummary.h"
-#include "tables/ToolRun.h"
+#include "common/TableSetFiles.h"
+#include "korvalin/tables/AnalyticModels.h"
+#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/TableDensity.h"
+#include "korvalin/tables/TableSummary.h"
+#include "ToolRun.h"
 
 namespace korvalin::tables {
 namespace {

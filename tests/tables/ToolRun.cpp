@@ -1,4 +1,4 @@
-#include "tables/ToolRun.h"
+#include "ToolRun.h"
 
 #include <sys/wait.h>
 

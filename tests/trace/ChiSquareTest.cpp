@@ -1,5 +1,5 @@
 // The chi-square test: its p-value, and the pooling of bins that expect too few rays.
-#include "trace/ChiSquareTest.h"
+#include "korvalin/trace/ChiSquareTest.h"
 
 #include <gtest/gtest.h>
 

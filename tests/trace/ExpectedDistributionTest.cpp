@@ -9,11 +9,11 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "trace/ExpectedScatter.h"
-#include "trace/RayFrame.h"
-#include "trace/ScatterSummary.h"
-#include "trace/TableDistribution.h"
-#include "trace/TraceRun.h"
+#include "korvalin/trace/ExpectedScatter.h"
+#include "common/RayFrame.h"
+#include "korvalin/trace/ScatterSummary.h"
+#include "korvalin/trace/TableDistribution.h"
+#include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {
 namespace {

@@ -6,9 +6,9 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "trace/ExpectedScatter.h"
-#include "trace/ScatterSummary.h"
-#include "trace/TraceRun.h"
+#include "korvalin/trace/ExpectedScatter.h"
+#include "korvalin/trace/ScatterSummary.h"
+#include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {
 namespace {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 
 #include "support/LibraryInstance.h"
-#include "tablefile/TableSetFiles.h"
+#include "common/TableSetFiles.h"
 
 namespace korvalin::trace::testing {
 namespace {

@@ -11,7 +11,7 @@
 
 #include "support/LibraryInstance.h"
 #include "support/TestTableSets.h"
-#include "tablefile/TableSetFiles.h"
+#include "common/TableSetFiles.h"
 
 namespace korvalin::testing {
 namespace {

@@ -1,8 +1,11 @@
 // korvalin: make, check and show scatter table sets, and trace the library as a host does.
 #include <CLI/CLI.hpp>
 
-#include "tables/TablesCommand.h"
-#include "trace/TraceCommand.h"
+#include "korvalin/tables/TablesCommand.h"
+#include "korvalin/trace/TraceCommand.h"
+
+// Exit status of a command line that cannot be parsed (help exits with 0).
+constexpr int UsageError = 2;
 
 int main(int argc, char** argv) {
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};
@@ -10,6 +13,10 @@ int main(int argc, char** argv) {
   int status = 0;
   AddTablesCommand(app, status);
   AddTraceCommand(app, status);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error) == 0 ? 0 : UsageError;
+  }
   return status;
 }

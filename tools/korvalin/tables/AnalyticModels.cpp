@@ -1,11 +1,11 @@
-#include "tables/AnalyticModels.h"
+#include "korvalin/tables/AnalyticModels.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "tablefile/TurnAngles.h"
+#include "common/TurnAngles.h"
 
 namespace korvalin::tables {
 namespace {
@@ -21,7 +21,7 @@ std::string NotPositive(const char* option, double value) {
 class GaussianModel : public ScatterModel {
  public:
   explicit GaussianModel(double fwhm) : fwhm_(fwhm) {}
-  double Intensity(const IncidenceNode&, const FrameAngles& angles) const override {
+  double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
     const double x = angles.polar / fwhm_;
     return std::exp(-FourLn2 * (x * x));
   }
@@ -37,7 +37,7 @@ class GaussianModel : public ScatterModel {
 class EllipticalModel : public ScatterModel {
  public:
   EllipticalModel(double fwhmA, double fwhmB) : fwhmA_(fwhmA), fwhmB_(fwhmB) {}
-  double Intensity(const IncidenceNode&, const FrameAngles& angles) const override {
+  double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
     const double alongA = angles.cosAzimuth / fwhmA_;
     const double alongB = angles.sinAzimuth / fwhmB_;
     const double g2 = angles.polar * angles.polar;
@@ -56,7 +56,7 @@ class EllipticalModel : public ScatterModel {
 class TopHatModel : public ScatterModel {
  public:
   explicit TopHatModel(double halfAngle) : halfAngle_(halfAngle) {}
-  double Intensity(const IncidenceNode&, const FrameAngles& angles) const override {
+  double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
     return angles.polar <= halfAngle_ ? 1.0 : 0.0;
   }
   double SupportEnd(const IncidenceNode&) const override { return halfAngle_; }
@@ -71,12 +71,12 @@ class TopHatModel : public ScatterModel {
 class AbgModel : public ScatterModel {
  public:
   AbgModel(double a, double b, double g) : a_(a), b_(b), g_(g), halfG_(0.5 * g) {}
-  double Intensity(const IncidenceNode& node, const FrameAngles& angles) const override {
+  double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
     const Direction s = ScatteredDirection(node, angles);
     if (!(s.n > 0.0)) return 0.0;
     // |beta - beta0|^g as (|beta - beta0|^2)^(g/2).
-    const double dl = s.l - node.k.l;
-    const double dm = s.m - node.k.m;
+    const double dl = s.l - node.frame.k.l;
+    const double dm = s.m - node.frame.k.m;
     return s.n * a_ / (b_ + std::pow(dl * dl + dm * dm, halfG_));
   }
   // Directions beyond the surface plane carry nothing; the farthest of them

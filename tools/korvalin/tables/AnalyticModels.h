@@ -3,7 +3,7 @@
 // the ray frame, all in degrees.
 #pragma once
 
-#include "tables/ScatterModel.h"
+#include "korvalin/tables/ScatterModel.h"
 
 namespace korvalin::tables {
 

@@ -1,11 +1,11 @@
-#include "tables/CheckCommand.h"
+#include "korvalin/tables/CheckCommand.h"
 
 #include <cstdio>
 #include <memory>
 
 #include <fmt/format.h>
 
-#include "tablefile/TableSetCheck.h"
+#include "common/TableSetCheck.h"
 
 namespace korvalin::tables {
 namespace {

@@ -1,4 +1,4 @@
-#include "tables/CumulativeCurve.h"
+#include "korvalin/tables/CumulativeCurve.h"
 
 #include <algorithm>
 #include <cmath>

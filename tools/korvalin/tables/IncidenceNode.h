@@ -2,19 +2,17 @@
 // its table is written.
 #pragma once
 
-#include "sampling/SampleScatterDirection.h"
+#include "common/RayFrame.h"
 
 namespace korvalin::tables {
 
-// One grid node: its table number, its incidence angles in degrees, the
-// incident direction k and the ray frame a = (n/g, 0, -l/g), b = k x a.
+// One grid node: its table number, its incidence angles in degrees, and the
+// frame of its incident direction k, in which its table is written.
 struct IncidenceNode {
   int tableNumber;
   double theta;  // incidence polar angle from +z
   double phi;    // incidence azimuth within the first quadrant
-  Direction k;
-  Direction a;
-  Direction b;
+  RayFrame frame;
 };
 
 // The node loaded at TableRow k (0 to 34).
@@ -25,7 +23,7 @@ IncidenceNode IncidenceNodeOfNumber(int tableNumber);
 
 // A scattered direction in the ray frame, with its sines and cosines ready:
 // polar angle G from k and azimuth alpha, 0 toward -a and 90 degrees toward +b.
-struct FrameAngles {
+struct ModelAngles {
   double polar;
   double azimuth;
   double sinPolar;
@@ -35,11 +33,11 @@ struct FrameAngles {
 };
 
 // The sines and cosines of polar angle G and azimuth alpha, in degrees.
-FrameAngles MakeFrameAngles(double polar, double azimuth);
+ModelAngles MakeModelAngles(double polar, double azimuth);
 
 // The direction cos G k + X a + Y b with X = -cos alpha sin G and
 // Y = sin alpha sin G: the direction the library builds from G and alpha on
 // the grid, where both mirror signs are +1.
-Direction ScatteredDirection(const IncidenceNode& node, const FrameAngles& angles);
+Direction ScatteredDirection(const IncidenceNode& node, const ModelAngles& angles);
 
 }  // namespace korvalin::tables

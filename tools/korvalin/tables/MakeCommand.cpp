@@ -1,14 +1,14 @@
-#include "tables/MakeCommand.h"
+#include "korvalin/tables/MakeCommand.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include <fmt/format.h>
 
-#include "tablefile/TableSetFiles.h"
-#include "tables/AnalyticModels.h"
-#include "tables/MeasuredCsv.h"
-#include "tables/QuantileBuilder.h"
+#include "common/TableSetFiles.h"
+#include "korvalin/tables/AnalyticModels.h"
+#include "korvalin/tables/MeasuredCsv.h"
+#include "korvalin/tables/QuantileBuilder.h"
 
 namespace korvalin::tables {
 namespace {
@@ -91,8 +91,9 @@ int RunMake(const MakeOptions& options) {
     fmt::print(stderr, "korvalin tables make: {}\n", *failure);
     return 1;
   }
-  fmt::print("wrote {} tables of model {} to {}\n", TableCount, options.model,
-             *TableFilePath(options.out, TableNumberOfRow(0)));
+  fmt::print("wrote {} tables of model {}: {} to {}\n", TableCount, options.model,
+             *TableFilePath(options.out, TableNumberOfRow(0)),
+             *TableFilePath(options.out, TableNumberOfRow(TableCount - 1)));
   return 0;
 }
 

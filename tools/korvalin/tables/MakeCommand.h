@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "tables/ScatterModel.h"
+#include "korvalin/tables/ScatterModel.h"
 
 namespace korvalin::tables {
 

@@ -1,4 +1,4 @@
-#include "tables/MeasuredCsv.h"
+#include "korvalin/tables/MeasuredCsv.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "tablefile/TurnAngles.h"
+#include "common/TurnAngles.h"
 
 namespace korvalin::tables {
 namespace {

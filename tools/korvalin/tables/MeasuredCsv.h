@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/MeasuredModel.h"
+#include "korvalin/tables/MeasuredModel.h"
 
 namespace korvalin::tables {
 

@@ -1,8 +1,8 @@
-#include "tables/MeasuredModel.h"
+#include "korvalin/tables/MeasuredModel.h"
 
 #include <algorithm>
 
-#include "tablefile/TurnAngles.h"
+#include "common/TurnAngles.h"
 
 namespace korvalin::tables {
 namespace {
@@ -46,7 +46,7 @@ class MeasuredModel : public ScatterModel {
  public:
   explicit MeasuredModel(std::vector<MeasuredGrid> grids) : grids_(std::move(grids)) {}
 
-  double Intensity(const IncidenceNode& node, const FrameAngles& angles) const override {
+  double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
     return MeasuredIntensity(GridOf(node), angles.polar, angles.azimuth);
   }
   double SupportEnd(const IncidenceNode& node) const override { return GridOf(node).polars.back(); }

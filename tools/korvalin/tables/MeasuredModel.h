@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tables/ScatterModel.h"
+#include "korvalin/tables/ScatterModel.h"
 
 namespace korvalin::tables {
 

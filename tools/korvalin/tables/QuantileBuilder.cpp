@@ -1,13 +1,13 @@
-#include "tables/QuantileBuilder.h"
+#include "korvalin/tables/QuantileBuilder.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 
-#include "tablefile/TableSetFiles.h"
-#include "tablefile/TurnAngles.h"
-#include "tables/CumulativeCurve.h"
+#include "common/TableSetFiles.h"
+#include "common/TurnAngles.h"
+#include "korvalin/tables/CumulativeCurve.h"
 
 namespace korvalin::tables {
 namespace {
@@ -104,7 +104,7 @@ SampledModel SampleModel(const ScatterModel& model, const IncidenceNode& node,
     const double cosPolar = std::cos(polar * Deg);
     double azimuthIntegral = 0.0;
     for (int m = 0; m < turn; ++m) {
-      const FrameAngles angles{polar,    sampled.azimuthKnots[m], sinPolar,
+      const ModelAngles angles{polar,    sampled.azimuthKnots[m], sinPolar,
                                cosPolar, sinAzimuth[m],           cosAzimuth[m]};
       current[m] = model.Intensity(node, angles) * sinPolar;
       azimuthIntegral += current[m] * azimuthStep;

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tables/ScatterModel.h"
+#include "korvalin/tables/ScatterModel.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin::tables {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "tables/IncidenceNode.h"
+#include "korvalin/tables/IncidenceNode.h"
 
 namespace korvalin::tables {
 
@@ -15,7 +15,7 @@ class ScatterModel {
   virtual ~ScatterModel() = default;
 
   // Intensity toward the direction at `angles`, up to a constant factor; never negative.
-  virtual double Intensity(const IncidenceNode& node, const FrameAngles& angles) const = 0;
+  virtual double Intensity(const IncidenceNode& node, const ModelAngles& angles) const = 0;
 
   // The polar angle (degrees from the incident ray) beyond which the intensity
   // is zero; 180 where the intensity has no such end.

@@ -1,13 +1,13 @@
-#include "tables/ShowCommand.h"
+#include "korvalin/tables/ShowCommand.h"
 
 #include <cstdio>
 #include <memory>
 
 #include <fmt/format.h>
 
-#include "tablefile/TableSetCheck.h"
-#include "tables/TablePicture.h"
-#include "tables/TableSummary.h"
+#include "common/TableSetCheck.h"
+#include "korvalin/tables/TablePicture.h"
+#include "korvalin/tables/TableSummary.h"
 
 namespace korvalin::tables {
 namespace {

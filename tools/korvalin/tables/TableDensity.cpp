@@ -1,10 +1,10 @@
-#include "tables/TableDensity.h"
+#include "korvalin/tables/TableDensity.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "tablefile/TurnAngles.h"
-#include "tables/TableSummary.h"
+#include "common/TurnAngles.h"
+#include "korvalin/tables/TableSummary.h"
 
 namespace korvalin::tables {
 namespace {

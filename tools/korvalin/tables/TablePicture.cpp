@@ -1,4 +1,4 @@
-#include "tables/TablePicture.h"
+#include "korvalin/tables/TablePicture.h"
 
 #include <algorithm>
 #include <array>
@@ -9,8 +9,8 @@
 #include <cairo.h>
 #include <fmt/format.h>
 
-#include "tablefile/TurnAngles.h"
-#include "tables/TableDensity.h"
+#include "common/TurnAngles.h"
+#include "korvalin/tables/TableDensity.h"
 
 namespace korvalin::tables {
 namespace {

@@ -1,4 +1,4 @@
-#include "tables/TableSummary.h"
+#include "korvalin/tables/TableSummary.h"
 
 #include <cmath>
 

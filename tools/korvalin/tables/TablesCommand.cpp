@@ -1,8 +1,8 @@
-#include "tables/TablesCommand.h"
+#include "korvalin/tables/TablesCommand.h"
 
-#include "tables/CheckCommand.h"
-#include "tables/MakeCommand.h"
-#include "tables/ShowCommand.h"
+#include "korvalin/tables/CheckCommand.h"
+#include "korvalin/tables/MakeCommand.h"
+#include "korvalin/tables/ShowCommand.h"
 
 void AddTablesCommand(CLI::App& app, int& status) {
   auto* tables = app.add_subcommand("tables", "Make, check and show scatter table sets");

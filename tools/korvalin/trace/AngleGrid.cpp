@@ -1,4 +1,4 @@
-#include "trace/AngleGrid.h"
+#include "korvalin/trace/AngleGrid.h"
 
 #include <algorithm>
 #include <cmath>

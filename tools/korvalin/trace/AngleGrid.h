@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "common/TurnAngles.h"
 #include "host/ScatterConstants.h"
 
 namespace korvalin::trace {
@@ -15,7 +16,6 @@ constexpr int PolarCellsPerDegree = 4;
 constexpr int PolarCellCount = static_cast<int>(PolarAngleLimit) * PolarCellsPerDegree;
 constexpr double AzimuthCellWidth = 1.0;  // degrees
 constexpr int AzimuthCellCount = 360;
-constexpr double FullTurn = 360.0;
 
 // One number per cell, polar cells outermost.
 struct AngleGrid {

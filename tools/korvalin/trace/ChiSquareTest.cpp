@@ -1,4 +1,4 @@
-#include "trace/ChiSquareTest.h"
+#include "korvalin/trace/ChiSquareTest.h"
 
 #include <algorithm>
 #include <boost/math/special_functions/gamma.hpp>

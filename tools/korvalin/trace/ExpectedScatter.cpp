@@ -1,11 +1,11 @@
-#include "trace/ExpectedScatter.h"
+#include "korvalin/trace/ExpectedScatter.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "sampling/SelectScatterTable.h"
-#include "trace/RayFrame.h"
-#include "trace/TableDistribution.h"
+#include "common/RayFrame.h"
+#include "korvalin/trace/TableDistribution.h"
 
 namespace korvalin::trace {
 namespace {
@@ -30,11 +30,8 @@ AngleGrid Masked(AngleGrid grid, const AngleGrid& accepted) {
 }  // namespace
 
 std::vector<NodeWeight> NodeWeights(const Direction& incident) {
-  const IncidenceAngles angles = FoldIncidenceAngles(incident.l, incident.m, incident.n);
-  const int a = static_cast<int>(std::floor(angles.theta / PolarNodeSpacing)) + 1;
-  const int b = static_cast<int>(std::floor(angles.phi / AzimuthNodeSpacing)) + 1;
-  const double polarFraction = (angles.theta - PolarNodeSpacing * (a - 1)) * PolarNodeFraction;
-  const double azimuthFraction = (angles.phi - AzimuthNodeSpacing * (b - 1)) / AzimuthNodeSpacing;
+  const auto [a, b, polarFraction, azimuthFraction] =
+      LocateNeighbourNodes(FoldIncidenceAngles(incident.l, incident.m, incident.n));
 
   const NodeWeight candidates[] = {
       {TableNumberOfNode(a, b), (1.0 - polarFraction) * (1.0 - azimuthFraction)},

@@ -8,7 +8,7 @@
 
 #include "sampling/SampleScatterDirection.h"
 #include "tables/ScatterTable.h"
-#include "trace/AngleGrid.h"
+#include "korvalin/trace/AngleGrid.h"
 
 namespace korvalin::trace {
 

@@ -1,4 +1,4 @@
-#include "trace/GoodnessOfFit.h"
+#include "korvalin/trace/GoodnessOfFit.h"
 
 #include <algorithm>
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "trace/AngleGrid.h"
-#include "trace/ChiSquareTest.h"
-#include "trace/RayFrame.h"
+#include "korvalin/trace/AngleGrid.h"
+#include "korvalin/trace/ChiSquareTest.h"
+#include "common/RayFrame.h"
 
 namespace korvalin::trace {
 

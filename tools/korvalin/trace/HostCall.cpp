@@ -1,4 +1,4 @@
-#include "trace/HostCall.h"
+#include "korvalin/trace/HostCall.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "trace/IncidenceTrace.h"
+#include "korvalin/trace/IncidenceTrace.h"
 
-#include "trace/GoodnessOfFit.h"
+#include "korvalin/trace/GoodnessOfFit.h"
 
 namespace korvalin::trace {
 namespace {

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "tables/ScatterTable.h"
-#include "trace/ChiSquareTest.h"
-#include "trace/ExpectedScatter.h"
-#include "trace/ScatterSummary.h"
-#include "trace/TraceHistograms.h"
-#include "trace/TraceRun.h"
+#include "korvalin/trace/ChiSquareTest.h"
+#include "korvalin/trace/ExpectedScatter.h"
+#include "korvalin/trace/ScatterSummary.h"
+#include "korvalin/trace/TraceHistograms.h"
+#include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {
 

@@ -1,4 +1,4 @@
-#include "trace/PlotDrawing.h"
+#include "korvalin/trace/PlotDrawing.h"
 
 #include <fmt/core.h>
 

@@ -1,4 +1,4 @@
-#include "trace/ProgressBar.h"
+#include "korvalin/trace/ProgressBar.h"
 
 #include <fmt/core.h>
 #include <unistd.h>

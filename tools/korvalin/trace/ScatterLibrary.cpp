@@ -1,4 +1,4 @@
-#include "trace/ScatterLibrary.h"
+#include "korvalin/trace/ScatterLibrary.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "trace/ScatterSummary.h"
+#include "korvalin/trace/ScatterSummary.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "trace/TableDistribution.h"
+#include "korvalin/trace/TableDistribution.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "tables/ScatterTable.h"
-#include "trace/AngleGrid.h"
+#include "korvalin/trace/AngleGrid.h"
 
 namespace korvalin::trace {
 

@@ -1,9 +1,9 @@
-#include "trace/TableSetRead.h"
+#include "korvalin/trace/TableSetRead.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "tablefile/TableSetCheck.h"
+#include "common/TableSetCheck.h"
 
 namespace korvalin::trace {
 namespace {

@@ -1,4 +1,4 @@
-#include "trace/TraceCommand.h"
+#include "korvalin/trace/TraceCommand.h"
 
 #include <fmt/core.h>
 
@@ -10,13 +10,13 @@
 #include <thread>
 #include <variant>
 
-#include "trace/IncidenceTrace.h"
-#include "trace/ProgressBar.h"
-#include "trace/ScatterLibrary.h"
-#include "trace/TableSetRead.h"
-#include "trace/TraceCsv.h"
-#include "trace/TracePicture.h"
-#include "trace/TraceReport.h"
+#include "korvalin/trace/IncidenceTrace.h"
+#include "korvalin/trace/ProgressBar.h"
+#include "korvalin/trace/ScatterLibrary.h"
+#include "korvalin/trace/TableSetRead.h"
+#include "korvalin/trace/TraceCsv.h"
+#include "korvalin/trace/TracePicture.h"
+#include "korvalin/trace/TraceReport.h"
 
 namespace korvalin::trace {
 namespace {

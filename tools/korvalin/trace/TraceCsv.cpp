@@ -1,4 +1,4 @@
-#include "trace/TraceCsv.h"
+#include "korvalin/trace/TraceCsv.h"
 
 #include <fmt/core.h>
 #include <cerrno>

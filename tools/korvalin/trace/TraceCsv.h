@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/IncidenceTrace.h"
+#include "korvalin/trace/IncidenceTrace.h"
 
 namespace korvalin::trace {
 

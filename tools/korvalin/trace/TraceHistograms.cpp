@@ -1,4 +1,4 @@
-#include "trace/TraceHistograms.h"
+#include "korvalin/trace/TraceHistograms.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "trace/AngleGrid.h"
-#include "trace/RayFrame.h"
+#include "korvalin/trace/AngleGrid.h"
+#include "common/RayFrame.h"
 
 namespace korvalin::trace {
 

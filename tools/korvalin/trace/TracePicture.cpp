@@ -1,4 +1,4 @@
-#include "trace/TracePicture.h"
+#include "korvalin/trace/TracePicture.h"
 
 #include <cairo.h>
 #include <fmt/core.h>
@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "trace/PlotDrawing.h"
-#include "trace/TraceReport.h"
+#include "korvalin/trace/PlotDrawing.h"
+#include "korvalin/trace/TraceReport.h"
 
 namespace korvalin::trace {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "trace/IncidenceTrace.h"
+#include "korvalin/trace/IncidenceTrace.h"
 
 namespace korvalin::trace {
 

@@ -1,11 +1,11 @@
-#include "trace/TraceReport.h"
+#include "korvalin/trace/TraceReport.h"
 
 #include <fmt/core.h>
 
 #include <algorithm>
 #include <cmath>
 
-#include "trace/GoodnessOfFit.h"
+#include "korvalin/trace/GoodnessOfFit.h"
 
 namespace korvalin::trace {
 namespace {

@@ -1,4 +1,4 @@
-#include "trace/TraceRun.h"
+#include "korvalin/trace/TraceRun.h"
 
 #include <algorithm>
 #include <atomic>

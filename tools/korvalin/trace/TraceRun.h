@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/EntryPoints.h"
-#include "trace/HostCall.h"
+#include "korvalin/trace/HostCall.h"
 
 namespace korvalin::trace {
 

@@ -1,4 +1,4 @@
-#include "tablefile/TableSetCheck.h"
+#include "common/TableSetCheck.h"
 
 #include <cmath>
 #include <filesystem>
@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "tablefile/TableSetFiles.h"
-#include "tablefile/TurnAngles.h"
+#include "common/TableSetFiles.h"
+#include "common/TurnAngles.h"
 #include "tables/ScatterTableSet.h"
 
 namespace korvalin {

@@ -7,7 +7,7 @@
 #include "sampling/SampleScatterDirection.h"
 #include "sampling/SelectScatterTable.h"
 
-namespace korvalin::trace {
+namespace korvalin {
 
 struct RayFrame {
   Direction k;
@@ -22,10 +22,22 @@ struct FrameAngles {
   double azimuth;
 };
 
+// The sines and cosines of G and alpha, for building many directions from few angles.
+struct FrameSines {
+  double sinPolar;
+  double cosPolar;
+  double sinAzimuth;
+  double cosAzimuth;
+};
+
 // The frame of a unit incident direction off the y axis (g > 0).
 RayFrame MakeRayFrame(const Direction& incident);
 
+// sin and cos of G and alpha, given in degrees.
+FrameSines SinesOf(const FrameAngles& angles);
+
 // cos G k + X a + Y b: the direction at angles (G, alpha) in the frame.
+Direction DirectionInFrame(const RayFrame& frame, const FrameSines& sines);
 Direction DirectionInFrame(const RayFrame& frame, double polar, double azimuth);
 
 // The angles (G, alpha) of a unit direction in the frame, inverse of DirectionInFrame.
@@ -34,4 +46,4 @@ FrameAngles AnglesInFrame(const RayFrame& frame, const Direction& d);
 // d . e
 double Dot(const Direction& d, const Direction& e);
 
-}  // namespace korvalin::trace
+}  // namespace korvalin

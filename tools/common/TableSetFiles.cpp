@@ -1,4 +1,4 @@
-#include "tablefile/TableSetFiles.h"
+#include "common/TableSetFiles.h"
 
 #include <cerrno>
 #include <cstdio>

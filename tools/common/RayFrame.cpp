@@ -1,11 +1,11 @@
-#include "trace/RayFrame.h"
+#include "common/RayFrame.h"
 
 #include <cmath>
 
+#include "common/TurnAngles.h"
 #include "host/ScatterConstants.h"
-#include "trace/AngleGrid.h"
 
-namespace korvalin::trace {
+namespace korvalin {
 namespace {
 
 Direction Cross(const Direction& u, const Direction& v) {
@@ -25,14 +25,22 @@ RayFrame MakeRayFrame(const Direction& k) {
   return RayFrame{k, a, Cross(k, a), angles.signs};
 }
 
-Direction DirectionInFrame(const RayFrame& frame, double polar, double azimuth) {
-  const double sineG = std::sin(polar * Deg);
-  const double r = std::cos(polar * Deg);
-  const double x = -std::cos(azimuth * Deg) * sineG * frame.signs.sx;
-  const double y = std::sin(azimuth * Deg) * sineG * frame.signs.sy;
+FrameSines SinesOf(const FrameAngles& angles) {
+  return FrameSines{std::sin(angles.polar * Deg), std::cos(angles.polar * Deg),
+                    std::sin(angles.azimuth * Deg), std::cos(angles.azimuth * Deg)};
+}
+
+Direction DirectionInFrame(const RayFrame& frame, const FrameSines& sines) {
+  const double r = sines.cosPolar;
+  const double x = -sines.cosAzimuth * sines.sinPolar * frame.signs.sx;
+  const double y = sines.sinAzimuth * sines.sinPolar * frame.signs.sy;
   return {r * frame.k.l + x * frame.a.l + y * frame.b.l,
           r * frame.k.m + x * frame.a.m + y * frame.b.m,
           r * frame.k.n + x * frame.a.n + y * frame.b.n};
+}
+
+Direction DirectionInFrame(const RayFrame& frame, double polar, double azimuth) {
+  return DirectionInFrame(frame, SinesOf(FrameAngles{polar, azimuth}));
 }
 
 // G = atan2(|d x k|, d . k), accurate near 0; alpha from cos(alpha) sin G = -X sx
@@ -47,4 +55,4 @@ FrameAngles AnglesInFrame(const RayFrame& frame, const Direction& d) {
   return {polar, azimuth};
 }
 
-}  // namespace korvalin::trace
+}  // namespace korvalin

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "korvalin/trace/PlotDrawing.h"
+#include "common/PlotDrawing.h"
 #include "korvalin/trace/TraceReport.h"
 
 namespace korvalin::trace {
@@ -22,8 +22,6 @@ const Box ColourBarPlace{450.0, PanelTop, 16.0, PanelHeight};
 const Box HistogramPlace{610.0, PanelTop, 560.0, PanelHeight};
 constexpr double TargetHistogramBins = 60.0;
 constexpr double CurveFloor = 1e-5;  // expected probability per cell below which the curve is not drawn out
-const Colour Paper{1.0, 1.0, 1.0};
-const Colour Ink{0.15, 0.15, 0.15};
 const Colour BarColour{0.55, 0.70, 0.90};
 const Colour CurveColour{0.80, 0.15, 0.10};
 
@@ -50,28 +48,12 @@ double LargestCount(const CosineHistogram& histogram, const CosineWindow& window
   return largest;
 }
 
-std::uint32_t Pixel(const Colour& c) {
-  const auto channel = [](double v) { return static_cast<std::uint32_t>(std::lround(255.0 * v)); };
-  return 0xFF000000u | channel(c.red) << 16 | channel(c.green) << 8 | channel(c.blue);
-}
-
 // One pixel per cell, m' upward, empty cells white.
-cairo_surface_t* HeatMapImage(const CosineHistogram& histogram, const CosineWindow& window,
-                              double largest) {
-  cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, window.cells, window.cells);
-  cairo_surface_flush(image);
-  unsigned char* bytes = cairo_image_surface_get_data(image);
-  const int stride = cairo_image_surface_get_stride(image);
-  for (int row = 0; row < window.cells; ++row) {
-    auto* pixels = reinterpret_cast<std::uint32_t*>(bytes + row * stride);
-    const int m = window.first + window.cells - 1 - row;
-    for (int column = 0; column < window.cells; ++column) {
-      const double count = histogram.at(window.first + column, m);
-      pixels[column] = Pixel(count > 0.0 ? ScaleColour(count / largest) : Paper);
-    }
-  }
-  cairo_surface_mark_dirty(image);
-  return image;
+Surface HeatMapImage(const CosineHistogram& histogram, const CosineWindow& window, double largest) {
+  return ColourImage(window.cells, window.cells, [&](int column, int row) {
+    const double count = histogram.at(window.first + column, window.first + window.cells - 1 - row);
+    return count > 0.0 ? ScaleColour(count / largest) : Paper;
+  });
 }
 
 void DrawIncidentMark(cairo_t* cr, const Box& box, double extent, const Direction& incident) {
@@ -87,21 +69,10 @@ void DrawIncidentMark(cairo_t* cr, const Box& box, double extent, const Directio
   DrawText(cr, "+ incident direction", box.x + 6.0, box.y + 6.0, 11.0);
 }
 
-void DrawColourBar(cairo_t* cr, const Box& box, double largest) {
-  const int steps = static_cast<int>(box.height);
-  for (int i = 0; i < steps; ++i) {
-    SetColour(cr, ScaleColour(static_cast<double>(i) / (steps - 1)));
-    cairo_rectangle(cr, box.x, box.y + box.height - i - 1.0, box.width, 1.0);
-    cairo_fill(cr);
-  }
-  SetColour(cr, Ink);
-  cairo_set_line_width(cr, 1.0);
-  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
-  cairo_stroke(cr);
-  DrawText(cr, fmt::format("{:.0f}", largest), box.x + box.width + 4.0, box.y, 11.0, 0.0, 0.5);
-  DrawText(cr, "1", box.x + box.width + 4.0, box.y + box.height, 11.0, 0.0, 0.5);
-  DrawVerticalText(cr, "rays per cell (white: none)", box.x + box.width + 48.0,
-                   box.y + box.height / 2.0, 13.0);
+// The colour bar of the heat map: one ray per cell at the bottom, the most at the top.
+void DrawCountBar(cairo_t* cr, const Box& box, double largest) {
+  DrawColourBar(cr, box, {{1.0, fmt::format("{:.0f}", largest)}, {0.0, "1"}},
+                "rays per cell (white: none)");
 }
 
 void DrawHeatMap(cairo_t* cr, const IncidenceResult& result, double extent, double rowTop) {
@@ -109,20 +80,12 @@ void DrawHeatMap(cairo_t* cr, const IncidenceResult& result, double extent, doub
   const CosineWindow window = WindowOf(extent);
   const double largest = LargestCount(result.directions, window);
   if (largest > 0.0) {
-    cairo_surface_t* image = HeatMapImage(result.directions, window, largest);
-    cairo_save(cr);
-    cairo_translate(cr, box.x, box.y);
-    cairo_scale(cr, box.width / window.cells, box.height / window.cells);
-    cairo_set_source_surface(cr, image, 0.0, 0.0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(image);
+    DrawImage(cr, HeatMapImage(result.directions, window, largest).get(), box);
   }
   DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "l′ (direction cosine along x)",
            "m′ (direction cosine along y)");
   DrawIncidentMark(cr, box, extent, DirectionFromAngles(result.incidence.theta, result.incidence.phi));
-  DrawColourBar(cr, InRow(ColourBarPlace, rowTop), std::max(largest, 1.0));
+  DrawCountBar(cr, InRow(ColourBarPlace, rowTop), std::max(largest, 1.0));
 }
 
 // ---- Polar-angle histogram ---------------------------------------------------------
@@ -229,23 +192,14 @@ double CommonExtent(const std::vector<IncidenceResult>& results) {
 std::optional<std::string> WriteTracePicture(const std::string& path, const std::string& title,
                                              const std::vector<IncidenceResult>& results) {
   const double height = TitleHeight + RowHeight * results.size();
-  cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_RGB24, static_cast<int>(PictureWidth), static_cast<int>(height));
-  cairo_t* cr = cairo_create(surface);
-  SetColour(cr, Paper);
-  cairo_paint(cr);
-  SetColour(cr, Ink);
+  const Canvas canvas = WhiteCanvas(static_cast<int>(PictureWidth), static_cast<int>(height));
+  cairo_t* cr = canvas.context.get();
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
   DrawText(cr, title, PictureWidth / 2.0, 16.0, 17.0, 0.5, 0.0);
   const double extent = CommonExtent(results);
   for (std::size_t i = 0; i < results.size(); ++i)
     DrawRow(cr, results[i], extent, TitleHeight + RowHeight * i);
-  cairo_destroy(cr);
-  const cairo_status_t status = cairo_surface_write_to_png(surface, path.c_str());
-  cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS)
-    return path + ": cannot write the picture: " + cairo_status_to_string(status);
-  return std::nullopt;
+  return WritePng(canvas, path);
 }
 
 }  // namespace korvalin::trace

@@ -23,8 +23,10 @@ cmake --build build-windows-check -j "$jobs" --target windows_dll_tests
 ctest --test-dir build-windows-check -L windows --output-on-failure -j "$jobs"
 
 echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
-# Every target built with both sanitizers; the first report stops its test.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_BUILD_BENCHMARKS=OFF \
+# Every target built with both sanitizers (at -O1, asserts on); the first
+# report stops its test.
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
   -DKORVALIN_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 cmake --build build-asan -j "$jobs"
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -32,7 +34,8 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer: the multi-threaded tests"
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVALIN_BUILD_BENCHMARKS=OFF \
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
   -DKORVALIN_SANITIZE=thread >/dev/null
 cmake --build build-tsan -j "$jobs" --target library_tests stress_tests
 TSAN_OPTIONS=halt_on_error=1 \

@@ -48,11 +48,13 @@ cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
   -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz -j "$jobs" --target fuzz_scatter_call fuzz_table_files
 for target in scatter_call table_files; do
-  # New inputs go to a scratch folder; the seeds in fuzz/corpus are only read.
+  # New inputs and temporary table sets go to a scratch folder (libFuzzer ends
+  # without cleaning up); the seeds in fuzz/corpus are only read.
   scratch=$(mktemp -d)
+  mkdir "$scratch/corpus" "$scratch/tmp"
   log=build-fuzz/fuzz_$target.log
-  if ! build-fuzz/fuzz/fuzz_$target -max_total_time=60 -max_len=512 \
-      -artifact_prefix=build-fuzz/fuzz_$target- "$scratch" fuzz/corpus/$target >"$log" 2>&1; then
+  if ! TMPDIR="$scratch/tmp" build-fuzz/fuzz/fuzz_$target -max_total_time=60 -max_len=512 \
+      -artifact_prefix=build-fuzz/fuzz_$target- "$scratch/corpus" fuzz/corpus/$target >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz_$target found a fault; its input: build-fuzz/fuzz_$target-*" >&2
     exit 1

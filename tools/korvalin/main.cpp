@@ -5,7 +5,7 @@
 #include "korvalin/trace/TraceCommand.h"
 
 // Exit status of a command line that cannot be parsed (help exits with 0).
-constexpr int UsageError = 2;
+constexpr int UsageError = 1;
 
 int main(int argc, char** argv) {
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};

@@ -18,7 +18,7 @@
 #include "common/TableSetFiles.h"
 #include "korvalin/tables/AnalyticModels.h"
 #include "korvalin/tables/QuantileBuilder.h"
-#include "ToolRun.h"
+#include "support/CommandRun.h"
 
 namespace korvalin::tables {
 namespace {
@@ -93,7 +93,7 @@ TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
     ASSERT_FALSE(WriteScatterTableSet(directory.path(), tables));
     defect.damageFiles(directory.path());
 
-    const auto run = testing::RunKorvalin(fmt::format("tables check '{}'", directory.path()));
+    const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
     const bool isError = defect.severity == Severity::Error;
     const std::string line = fmt::format("{}: {}: {}", isError ? "error" : "warning",
                                          *TableFilePath(directory.path(), defect.tableNumber),
@@ -114,7 +114,7 @@ TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
 
 TEST(CheckCommand, ADirectoryWithNoSetFailsForEveryFile) {
   const testing::TemporaryDirectory directory;
-  const auto run = testing::RunKorvalin(fmt::format("tables check '{}'", directory.path()));
+  const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.out.find("35 errors, 0 warnings: the library refuses this set"), std::string::npos) << run.out;
 }

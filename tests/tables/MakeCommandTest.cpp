@@ -16,12 +16,12 @@
 #include "common/TableSetFiles.h"
 #include "korvalin/tables/MakeCommand.h"
 #include "korvalin/tables/QuantileBuilder.h"
-#include "ToolRun.h"
+#include "support/CommandRun.h"
 
 namespace korvalin::tables {
 namespace {
 
-using testing::RunKorvalin;
+using testing::RunKorvalinShell;
 
 // A measured CSV of every node: a gaussian-like fall in G, stronger toward alpha = 90.
 std::string WriteMeasuredCsv(const std::string& path) {
@@ -60,7 +60,7 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
   for (const auto& model : ModelCases(csv)) {
     SCOPED_TRACE(model.options.model);
     const std::string out = directory.path() + "/" + model.options.model;
-    const auto run = RunKorvalin(fmt::format("tables make {} --out '{}'", model.arguments, out));
+    const auto run = RunKorvalinShell(fmt::format("tables make {} --out '{}'", model.arguments, out));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     // Bit for bit the tables built in this process.
@@ -72,7 +72,7 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
     for (int row = 0; row < TableCount; ++row)
       ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0) << row;
 
-    const auto check = RunKorvalin(fmt::format("tables check '{}'", out));
+    const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
     EXPECT_EQ(check.exitStatus, 0) << check.out;
     EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
 
@@ -92,8 +92,8 @@ TEST(MakeCommand, EllipticalWithEqualWidthsIsGaussian) {
   const testing::TemporaryDirectory directory;
   const std::string gaussian = directory.path() + "/gaussian";
   const std::string elliptical = directory.path() + "/elliptical";
-  ASSERT_EQ(RunKorvalin(fmt::format("tables make --model gaussian --fwhm 8.5 --out '{}'", gaussian)).exitStatus, 0);
-  ASSERT_EQ(RunKorvalin(fmt::format("tables make --model elliptical --fwhm-a 8.5 --fwhm-b 8.5 --out '{}'",
+  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model gaussian --fwhm 8.5 --out '{}'", gaussian)).exitStatus, 0);
+  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model elliptical --fwhm-a 8.5 --fwhm-b 8.5 --out '{}'",
                                     elliptical)).exitStatus, 0);
   for (int row = 0; row < TableCount; ++row) {
     const int number = TableNumberOfRow(row);
@@ -105,13 +105,13 @@ TEST(MakeCommand, EllipticalWithEqualWidthsIsGaussian) {
 // Probability beyond 86 degrees: a warning with the fraction cut, and the set is written.
 TEST(MakeCommand, WarnsAboutTheFractionCut) {
   const testing::TemporaryDirectory directory;
-  const auto run = RunKorvalin(fmt::format("tables make --model tophat --half-angle 90 --out '{}'", directory.path()));
+  const auto run = RunKorvalinShell(fmt::format("tables make --model tophat --half-angle 90 --out '{}'", directory.path()));
   EXPECT_EQ(run.exitStatus, 0);
   // cos 86 degrees of the cone of half-angle 90 lies beyond 86.
   EXPECT_NE(run.err.find(fmt::format("warning: every table: {:.6f} of the probability lies beyond 86 degrees",
                                      std::cos(86.0 * Deg))),
             std::string::npos) << run.err;
-  const auto abg = RunKorvalin(fmt::format("tables make --model abg --A 1 --B 0.1 --g 1 --out '{}'", directory.path()));
+  const auto abg = RunKorvalinShell(fmt::format("tables make --model abg --A 1 --B 0.1 --g 1 --out '{}'", directory.path()));
   EXPECT_NE(abg.err.find("warning: table 101: "), std::string::npos) << abg.err;
   EXPECT_NE(abg.err.find("warning: table 507: "), std::string::npos) << abg.err;
 }
@@ -141,7 +141,7 @@ TEST(MakeCommand, BadOptionsGetAMessageAndAFailure) {
   for (const auto& c : cases) {
     std::string arguments = "tables make " + c.arguments;
     if (c.arguments.find("--out") == std::string::npos) arguments += " --out '" + directory.path() + "/set'";
-    const auto run = RunKorvalin(arguments);
+    const auto run = RunKorvalinShell(arguments);
     EXPECT_NE(run.exitStatus, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
   }

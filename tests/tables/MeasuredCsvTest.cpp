@@ -13,7 +13,7 @@
 #include "support/TemporaryDirectory.h"
 #include "korvalin/tables/MeasuredCsv.h"
 #include "korvalin/tables/QuantileBuilder.h"
-#include "ToolRun.h"
+#include "support/CommandRun.h"
 
 namespace korvalin::tables {
 namespace {
@@ -163,7 +163,7 @@ TEST(MeasuredCsv, MakeRefusesABadFile) {
   Lines lines = SmallCsv();
   lines[9] = "0,0,2,90,x";
   std::ofstream(directory.path() + "/bad.csv") << fmt::format("{}\n", fmt::join(lines, "\n"));
-  const auto run = testing::RunKorvalin(fmt::format("tables make --model measured --csv '{0}/bad.csv' --out '{0}/set'",
+  const auto run = testing::RunKorvalinShell(fmt::format("tables make --model measured --csv '{0}/bad.csv' --out '{0}/set'",
                                                     directory.path()));
   EXPECT_NE(run.exitStatus, 0);
   EXPECT_NE(run.err.find("bad.csv line 10: value 'x' is not a finite number"), std::string::npos) << run.err;

@@ -13,7 +13,7 @@
 #include "korvalin/tables/QuantileBuilder.h"
 #include "korvalin/tables/TableDensity.h"
 #include "korvalin/tables/TableSummary.h"
-#include "ToolRun.h"
+#include "support/CommandRun.h"
 
 namespace korvalin::tables {
 namespace {
@@ -103,10 +103,10 @@ class ShowCommand : public ::testing::Test {
 };
 
 TEST_F(ShowCommand, PrintsOneLinePerTable) {
-  const auto all = testing::RunKorvalin(fmt::format("tables show '{}'", directory.path()));
+  const auto all = testing::RunKorvalinShell(fmt::format("tables show '{}'", directory.path()));
   ASSERT_EQ(all.exitStatus, 0) << all.err;
   EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 2 + TableCount);
-  const auto one = testing::RunKorvalin(fmt::format("tables show '{}' --node 203", directory.path()));
+  const auto one = testing::RunKorvalinShell(fmt::format("tables show '{}' --node 203", directory.path()));
   ASSERT_EQ(one.exitStatus, 0) << one.err;
   EXPECT_NE(one.out.find("\n  203        5     30 "), std::string::npos) << one.out;
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 3);
@@ -115,7 +115,7 @@ TEST_F(ShowCommand, PrintsOneLinePerTable) {
 TEST_F(ShowCommand, WritesPicturesOfANodeAndOfTheGrid) {
   for (const std::string node : {"--node 101", ""}) {
     const std::string png = directory.path() + "/picture.png";
-    const auto run = testing::RunKorvalin(fmt::format("tables show '{}' {} --png '{}'", directory.path(), node, png));
+    const auto run = testing::RunKorvalinShell(fmt::format("tables show '{}' {} --png '{}'", directory.path(), node, png));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(testing::FileContent(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
     std::filesystem::remove(png);
@@ -134,7 +134,7 @@ TEST_F(ShowCommand, BadInputGetsAMessageAndAFailure) {
       {"'" + directory.path() + "/none'", "the library refuses this set; `korvalin tables check"},
   };
   for (const auto& c : cases) {
-    const auto run = testing::RunKorvalin("tables show " + c.arguments);
+    const auto run = testing::RunKorvalinShell("tables show " + c.arguments);
     EXPECT_NE(run.exitStatus, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
   }

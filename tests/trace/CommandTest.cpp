@@ -43,22 +43,22 @@ TEST_F(TraceCommand, SameSeedGivesTheSameReportOnOneAndFourThreads) {
   auto one = trace, four = trace;
   one.insert(one.end(), {"--threads", "1"});
   four.insert(four.end(), {"--threads", "4"});
-  const testing::CommandOutcome first = RunKorvalin(one);
-  const testing::CommandOutcome second = RunKorvalin(four);
-  ASSERT_EQ(first.exitStatus, 0) << first.output;
-  ASSERT_EQ(second.exitStatus, 0) << second.output;
-  EXPECT_NE(first.output.find("incidence 7° at azimuth 40°"), std::string::npos) << first.output;
-  EXPECT_EQ(WithoutSpeed(first.output), WithoutSpeed(second.output));
-  EXPECT_NE(second.output.find("the same directions on both"), std::string::npos) << second.output;
+  const testing::CommandRun first = RunKorvalin(one);
+  const testing::CommandRun second = RunKorvalin(four);
+  ASSERT_EQ(first.exitStatus, 0) << first.Output();
+  ASSERT_EQ(second.exitStatus, 0) << second.Output();
+  EXPECT_NE(first.Output().find("incidence 7° at azimuth 40°"), std::string::npos) << first.Output();
+  EXPECT_EQ(WithoutSpeed(first.Output()), WithoutSpeed(second.Output()));
+  EXPECT_NE(second.Output().find("the same directions on both"), std::string::npos) << second.Output();
 }
 
 // The polar rows of the CSV count every scattered ray once, and expect as many.
 TEST_F(TraceCommand, WritesThePictureAndTheHistograms) {
   const std::string png = InDirectory("trace.png"), csv = InDirectory("trace.csv");
-  const testing::CommandOutcome outcome =
+  const testing::CommandRun outcome =
       RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence", "3",
                    "--rays", "20000", "--threads", "2", "--png", png, "--csv", csv});
-  ASSERT_EQ(outcome.exitStatus, 0) << outcome.output;
+  ASSERT_EQ(outcome.exitStatus, 0) << outcome.Output();
 
   std::ifstream picture(png, std::ios::binary);
   char signature[8] = {};
@@ -110,11 +110,11 @@ TEST_P(BadInput, GetsAMessageAndANonZeroExit) {
   std::vector<std::string> arguments = {"trace", "--rays", "100"};
   for (const std::string& a : GetParam().arguments)
     arguments.push_back(Filled(a, tables(), testing::ModulePath()));
-  const testing::CommandOutcome outcome = RunKorvalin(arguments);
-  EXPECT_EQ(outcome.exitStatus, 1) << outcome.output;
+  const testing::CommandRun outcome = RunKorvalin(arguments);
+  EXPECT_EQ(outcome.exitStatus, 1) << outcome.Output();
   for (const std::string& said : GetParam().said)
-    EXPECT_NE(outcome.output.find(Filled(said, tables(), testing::ModulePath())), std::string::npos)
-        << "expected \"" << said << "\" in:\n" << outcome.output;
+    EXPECT_NE(outcome.Output().find(Filled(said, tables(), testing::ModulePath())), std::string::npos)
+        << "expected \"" << said << "\" in:\n" << outcome.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(

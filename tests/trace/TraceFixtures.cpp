@@ -1,26 +1,11 @@
 #include "TraceFixtures.h"
 
-#include <sys/wait.h>
-
-#include <array>
 #include <cmath>
-#include <cstdio>
-#include <stdexcept>
 
 #include "support/LibraryInstance.h"
 #include "common/TableSetFiles.h"
 
 namespace korvalin::trace::testing {
-namespace {
-
-// Single quotes for the shell, with any single quote closed, escaped and reopened.
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
 
 ScatterTable TopHatTable(double halfAngle, double azimuthPower) {
   ScatterTable table{};
@@ -40,21 +25,6 @@ std::vector<ScatterTable> KnownModelSet(double scale) {
   std::vector<ScatterTable> tables = MakeEmptyTableSet();
   for (int k = 0; k < TableCount; ++k) tables[k] = TopHatTable(scale * (6.0 + k / 4.0), 1.0 + k / 50.0);
   return tables;
-}
-
-CommandOutcome RunKorvalin(const std::vector<std::string>& arguments) {
-  std::string command = ShellQuoted(KORVALIN_COMMAND_PATH);
-  for (const std::string& argument : arguments) command += " " + ShellQuoted(argument);
-  command += " 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-  CommandOutcome outcome{0, ""};
-  std::array<char, 4096> buffer;
-  while (const std::size_t read = std::fread(buffer.data(), 1, buffer.size(), pipe))
-    outcome.output.append(buffer.data(), read);
-  const int status = pclose(pipe);
-  outcome.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
 }
 
 const char* ModulePath() { return korvalin::testing::BuiltModulePath(); }

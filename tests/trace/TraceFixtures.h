@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "support/CommandRun.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin::trace::testing {
@@ -18,15 +19,11 @@ ScatterTable TopHatTable(double halfAngle, double azimuthPower);
 // and azimuth power 1 + k/50 at TableRow k), every half-angle scaled by `scale`.
 std::vector<ScatterTable> KnownModelSet(double scale = 1.0);
 
-struct CommandOutcome {
-  int exitStatus;
-  std::string output;  // standard output and standard error together
-};
+// The built `korvalin` command, run as a user runs it.
+using korvalin::testing::CommandRun;
+using korvalin::testing::RunKorvalin;
 
-// Runs the built `korvalin` command with the arguments (each quoted for the shell).
-CommandOutcome RunKorvalin(const std::vector<std::string>& arguments);
-
-// Path of the built module and of the built command.
+// Path of the built module, and of a module that lacks the scattering entry point.
 const char* ModulePath();
 const char* CaptionOnlyModulePath();
 

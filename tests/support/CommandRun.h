@@ -1,0 +1,28 @@
+// Running the built `korvalin` command as a user does, with its exit status
+// and output captured.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace korvalin::testing {
+
+struct CommandRun {
+  int exitStatus;
+  std::string out;
+  std::string err;
+
+  // Standard output followed by standard error.
+  std::string Output() const { return out + err; }
+};
+
+// Runs `korvalin ARGUMENTS`, the arguments written as shell words, and waits for it.
+CommandRun RunKorvalinShell(const std::string& arguments);
+
+// Runs `korvalin` with each argument quoted for the shell, and waits for it.
+CommandRun RunKorvalin(const std::vector<std::string>& arguments);
+
+// The whole content of a file.
+std::string FileContent(const std::string& path);
+
+}  // namespace korvalin::testing

@@ -38,12 +38,6 @@ Direction HostDataArray::Incident() const {
   return {slots[DirectionSlot], slots[DirectionSlot + 1], slots[DirectionSlot + 2]};
 }
 
-Direction DirectionFromAngles(double thetaDegrees, double phiDegrees) {
-  const double theta = thetaDegrees * Deg;
-  const double phi = phiDegrees * Deg;
-  return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
-}
-
 double AngleBetweenDegrees(const Direction& u, const Direction& v) {
   const double cx = u.m * v.n - u.n * v.m;
   const double cy = u.n * v.l - u.l * v.n;

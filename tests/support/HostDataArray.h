@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 
+#include "common/RayFrame.h"
 #include "host/EntryPoints.h"
 #include "sampling/SampleScatterDirection.h"
 
@@ -25,8 +26,7 @@ struct HostDataArray {
   double* data() { return slots.data(); }
 };
 
-// The unit direction at polar angle theta from +z and azimuth phi, in degrees.
-Direction DirectionFromAngles(double thetaDegrees, double phiDegrees);
+using korvalin::DirectionFromAngles;
 
 // The angle in degrees between two directions (accurate near 0).
 double AngleBetweenDegrees(const Direction& u, const Direction& v);

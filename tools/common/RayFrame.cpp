@@ -18,6 +18,12 @@ double Length(const Direction& d) { return std::sqrt(Dot(d, d)); }
 
 double Dot(const Direction& d, const Direction& e) { return d.l * e.l + d.m * e.m + d.n * e.n; }
 
+Direction DirectionFromAngles(double thetaDegrees, double phiDegrees) {
+  const double theta = thetaDegrees * Deg;
+  const double phi = phiDegrees * Deg;
+  return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+}
+
 RayFrame MakeRayFrame(const Direction& k) {
   const double g = std::sqrt(k.n * k.n + k.l * k.l);
   const Direction a{k.n / g, 0.0, -k.l / g};

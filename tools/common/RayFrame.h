@@ -30,6 +30,9 @@ struct FrameSines {
   double cosAzimuth;
 };
 
+// The unit direction at polar angle theta from +z and azimuth phi from +x, degrees.
+Direction DirectionFromAngles(double thetaDegrees, double phiDegrees);
+
 // The frame of a unit incident direction off the y axis (g > 0).
 RayFrame MakeRayFrame(const Direction& incident);
 

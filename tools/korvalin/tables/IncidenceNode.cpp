@@ -9,9 +9,8 @@ IncidenceNode IncidenceNodeOfRow(int row) {
   const int b = row % AzimuthNodeCount + 1;
   const double theta = PolarNodeSpacing * (a - 1);
   const double phi = AzimuthNodeSpacing * (b - 1);
-  const Direction k{std::sin(theta * Deg) * std::cos(phi * Deg),
-                    std::sin(theta * Deg) * std::sin(phi * Deg), std::cos(theta * Deg)};
-  return IncidenceNode{TableNumberOfNode(a, b), theta, phi, MakeRayFrame(k)};
+  return IncidenceNode{TableNumberOfNode(a, b), theta, phi,
+                       MakeRayFrame(DirectionFromAngles(theta, phi))};
 }
 
 IncidenceNode IncidenceNodeOfNumber(int tableNumber) {

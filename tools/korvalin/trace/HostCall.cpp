@@ -1,7 +1,6 @@
 #include "korvalin/trace/HostCall.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "host/EntryPoints.h"
@@ -52,12 +51,6 @@ double HandedBackTransmission(const double* data) { return data[TransmissionOutp
 
 std::uint32_t RaySeed(std::uint64_t traceSeed, std::uint64_t index) {
   return static_cast<std::uint32_t>(MixBits(traceSeed + (index + 1) * GoldenGamma));
-}
-
-Direction DirectionFromAngles(double thetaDegrees, double phiDegrees) {
-  const double theta = thetaDegrees * Deg;
-  const double phi = phiDegrees * Deg;
-  return {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
 }
 
 }  // namespace korvalin::trace

@@ -34,7 +34,4 @@ double HandedBackTransmission(const double* data);
 // reproducible sequence over all 32-bit seeds, the same whichever thread traces it.
 std::uint32_t RaySeed(std::uint64_t traceSeed, std::uint64_t index);
 
-// The unit direction at polar angle theta from +z and azimuth phi from +x, degrees.
-Direction DirectionFromAngles(double thetaDegrees, double phiDegrees);
-
 }  // namespace korvalin::trace

@@ -29,8 +29,12 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
   -DKORVALIN_SANITIZE=address,undefined,float-cast-overflow >/dev/null
 cmake --build build-asan -j "$jobs"
+# The leak check does not scan thread-local storage (use_tls=0): with modules
+# loaded by dlopen, this toolchain's leak checker can record a bogus block of
+# dynamic thread-local storage and fault while scanning it at exit. Not
+# scanning a root can only add leak reports, never hide one.
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt" \
+  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt":use_tls=0 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
 echo "== ThreadSanitizer: the multi-threaded tests"

@@ -63,45 +63,53 @@ SurfaceInFrame SurfaceOf(const RayFrame& frame, const Direction& normal) {
   return {Dot(frame.k, normal), std::hypot(alongA, alongB), std::atan2(alongB, alongA) * InverseDeg};
 }
 
-// Index ranges [first, last) of the sorted shifted azimuths that leave on the
-// normal's side at G: none, the whole row, or the arc cos(alpha - psi) >= c,
-// which is one or two ranges once wrapped into [0, 360).
-struct AcceptedRanges {
+// The shifted azimuths that leave on the normal's side at G: none, all, or
+// the closed arc [low, high] of cos(alpha - psi) >= c, high up to 720.
+struct AcceptedArc {
+  enum Kind { None, All, Arc } kind;
+  double low;
+  double high;
+};
+
+AcceptedArc ArcAbove(const SurfaceInFrame& surface, double polar) {
+  const double across = std::sin(polar * Deg) * surface.rho;
+  const double along = std::cos(polar * Deg) * surface.kN;
+  if (!(across > 0.0)) return {along >= 0.0 ? AcceptedArc::All : AcceptedArc::None, 0.0, 0.0};
+  const double c = -along / across;
+  if (c <= -1.0) return {AcceptedArc::All, 0.0, 0.0};
+  if (c > 1.0) return {AcceptedArc::None, 0.0, 0.0};
+  const double halfWidth = std::acos(c) * InverseDeg;
+  const double low = std::fmod(surface.psi - halfWidth - EdgeOffset + 2.0 * FullTurn, FullTurn);
+  return {AcceptedArc::Arc, low, low + 2.0 * halfWidth};
+}
+
+// Index ranges [first, last) of a row's sorted shifted azimuths: one or two.
+struct IndexRanges {
   int count = 0;
   std::array<std::pair<std::size_t, std::size_t>, 2> ranges{};
 };
 
-AcceptedRanges AcceptedAt(const SurfaceInFrame& surface, double polar, const RowAzimuths& row) {
-  const double sineG = std::sin(polar * Deg);
-  const double cosineG = std::cos(polar * Deg);
-  const std::size_t n = row.shifted.size();
-  AcceptedRanges accepted;
-  const auto all = [&] { accepted.count = 1; accepted.ranges[0] = {0, n}; return accepted; };
-  const double across = sineG * surface.rho;
-  if (!(across > 0.0)) return cosineG * surface.kN >= 0.0 ? all() : accepted;
-  const double c = -cosineG * surface.kN / across;
-  if (c <= -1.0) return all();
-  if (c > 1.0) return accepted;
-  const double halfWidth = std::acos(c) * InverseDeg;
-  const double low = std::fmod(surface.psi - halfWidth - EdgeOffset + 2.0 * FullTurn, FullTurn);
-  const double high = low + 2.0 * halfWidth;
+IndexRanges RangesInArc(const AcceptedArc& arc, const std::vector<double>& shifted) {
   const auto from = [&](double v) {
-    return static_cast<std::size_t>(std::lower_bound(row.shifted.begin(), row.shifted.end(), v) -
-                                    row.shifted.begin());
+    return static_cast<std::size_t>(std::lower_bound(shifted.begin(), shifted.end(), v) - shifted.begin());
   };
   const auto through = [&](double v) {
-    return static_cast<std::size_t>(std::upper_bound(row.shifted.begin(), row.shifted.end(), v) -
-                                    row.shifted.begin());
+    return static_cast<std::size_t>(std::upper_bound(shifted.begin(), shifted.end(), v) - shifted.begin());
   };
-  if (high < FullTurn) {
-    accepted.count = 1;
-    accepted.ranges[0] = {from(low), through(high)};
-  } else {
-    accepted.count = 2;
-    accepted.ranges[0] = {from(low), n};
-    accepted.ranges[1] = {0, through(high - FullTurn)};
+  IndexRanges indices;
+  if (arc.kind == AcceptedArc::None) return indices;
+  if (arc.kind == AcceptedArc::All) {
+    indices.count = 1;
+    indices.ranges[0] = {0, shifted.size()};
+  } else if (arc.high < FullTurn) {
+    indices.count = 1;
+    indices.ranges[0] = {from(arc.low), through(arc.high)};
+  } else {  // wrapped past 360
+    indices.count = 2;
+    indices.ranges[0] = {from(arc.low), shifted.size()};
+    indices.ranges[1] = {0, through(arc.high - FullTurn)};
   }
-  return accepted;
+  return indices;
 }
 
 // Counts the azimuths [first, last) of a row into polar cell p, cell by cell.
@@ -120,7 +128,7 @@ void CountIntoCells(const RowAzimuths& row, std::size_t first, std::size_t last,
 // Adds the draws of one G value (one u2) against every azimuth of its row.
 void CountDrawsAt(double polar, const RowAzimuths& row, const SurfaceInFrame& surface,
                   NodeScatter& scatter) {
-  const AcceptedRanges accepted = AcceptedAt(surface, polar, row);
+  const IndexRanges accepted = RangesInArc(ArcAbove(surface, polar), row.shifted);
   double count = 0.0, cosSquared = 0.0;
   for (int i = 0; i < accepted.count; ++i) {
     const auto [first, last] = accepted.ranges[i];

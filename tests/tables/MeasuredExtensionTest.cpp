@@ -82,10 +82,12 @@ TEST(MeasuredFrames, AWorkedDirectionReadsAlikeInBothFrames) {
                                  MeasuredRules{DataFrame::Surface, Extension::RayFrame, Quantity::Intensity});
     const auto ray = ModelOf({IncidenceOf(node.theta, node.phi, polars, azimuths, linear)},
                              MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Intensity});
-    const FrameAngles worked = SurfaceAngles(row.direction);
+    const Direction& d = row.direction;
+    const double thetaS = std::acos(d.n) / Deg;
+    const double phiS = std::atan2(d.m, d.l) / Deg;
     // The table's four decimals move theta_s and phi_s by up to about 0.02
     // degrees, the bilinear reading of the cosine by up to 4e-5.
-    EXPECT_NEAR(IntensityAt(*surface, row.node, row.polar, row.azimuth), linear(worked.polar, worked.azimuth), 1e-3);
+    EXPECT_NEAR(IntensityAt(*surface, row.node, row.polar, row.azimuth), linear(thetaS, phiS), 1e-3);
     EXPECT_NEAR(IntensityAt(*ray, row.node, row.polar, row.azimuth), linear(row.polar, row.azimuth), 1e-4);
   }
 }

@@ -83,7 +83,7 @@ TEST(MeasuredFrames, AWorkedDirectionReadsAlikeInBothFrames) {
     const auto ray = ModelOf({IncidenceOf(node.theta, node.phi, polars, azimuths, linear)},
                              MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Intensity});
     const Direction& d = row.direction;
-    const double thetaS = std::acos(d.n) / Deg;
+    const double thetaS = std::atan2(std::hypot(d.l, d.m), d.n) / Deg;
     const double phiS = std::atan2(d.m, d.l) / Deg;
     // The table's four decimals move theta_s and phi_s by up to about 0.02
     // degrees, the bilinear reading of the cosine by up to 4e-5.

@@ -53,14 +53,6 @@ std::optional<int> NodeIndexOf(double angle, double spacing, int count) {
   return static_cast<int>(index);
 }
 
-// The TableRow of the node at these incidence angles, if they are a node's.
-std::optional<int> NodeRowOf(double theta, double phi) {
-  const auto a = NodeIndexOf(theta, PolarNodeSpacing, PolarNodeCount);
-  const auto b = NodeIndexOf(phi, AzimuthNodeSpacing, AzimuthNodeCount);
-  if (!a || !b) return std::nullopt;
-  return *a * AzimuthNodeCount + *b;
-}
-
 // A node's table number and incidence angles, for messages.
 std::string NodeName(int row) {
   return fmt::format("node {} (theta_in {}, phi_in {})", TableNumberOfRow(row),
@@ -294,6 +286,13 @@ std::optional<Direction> ShiftInDirectionCosines(const Direction& d, const Direc
   const double transverse = l * l + m * m;
   if (transverse > 1.0) return std::nullopt;
   return Direction{l, m, std::copysign(std::sqrt(1.0 - transverse), d.n)};
+}
+
+std::optional<int> NodeRowOf(double theta, double phi) {
+  const auto a = NodeIndexOf(theta, PolarNodeSpacing, PolarNodeCount);
+  const auto b = NodeIndexOf(phi, AzimuthNodeSpacing, AzimuthNodeCount);
+  if (!a || !b) return std::nullopt;
+  return *a * AzimuthNodeCount + *b;
 }
 
 std::string IncidenceName(double theta, double phi) {

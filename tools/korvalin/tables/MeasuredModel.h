@@ -64,6 +64,9 @@ FrameAngles SurfaceAngles(const Direction& d);
 std::optional<Direction> ShiftInDirectionCosines(const Direction& d, const Direction& from,
                                                  const Direction& to);
 
+// The TableRow of the node at these incidence angles, if they are exactly a node's.
+std::optional<int> NodeRowOf(double theta, double phi);
+
 // An incidence for messages: "node 203 (theta_in 5, phi_in 30)" on the grid,
 // "incidence theta_in 7, phi_in 30" off it.
 std::string IncidenceName(double theta, double phi);

@@ -15,8 +15,8 @@ namespace {
 // Layout, in pixels, and text sizes, in points.
 constexpr int PictureWidth = 760;
 constexpr int PictureHeight = 520;
-constexpr Box PlotBox{90, 60, 620, 380};
-constexpr double TitleSize = 15.0;
+constexpr Box PlotBox{90, 70, 620, 370};
+constexpr double TitleSize = 13.0;
 constexpr double LegendSize = 12.0;
 
 // Room above the highest point or curve, as a fraction of it.
@@ -83,10 +83,12 @@ std::optional<std::string> DrawComparisonPicture(const Comparison& comparison, c
                        cut == Cut::A ? 180 : 270),
            "intensity per solid angle");
   DrawLegend(cr);
+  const double middle = PlotBox.x + PlotBox.width / 2.0;
+  DrawText(cr, comparison.label, middle, PlotBox.y - 40.0, TitleSize, 0.5, 0.5);
   DrawText(cr,
-           fmt::format("{} against table {}: RMS difference {:.2f}% of the peak", comparison.label,
-                       comparison.tableNumber, 100.0 * comparison.rmsOfPeak),
-           PlotBox.x + PlotBox.width / 2.0, PlotBox.y - 30.0, TitleSize, 0.5, 0.5);
+           fmt::format("against table {}: RMS difference {:.2f}% of the peak", comparison.tableNumber,
+                       100.0 * comparison.rmsOfPeak),
+           middle, PlotBox.y - 18.0, LegendSize, 0.5, 0.5);
   return WritePng(canvas, path);
 }
 

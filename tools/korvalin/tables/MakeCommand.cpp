@@ -17,6 +17,23 @@ namespace {
 // Cut fractions below this are rounding, not a loss worth a warning.
 constexpr double CutWarningFraction = 1e-6;
 
+// The rules of the data models, for --help.
+constexpr char MakeRules[] = R"(Rules of the data models:
+  profile   A CSV of angle,intensity lines (header optional): angles increasing within
+            [-180, 180], intensities finite, not negative, not all 0. A curve from 0 up
+            is one-sided and symmetric about the axis; one from below 0 is two-sided and
+            kept as measured. Linear between samples, 0 beyond the ends. Curve A lies
+            along a (positive at alpha 0), curve B along b (positive at alpha 90).
+            --between elliptical scales the curves by their half widths at half maximum
+            and warns when their shapes differ by more than 10% of the peak.
+  measured  One grid of two angles per incidence (theta_in in [0, 90), phi_in in
+            [0, 360)), bilinear between samples. Without --extend every incidence is a
+            node and every node has data. With it, a node keeps its own data; others
+            take the two measured incidences nearest in theta_in below and above,
+            carried by the rule and interpolated in theta_in. A BSDF is carried as it is
+            and multiplied by |cos theta_s| where it lands.
+A file that breaks a rule gets a message naming the file and line, and no files.)";
+
 // Each model with the options it needs, all of them required, and those it may take.
 struct ModelDescription {
   const char* name;
@@ -184,6 +201,7 @@ void AddMakeCommand(CLI::App& tables, int& status) {
           ->check(CLI::IsMember({"separable", "elliptical"})),
   };
   make->add_option("--out", options->out, "directory that receives QVX/")->required();
+  make->footer(MakeRules);
   make->callback([options, modelOptions, &status] {
     for (const auto* option : modelOptions)
       if (option->count() > 0) options->given.insert("--" + option->get_single_name());

@@ -2,12 +2,12 @@
 // makes a sound set that says what its data say.
 #include <gtest/gtest.h>
 
-#include <regex>
 
 #include <fmt/format.h>
 
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
+#include "ComparisonOutput.h"
 
 namespace korvalin::testing {
 namespace {
@@ -43,11 +43,9 @@ TEST(Examples, EachMakesASoundSetThatFollowsItsData) {
     for (const auto& compare : example.compare) {
       const auto show = RunKorvalinShell(fmt::format("tables show '{}' {}", directory.path(), compare));
       ASSERT_EQ(show.exitStatus, 0) << show.err;
-      const std::regex rms("RMS difference ([0-9.]+)% of the peak");
-      int lines = 0;
-      for (std::sregex_iterator m(show.out.begin(), show.out.end(), rms), end; m != end; ++m, ++lines)
-        EXPECT_LT(std::stod((*m)[1]), ExampleRmsPercent) << show.out;
-      EXPECT_GT(lines, 0) << show.out;
+      const auto percents = PrintedRmsPercents(show.out);
+      EXPECT_FALSE(percents.empty()) << show.out;
+      for (const double percent : percents) EXPECT_LT(percent, ExampleRmsPercent) << show.out;
     }
   }
 }

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <regex>
 
 #include <fmt/format.h>
 
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
+#include "ComparisonOutput.h"
 #include "korvalin/tables/AnalyticModels.h"
 #include "korvalin/tables/DataComparison.h"
 #include "korvalin/tables/QuantileBuilder.h"
@@ -71,11 +71,11 @@ class ShowComparison : public ::testing::Test {
   testing::TemporaryDirectory directory;
 };
 
-// The RMS difference printed for a line of output, in percent.
+// The one RMS difference printed, in percent.
 double PrintedRms(const std::string& out) {
-  std::smatch match;
-  EXPECT_TRUE(std::regex_search(out, match, std::regex("RMS difference ([0-9.]+)% of the peak"))) << out;
-  return match.empty() ? -1.0 : std::stod(match[1]);
+  const auto percents = testing::PrintedRmsPercents(out);
+  EXPECT_EQ(percents.size(), 1u) << out;
+  return percents.empty() ? -1.0 : percents.front();
 }
 
 TEST_F(ShowComparison, TheDataOfASetLieOnItAndOtherDataDoNot) {

@@ -183,11 +183,6 @@ ModelOrError MakeProfileModel(ProfileCurve a) {
 ModelOrError MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between) {
   if (between == Between::Separable)
     return {std::make_unique<SeparableProfileModel>(std::move(a), std::move(b)), {}};
-  for (const auto* curve : {&a, &b})
-    if (!(HalfWidthOfCurve(*curve) > 0.0))
-      return {nullptr, fmt::format("curve {} has no width at half its peak; --between elliptical "
-                                   "stretches the curves by their half widths",
-                                   curve == &a ? "A" : "B")};
   ModelOrError made;
   const double difference = ShapeDifference(a, b);
   if (difference > SameShapeTolerance)

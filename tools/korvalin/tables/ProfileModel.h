@@ -27,7 +27,7 @@ double ProfileIntensity(const ProfileCurve& curve, double angle);
 // The half width of a curve: the mean distance between the outermost angles
 // at which it falls to half its largest intensity (the ends of the curve
 // where it does not fall that far); for a one-sided curve the outermost such
-// angle itself.
+// angle itself. Above 0 for every curve a ProfileCsv reading accepts.
 double HalfWidthOfCurve(const ProfileCurve& curve);
 
 // The largest difference, in units of each curve's peak, between the two

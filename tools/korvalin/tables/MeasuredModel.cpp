@@ -302,10 +302,10 @@ std::string IncidenceName(double theta, double phi) {
 
 ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences, const MeasuredRules& rules,
                                const std::string& name) {
+  if (incidences.empty()) return {nullptr, fmt::format("{}: no samples", name)};
   const std::vector<std::string> problems = rules.extension == Extension::None
                                                 ? ProblemsWithoutExtension(incidences, name)
                                                 : ProblemsWithExtension(incidences, name);
-  if (incidences.empty()) return {nullptr, fmt::format("{}: no samples", name)};
   if (!problems.empty()) return {nullptr, JoinedProblems(problems)};
   std::vector<Source> sources;
   for (auto& incidence : incidences) {

@@ -63,20 +63,24 @@ std::vector<ModelCase> ModelCases(const std::string& csv, const std::string& pro
   return {
       {"--model gaussian --fwhm 12", OptionsOf("gaussian", {"--fwhm"}, [](MakeOptions& o) { o.fwhm = 12; })},
       {"--model elliptical --fwhm-a 20 --fwhm-b 5",
-       OptionsOf("elliptical", {"--fwhm-a", "--fwhm-b"}, [](MakeOptions& o) { o.fwhmA = 20, o.fwhmB = 5; })},
+       OptionsOf("elliptical", {"--fwhm-a", "--fwhm-b"}, [](MakeOptions& o) { o.fwhmA = 20; o.fwhmB = 5; })},
       {"--model tophat --half-angle 30",
        OptionsOf("tophat", {"--half-angle"}, [](MakeOptions& o) { o.halfAngle = 30; })},
       {"--model abg --A 0.5 --B 0.002 --g 1.8",
-       OptionsOf("abg", {"--A", "--B", "--g"}, [](MakeOptions& o) { o.abgA = 0.5, o.abgB = 0.002, o.abgG = 1.8; })},
+       OptionsOf("abg", {"--A", "--B", "--g"}, [](MakeOptions& o) { o.abgA = 0.5; o.abgB = 0.002; o.abgG = 1.8; })},
       {"--model measured --csv '" + csv + "'",
        OptionsOf("measured", {"--csv"}, [&](MakeOptions& o) { o.csv = csv; })},
       {"--model measured --csv '" + csv + "' --extend direction-cosines --quantity bsdf",
        OptionsOf("measured", {"--csv", "--extend", "--quantity"}, [&](MakeOptions& o) {
-         o.csv = csv, o.extend = "direction-cosines", o.quantity = "bsdf";
+         o.csv = csv;
+         o.extend = "direction-cosines";
+         o.quantity = "bsdf";
        })},
       {"--model profile --csv-a '" + profile + "' --csv-b '" + profile + "' --between elliptical",
        OptionsOf("profile", {"--csv-a", "--csv-b", "--between"}, [&](MakeOptions& o) {
-         o.csvA = profile, o.csvB = profile, o.between = "elliptical";
+         o.csvA = profile;
+         o.csvB = profile;
+         o.between = "elliptical";
        })},
   };
 }

@@ -13,9 +13,6 @@
 namespace korvalin {
 namespace {
 
-// The last selection of each calling thread.
-thread_local SelectionCache selectionCache;
-
 bool IsFinite(const Direction& d) {
   return std::isfinite(d.l) && std::isfinite(d.m) && std::isfinite(d.n);
 }
@@ -54,11 +51,11 @@ KORVALIN_EXPORT std::int32_t UserScatterDefinition(double* data) {
   if (!IsFinite(incident)) return ResultRefused;
 
   const IncidenceAngles angles = FoldIncidenceAngles(incident.l, incident.m, incident.n);
-  SelectionCache& cache = selectionCache;
-  if (!SelectScatterTable(angles, generator, cache)) return ResultRefused;
+  SelectedTable table{};
+  if (!SelectScatterTable(angles, generator, table)) return ResultRefused;
 
   Direction scattered{};
-  if (!SampleScatterDirection(ray, normal, angles.signs, cache, generator, scattered))
+  if (!SampleScatterDirection(ray, normal, angles.signs, table, generator, scattered))
     return ResultRefused;
   WriteDirection(data, DirectionSlot, scattered);
   return ResultSuccess;

@@ -15,13 +15,11 @@ double NonzeroDeviate(RandomGenerator& generator) {
   return deviate;
 }
 
-// Points the cache at table N and its cap sine.
-void FillSelectionCache(int tableNumber, SelectionCache& cache) {
+// Table N of the loaded set with its cap sine.
+SelectedTable SelectedTableOfNumber(int tableNumber) {
   const int row = TableRowOfNumber(tableNumber);
   const ScatterTable& table = ScatterTableAtRow(row);
-  cache.polarQuantiles = table.PolarQuantiles;
-  cache.azimuthQuantiles = table.AzimuthQuantiles;
-  cache.capSine = CapSineAtRow(row);
+  return SelectedTable{table.PolarQuantiles, table.AzimuthQuantiles, CapSineAtRow(row)};
 }
 
 }  // namespace
@@ -58,11 +56,10 @@ int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generato
 }
 
 bool SelectScatterTable(const IncidenceAngles& angles, RandomGenerator& generator,
-                        SelectionCache& cache) {
+                        SelectedTable& selected) {
   const int tableNumber = ChooseNeighbourNode(angles, generator);
   if (tableNumber > MaxTableNumber) return false;
-  if (tableNumber != cache.cachedNumber) FillSelectionCache(tableNumber, cache);
-  cache.cachedNumber = tableNumber;
+  selected = SelectedTableOfNumber(tableNumber);
   return true;
 }
 

@@ -44,12 +44,12 @@ KORVALIN_EXPORT std::int32_t UserScatterDefinition(double* data) {
   const Direction normal = ReadDirection(data, NormalSlot);
   data[TransmissionOutputSlot] = transmission;
   data[UnitOutputSlot] = 1.0;
-  const IncidentRay ray = MakeIncidentRay(incident);
 
   if (!IsAlongZ(normal)) return ResultRefused;
   if (!LoadScatterTables(data)) return ResultRefused;
   if (!IsFinite(incident)) return ResultRefused;
 
+  const IncidentRay ray = MakeIncidentRay(incident);
   const IncidenceAngles angles = FoldIncidenceAngles(incident.l, incident.m, incident.n);
   SelectedTable table{};
   if (!SelectScatterTable(angles, generator, table)) return ResultRefused;

@@ -49,10 +49,12 @@ int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generato
   const NeighbourNodes nodes = LocateNeighbourNodes(angles);
   const double r = NonzeroDeviate(generator);
   const double t = NonzeroDeviate(generator);
-  double number = TableNumberOfNode(nodes.a, nodes.b);
-  if (r < nodes.polarFraction) number += 100.0;
-  if (t < nodes.azimuthFraction) number += 1.0;
-  return static_cast<int>(std::round(number));
+  // A sum of whole numbers this small is exact in doubles and needs no
+  // rounding: formed in integers it is the same number.
+  int number = TableNumberOfNode(nodes.a, nodes.b);
+  if (r < nodes.polarFraction) number += 100;
+  if (t < nodes.azimuthFraction) number += 1;
+  return number;
 }
 
 bool SelectScatterTable(const IncidenceAngles& angles, RandomGenerator& generator,

@@ -133,6 +133,8 @@ BENCHMARK_CAPTURE(UnavoidableMath, normal, 0.0, 0.0);
 BENCHMARK_CAPTURE(ScatterCall, normal, 0.0, 0.0)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK_CAPTURE(UnavoidableMath, oblique, 12.0, 37.0);
 BENCHMARK_CAPTURE(ScatterCall, oblique, 12.0, 37.0)->ThreadRange(1, 8)->UseRealTime();
+// Incidence beyond the grid: every call refused.
+BENCHMARK_CAPTURE(ScatterCall, refused, 40.0, 37.0)->UseRealTime();
 BENCHMARK(UnavoidableMathMix)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK(ScatterCallMix)->ThreadRange(1, 8)->UseRealTime();
 

@@ -48,6 +48,7 @@ KORVALIN_EXPORT std::int32_t UserScatterDefinition(double* data) {
   if (!IsAlongZ(normal)) return ResultRefused;
   if (!LoadScatterTables(data)) return ResultRefused;
   if (!IsFinite(incident)) return ResultRefused;
+  if (incident.n < BeyondGridCosine) return ResultRefused;
 
   const IncidentRay ray = MakeIncidentRay(incident);
   const IncidenceAngles angles = FoldIncidenceAngles(incident.l, incident.m, incident.n);

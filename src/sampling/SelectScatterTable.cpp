@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sampling/NonnegativeFloor.h"
 #include "tables/ScatterTableSet.h"
 
 namespace korvalin {
@@ -37,8 +38,8 @@ IncidenceAngles FoldIncidenceAngles(double l, double m, double n) {
 }
 
 NeighbourNodes LocateNeighbourNodes(const IncidenceAngles& angles) {
-  const int a = static_cast<int>(std::floor(angles.theta / PolarNodeSpacing)) + 1;
-  const int b = static_cast<int>(std::floor(angles.phi / AzimuthNodeSpacing)) + 1;
+  const int a = NonnegativeFloor(angles.theta / PolarNodeSpacing) + 1;
+  const int b = NonnegativeFloor(angles.phi / AzimuthNodeSpacing) + 1;
   const double theta0 = PolarNodeSpacing * (a - 1);
   const double phi0 = AzimuthNodeSpacing * (b - 1);
   return NeighbourNodes{a, b, (angles.theta - theta0) * PolarNodeFraction,

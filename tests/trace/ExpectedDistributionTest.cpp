@@ -94,6 +94,10 @@ TEST(NodeWeights, AreTheSharesOfTheDeviatesBelowTheFractions) {
 
 // u2 = k / 32767 for k = 1 .. 327 gives E below 1: the cap, a share of 327 / 32767.
 constexpr double CapShare = 327.0 / 32767.0;
+// Successive deviates are not independent (GeneratorPairs.h): the shares of
+// the states differ from those of independent values by about 3e-8, while a
+// value too many or too few would move them by 3e-5.
+constexpr double PairLawShift = 1e-7;
 
 ExpectedScatter NormalIncidence(const ScatterTable& table) {
   return ExpectedScatterAt(korvalin::testing::UniformTableSet(table), {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0});
@@ -111,7 +115,7 @@ TEST(ExpectedScatter, FirstPercentileZeroIsAPointMassAlongTheRay) {
   table.PolarQuantiles[1] = 0.0;
   const ExpectedScatter expected = NormalIncidence(table);
   EXPECT_EQ(expected.refusedFraction, 0.0);
-  EXPECT_NEAR(expected.scattered.alongRay, CapShare, 1e-15);
+  EXPECT_NEAR(expected.scattered.alongRay, CapShare, PairLawShift);
   EXPECT_NEAR(HistogramTotal(expected.scattered), 1.0, 1e-12);
 }
 
@@ -125,7 +129,7 @@ TEST(ExpectedScatter, NegativeFirstPercentileStillSpansItsMagnitude) {
   table.PolarQuantiles[2] = capAngle;
   const ExpectedScatter expected = NormalIncidence(table);
   EXPECT_EQ(expected.refusedFraction, 0.0);
-  EXPECT_NEAR(FineWeightBelow(expected.moments, capAngle), (327.0 + 164.0) / (32767.0 - 164.0), 1e-12);
+  EXPECT_NEAR(FineWeightBelow(expected.moments, capAngle), (327.0 + 164.0) / (32767.0 - 164.0), PairLawShift);
 }
 
 // Negative entries give negative angles: those draws start again, and the rest

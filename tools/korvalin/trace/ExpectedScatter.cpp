@@ -5,6 +5,7 @@
 #include <numeric>
 #include <thread>
 
+#include "korvalin/trace/GeneratorPairs.h"
 #include "korvalin/trace/NodeScatter.h"
 #include "sampling/SelectScatterTable.h"
 
@@ -13,19 +14,18 @@ namespace {
 
 bool IsOnGrid(int tableNumber) { return tableNumber <= MaxTableNumber; }
 
-// The enumerated draws of every node on the grid, one thread per node.
+// The enumerated draws of every node on the grid, node after node, each on
+// all of the machine's cores.
 std::vector<NodeScatter> EnumerateNodes(const std::vector<ScatterTable>& tables,
                                         const std::vector<NodeWeight>& nodes, const RayFrame& frame,
                                         const Direction& normal) {
+  const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   std::vector<NodeScatter> scatters(nodes.size());
-  std::vector<std::thread> threads;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!IsOnGrid(nodes[i].tableNumber)) continue;
-    threads.emplace_back([&, i] {
-      scatters[i] = EnumerateNodeScatter(tables[TableRowOfNumber(nodes[i].tableNumber)], frame, normal);
-    });
+    scatters[i] = EnumerateNodeScatter(tables[TableRowOfNumber(nodes[i].tableNumber)], frame,
+                                       normal, workers);
   }
-  for (std::thread& thread : threads) thread.join();
   return scatters;
 }
 
@@ -73,16 +73,16 @@ ExpectedScatter ExpectedScatterAt(const std::vector<ScatterTable>& tables,
   std::vector<double> served(expected.nodes.size(), 0.0);
   for (std::size_t i = 0; i < expected.nodes.size(); ++i) {
     const NodeWeight& node = expected.nodes[i];
-    const double perRun = scatters[i].acceptedPairs / (DeviateValues * DeviateValues);
+    const double perRun = scatters[i].acceptedStates / GeneratorStates;
     if (IsOnGrid(node.tableNumber)) served[i] = node.weight * (1.0 - ProbabilityAllRunsFail(perRun));
     expected.refusedFraction += node.weight - served[i];
   }
   const double scatteredWeight = std::accumulate(served.begin(), served.end(), 0.0);
   for (std::size_t i = 0; i < expected.nodes.size(); ++i) {
     if (!(served[i] > 0.0)) continue;
-    const double perPair = served[i] / scatteredWeight / scatters[i].acceptedPairs;
-    AddWeighted(expected.scattered, scatters[i].directions, perPair);
-    AddWeighted(expected.moments, scatters[i].moments, perPair);
+    const double perState = served[i] / scatteredWeight / scatters[i].acceptedStates;
+    AddWeighted(expected.scattered, scatters[i].directions, perState);
+    AddWeighted(expected.moments, scatters[i].moments, perState);
   }
   return expected;
 }

@@ -42,7 +42,7 @@ std::vector<NodeWeight> NodeWeights(const Direction& incident);
 double ProbabilityAllRunsFail(double accepted);
 
 // The expected distribution at an incidence from a set of 35 tables in TableRow
-// order. The nodes are enumerated on up to four threads.
+// order. Each node is enumerated on all of the machine's cores.
 ExpectedScatter ExpectedScatterAt(const std::vector<ScatterTable>& tables,
                                   const Direction& incident, const Direction& normal);
 

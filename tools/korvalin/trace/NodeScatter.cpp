@@ -2,9 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <cstdint>
 #include <cmath>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "korvalin/trace/GeneratorPairs.h"
 #include "sampling/SampleScatterDirection.h"
 
 namespace korvalin::trace {
@@ -18,28 +23,35 @@ double WrappedAzimuth(double azimuth) {
 }
 
 // The azimuths row h gives at every nonzero u1, as shifted azimuths (the
-// trace's cell is their whole part), sorted, with running sums of cos^2 alpha.
+// trace's cell is their whole part), sorted, each with 214013 k1 mod 2^15 of
+// its generator value and its cos^2 alpha.
 struct RowAzimuths {
   std::vector<double> shifted;
-  std::vector<double> cosSquaredBelow;                   // sum over the first i, i = 0 .. n
+  std::vector<std::uint32_t> multipliedFirst;
+  std::vector<double> cosSquared;
   std::array<std::size_t, AzimuthCellCount + 1> cellStart;  // first index in cell q
 };
 
 RowAzimuths DrawRowAzimuths(const float* row) {
-  std::vector<std::pair<double, double>> draws;  // shifted azimuth, cos^2 alpha
+  struct Draw {
+    double shifted;
+    int first;
+    double cosSquared;
+  };
+  std::vector<Draw> draws;
   draws.reserve(RandomMax);
   for (int k = 1; k <= RandomMax; ++k) {
     const double azimuth = AzimuthAt(360.0 * DeviateOf(k), row);
     const double cosine = std::cos(azimuth * Deg);
-    draws.emplace_back(ShiftedAzimuth(WrappedAzimuth(azimuth)), cosine * cosine);
+    draws.push_back({ShiftedAzimuth(WrappedAzimuth(azimuth)), k, cosine * cosine});
   }
-  std::sort(draws.begin(), draws.end());
+  std::sort(draws.begin(), draws.end(),
+            [](const Draw& x, const Draw& y) { return x.shifted < y.shifted || (x.shifted == y.shifted && x.first < y.first); });
   RowAzimuths azimuths;
-  azimuths.shifted.reserve(draws.size());
-  azimuths.cosSquaredBelow.assign(1, 0.0);
-  for (const auto& [shifted, cosSquared] : draws) {
-    azimuths.shifted.push_back(shifted);
-    azimuths.cosSquaredBelow.push_back(azimuths.cosSquaredBelow.back() + cosSquared);
+  for (const Draw& draw : draws) {
+    azimuths.shifted.push_back(draw.shifted);
+    azimuths.multipliedFirst.push_back(MultipliedFirst(draw.first));
+    azimuths.cosSquared.push_back(draw.cosSquared);
   }
   for (int q = 0; q <= AzimuthCellCount; ++q)
     azimuths.cellStart[q] = static_cast<std::size_t>(
@@ -112,64 +124,124 @@ IndexRanges RangesInArc(const AcceptedArc& arc, const std::vector<double>& shift
   return indices;
 }
 
-// Counts the azimuths [first, last) of a row into polar cell p, cell by cell.
-void CountIntoCells(const RowAzimuths& row, std::size_t first, std::size_t last, int polarCell,
-                    AngleGrid& grid) {
+// Runs task(worker, i) once for each i in [0, count) on `workers` threads,
+// worker being the thread's own number.
+template <class Task>
+void ForEachOnThreads(std::size_t count, int workers, const Task& task) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int worker = 0; worker < workers; ++worker)
+    threads.emplace_back([&, worker] {
+      for (std::size_t i = next++; i < count; i = next++) task(worker, i);
+    });
+  for (std::thread& thread : threads) thread.join();
+}
+
+// One nonzero u2 = second / 32767 whose G has an azimuth row.
+struct PolarDraw {
+  int second;
+  double polar;
+  int row;  // the whole degree of G
+};
+
+// The generator states of one u2 whose direction leaves on the normal's side,
+// and their sum of cos^2 alpha.
+struct StatesOfDraw {
+  double states = 0.0;
+  double cosSquared = 0.0;
+};
+
+// Adds the states of u2 = second / 32767 with the azimuths [first, last) of a
+// row, cell by cell; into polar cell p of the grid unless p is negative.
+void CountStatesInRange(const RowAzimuths& row, std::size_t first, std::size_t last, int second,
+                        const std::vector<std::uint32_t>& successorStates, int polarCell,
+                        AngleGrid& grid, StatesOfDraw& sum) {
   if (first >= last) return;
   const int firstCell = static_cast<int>(row.shifted[first] / AzimuthCellWidth);
   const int lastCell = static_cast<int>(row.shifted[last - 1] / AzimuthCellWidth);
   for (int q = firstCell; q <= lastCell; ++q) {
     const std::size_t from = std::max(first, row.cellStart[q]);
     const std::size_t to = std::min(last, row.cellStart[q + 1]);
-    if (to > from) grid.at(polarCell, q) += static_cast<double>(to - from);
+    std::uint64_t cellStates = 0;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::uint32_t states = successorStates[PairOffset(row.multipliedFirst[i], second)];
+      cellStates += states;
+      sum.cosSquared += states * row.cosSquared[i];
+    }
+    sum.states += static_cast<double>(cellStates);
+    if (polarCell >= 0) grid.at(polarCell, q) += static_cast<double>(cellStates);
   }
 }
 
-// Adds the draws of one G value (one u2) against every azimuth of its row.
-void CountDrawsAt(double polar, const RowAzimuths& row, const SurfaceInFrame& surface,
-                  NodeScatter& scatter) {
-  const IndexRanges accepted = RangesInArc(ArcAbove(surface, polar), row.shifted);
-  double count = 0.0, cosSquared = 0.0;
+// Counts the states of one u2 against every azimuth of its row.
+StatesOfDraw CountDrawStates(const PolarDraw& draw, const RowAzimuths& row,
+                             const SurfaceInFrame& surface,
+                             const std::vector<std::uint32_t>& successorStates,
+                             DirectionHistogram& directions) {
+  const IndexRanges accepted = RangesInArc(ArcAbove(surface, draw.polar), row.shifted);
+  const int polarCell = IsAlongRay(draw.polar) ? -1 : PolarCellOf(draw.polar);
+  StatesOfDraw sum;
   for (int i = 0; i < accepted.count; ++i) {
     const auto [first, last] = accepted.ranges[i];
-    if (first >= last) continue;
-    count += static_cast<double>(last - first);
-    cosSquared += row.cosSquaredBelow[last] - row.cosSquaredBelow[first];
-    if (!IsAlongRay(polar)) CountIntoCells(row, first, last, PolarCellOf(polar), scatter.directions.grid);
+    CountStatesInRange(row, first, last, draw.second, successorStates, polarCell, directions.grid, sum);
   }
-  if (count == 0.0) return;
-  if (IsAlongRay(polar)) scatter.directions.alongRay += count;
-  const double sineG = std::sin(polar * Deg);
-  const double sineSquared = sineG * sineG;
-  AddToMoments(scatter.moments, polar, count, sineSquared * cosSquared,
-               sineSquared * (count - cosSquared));
-  scatter.acceptedPairs += count;
+  if (IsAlongRay(draw.polar)) directions.alongRay += sum.states;
+  return sum;
 }
 
-// The polar angle of every nonzero u2, grouped by azimuth row; angles the
-// library has no row for (negative, NaN, 86 or more) start a new run and are left out.
-std::vector<std::vector<double>> PolarDrawsByRow(const ScatterTable& table) {
-  std::vector<std::vector<double>> byRow(AzimuthRowCount);
+// The polar angle of every nonzero u2 in order; angles the library has no row
+// for (negative, NaN, 86 or more) start a new run and are left out.
+std::vector<PolarDraw> PolarDraws(const ScatterTable& table) {
+  std::vector<PolarDraw> draws;
   const double capSine = CapSineOf(table);
   for (int k = 1; k <= RandomMax; ++k) {
     const double polar = PolarAngleAt(100.0 * DeviateOf(k), table.PolarQuantiles, capSine);
     if (!(polar >= 0.0 && polar < PolarAngleLimit)) continue;
-    byRow[static_cast<int>(std::floor(polar))].push_back(polar);
+    draws.push_back({k, polar, static_cast<int>(std::floor(polar))});
   }
-  return byRow;
+  return draws;
+}
+
+// The azimuths of every row some draw of G falls in, each sorted on its own thread.
+std::vector<RowAzimuths> DrawUsedRows(const ScatterTable& table, const std::vector<PolarDraw>& draws,
+                                      int workers) {
+  std::vector<int> used;
+  for (const PolarDraw& draw : draws)
+    if (used.empty() || used.back() != draw.row) used.push_back(draw.row);
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  std::vector<RowAzimuths> rows(AzimuthRowCount);
+  ForEachOnThreads(used.size(), workers, [&](int, std::size_t i) {
+    rows[used[i]] = DrawRowAzimuths(table.AzimuthQuantiles[used[i]]);
+  });
+  return rows;
 }
 
 }  // namespace
 
 NodeScatter EnumerateNodeScatter(const ScatterTable& table, const RayFrame& frame,
-                                 const Direction& normal) {
-  NodeScatter scatter;
+                                 const Direction& normal, int workers) {
   const SurfaceInFrame surface = SurfaceOf(frame, normal);
-  const std::vector<std::vector<double>> byRow = PolarDrawsByRow(table);
-  for (int h = 0; h < AzimuthRowCount; ++h) {
-    if (byRow[h].empty()) continue;
-    const RowAzimuths row = DrawRowAzimuths(table.AzimuthQuantiles[h]);
-    for (const double polar : byRow[h]) CountDrawsAt(polar, row, surface, scatter);
+  const std::vector<PolarDraw> draws = PolarDraws(table);
+  const std::vector<RowAzimuths> rows = DrawUsedRows(table, draws, workers);
+  const std::vector<std::uint32_t> successorStates = SuccessorStates();
+  std::vector<StatesOfDraw> perDraw(draws.size());
+  std::vector<DirectionHistogram> perWorker(workers);
+  ForEachOnThreads(draws.size(), workers, [&](int worker, std::size_t i) {
+    perDraw[i] = CountDrawStates(draws[i], rows[draws[i].row], surface, successorStates, perWorker[worker]);
+  });
+  // Counts of states are whole numbers below 2^53: their sums do not depend on the order.
+  NodeScatter scatter;
+  for (const DirectionHistogram& part : perWorker) AddWeighted(scatter.directions, part, 1.0);
+  // The moments are summed draw by draw in order, the same on any number of threads.
+  for (std::size_t i = 0; i < draws.size(); ++i) {
+    const StatesOfDraw& sum = perDraw[i];
+    if (sum.states == 0.0) continue;
+    const double sineG = std::sin(draws[i].polar * Deg);
+    const double sineSquared = sineG * sineG;
+    AddToMoments(scatter.moments, draws[i].polar, sum.states, sineSquared * sum.cosSquared,
+                 sineSquared * (sum.states - sum.cosSquared));
+    scatter.acceptedStates += sum.states;
   }
   return scatter;
 }

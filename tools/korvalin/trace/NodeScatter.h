@@ -3,7 +3,8 @@
 // (u1, u2) = (k1, k2) / 32767 is enumerated, G from u2 with the library's own
 // polar draw, alpha from u1 in the row of G's whole degree with its own azimuth
 // draw. A pair whose G has no row, or whose direction leaves below the
-// surface, starts a new run; the rest are counted where the trace bins them.
+// surface, starts a new run; the rest are counted where the trace bins them,
+// each with the number of generator states that draw it (GeneratorPairs.h).
 #pragma once
 
 #include "common/RayFrame.h"
@@ -13,21 +14,18 @@
 
 namespace korvalin::trace {
 
-// Values u = k / 32767 a draw takes, k = 0 .. 32767.
-constexpr double DeviateValues = RandomMax + 1.0;
-
 struct NodeScatter {
-  // Pairs of deviates that end a run with a direction, of the
-  // DeviateValues^2 pairs a run draws from (a zero deviate also starts again).
-  double acceptedPairs = 0.0;
-  DirectionHistogram directions;  // accepted pairs, binned as the trace bins directions
-  PolarMoments moments;           // of the accepted pairs
+  // Generator states, of the GeneratorStates a run starts from, whose run
+  // ends with a direction (a zero deviate also starts again).
+  double acceptedStates = 0.0;
+  DirectionHistogram directions;  // the accepted states, binned as the trace bins directions
+  PolarMoments moments;           // of the accepted states
 };
 
 // Enumerates the draws of `table` for an incident ray with frame `frame` on a
-// surface with normal `normal`.
+// surface with normal `normal`, on `workers` threads.
 NodeScatter EnumerateNodeScatter(const ScatterTable& table, const RayFrame& frame,
-                                 const Direction& normal);
+                                 const Direction& normal, int workers);
 
 // The deviate of generator value k: k / 32767, as the library divides.
 inline double DeviateOf(int value) { return value / static_cast<double>(RandomMax); }

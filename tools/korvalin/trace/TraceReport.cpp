@@ -10,10 +10,11 @@
 namespace korvalin::trace {
 namespace {
 
-// Rays per incidence up to which the false-alarm rate stays within about 1.2%
-// of traces at significance 0.01: the generator's correlation between
-// successive deviates adds about 2e-8 per ray to the chi-square statistic.
-constexpr std::uint64_t CalibratedRays = 100000000;
+// Rays per incidence up to which the false-alarm rate stays at the
+// significance (1.006% of traces at 0.01): what the model leaves out of the
+// generator's serial correlation adds up to 7.5e-11 per ray to the chi-square
+// statistic.
+constexpr std::uint64_t CalibratedRays = 1000000000;
 
 // Column where the figures start, after the label.
 constexpr int LabelWidth = 30;
@@ -110,9 +111,9 @@ void PrintTraceHeader(const TraceHeader& header) {
   fmt::print("test      significance {} for the trace: {:.4g} for each of {} incidence{} (Šidák)\n",
              Significance, header.significance, header.incidences, header.incidences == 1 ? "" : "s");
   if (header.rays > CalibratedRays)
-    fmt::print("          above {} rays per incidence the test, which takes successive deviates as\n"
-               "          independent, fails a sound library more often than that (about 4.5% of\n"
-               "          traces at 1000000000 rays on the default set)\n",
+    fmt::print("          above {} rays per incidence the test, which leaves out part of the\n"
+               "          generator's serial correlation, fails a sound library more often than\n"
+               "          that (about 1.07% of traces at 10^10 rays, 1.8% at 10^11, on the default set)\n",
                CalibratedRays);
 }
 

@@ -16,7 +16,6 @@
 //                 file is padded with zeros), 3 the file removed
 //     bytes 2-4   `where`, a little-endian 24-bit number
 //     bytes 5-12  the new value: a double, or a float in the first 4 bytes
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +24,7 @@
 
 #include "CallContract.h"
 #include "SoundTableSet.h"
+#include "TableRules.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
@@ -65,21 +65,10 @@ void ApplyChange(const std::uint8_t* record, ChangedFiles& files) {
   }
 }
 
-// The load rules, checked here on their own: the file exists and holds at least
-// 125,000 bytes, polar entries 1 to 100 are finite and below 86, and every
-// azimuth entry is finite.
+// The load rules, checked here on their own: the file exists, holds at least
+// 125,000 bytes, and its first 125,000 bytes meet the table rules.
 bool MeetsLoadRules(const TableFile& file) {
-  if (!file.present || file.length < TableFileBytes) return false;
-  for (int j = 1; j < PolarQuantileCount; ++j) {
-    const double polar = file.image.PolarQuantiles[j];
-    if (!std::isfinite(polar) || polar >= 86.0) return false;
-  }
-  for (const auto& row : file.image.AzimuthQuantiles) {
-    for (const float azimuth : row) {
-      if (!std::isfinite(azimuth)) return false;
-    }
-  }
-  return true;
+  return file.present && file.length >= TableFileBytes && fuzzing::MeetsTableRules(file.image);
 }
 
 // Makes the set under DIR/QVX: each changed file that is present is written at

@@ -1,9 +1,11 @@
 // Fuzzes the table files: a sound set with entries replaced, files cut short,
 // lengthened or removed, made anew for each input and loaded by a fresh
 // instance of the built module (the changed files are written, the others are
-// links to the sound set's files). Every call keeps the call rules; a set that
-// breaks a load rule is refused by every call, and a later call with a sound
-// set then loads and succeeds.
+// links to the sound set's files). The first two calls race to load the set
+// from two threads. Every call keeps the call rules; a set that breaks a load
+// rule is refused by every call, and a later call with a sound set then loads
+// and succeeds. The instance's caption for parameter number byte 0 is checked
+// too: "Transmission" for 1, empty for any other.
 //
 // Input layout:
 //   bytes 0-3   the seed of the calls, a little-endian 32-bit integer
@@ -21,6 +23,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "CallContract.h"
 #include "SoundTableSet.h"
@@ -106,6 +110,16 @@ int CallAtNode(const testing::LibraryInstance& library, const std::string& direc
   return result;
 }
 
+// The caption of parameter `number`: "Transmission" for 1, empty for any other.
+void CheckCaption(const testing::LibraryInstance& library, std::uint8_t number) {
+  char caption[32];
+  std::memset(caption, 'x', sizeof caption);
+  caption[0] = static_cast<char>(number);
+  fuzzing::Require(library.ParamNames(caption) == 0, "the caption call returns 0");
+  fuzzing::Require(std::string(caption) == (number == TransmissionParameterNumber ? TransmissionCaption : ""),
+                   "the caption is Transmission for parameter 1, empty for any other");
+}
+
 }  // namespace
 }  // namespace korvalin
 
@@ -121,10 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const testing::TemporaryDirectory directory;
   WriteTableFiles(directory.path(), files);
   const testing::LibraryInstance library;
+  int racedResult = 0;
+  std::thread racer([&] { racedResult = CallAtNode(library, directory.path(), TableCount - 1, seed); });
   for (int row = 0; row < TableCount; ++row) {
     const int result = CallAtNode(library, directory.path(), row, seed);
+    if (row == 0) racer.join();
     if (!loadable) fuzzing::Require(result == -1, "a set that breaks a load rule is refused");
   }
+  if (!loadable) fuzzing::Require(racedResult == -1, "a set that breaks a load rule is refused");
+  CheckCaption(library, data[0]);
   if (!loadable) {
     testing::HostDataArray retry;
     retry.SetDirectory(fuzzing::SoundSetDirectory());

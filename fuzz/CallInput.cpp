@@ -1,6 +1,7 @@
 #include "CallInput.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "CallContract.h"
@@ -29,6 +30,12 @@ testing::HostDataArray ArrayFromInput(const std::uint8_t* data, std::size_t size
   char* text = reinterpret_cast<char*>(array.data()) + TableDirectoryOffset;
   CopyInput(data, size, TextStart, text, TableDirectoryBytes);
   return array;
+}
+
+bool IsFarOffTheUnitSphere(const testing::HostDataArray& array) {
+  const Direction k = array.Incident();
+  const bool finite = std::isfinite(k.l) && std::isfinite(k.m) && std::isfinite(k.n);
+  return finite && k.l * k.l + k.m * k.m + k.n * k.n > 16.0;  // overflow to infinity included
 }
 
 }  // namespace korvalin::fuzzing

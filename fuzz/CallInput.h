@@ -16,4 +16,11 @@ namespace korvalin::fuzzing {
 
 testing::HostDataArray ArrayFromInput(const std::uint8_t* data, std::size_t size);
 
+// An incident direction of finite components longer than 4. With a normal
+// that rejects its draws, such a call makes up to a million draws (1000 runs of
+// 1001), the cost of thousands of other inputs, while reaching no path that
+// nearer directions do not; the call targets leave these to the tests.
+// (Directions shorter than cos 25 degrees are refused at once, beyond the grid.)
+bool IsFarOffTheUnitSphere(const testing::HostDataArray& array);
+
 }  // namespace korvalin::fuzzing

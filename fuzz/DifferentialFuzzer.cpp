@@ -1,6 +1,7 @@
 // Fuzzes the library against the test suite's line-by-line transcription of
 // the scattering call: the same data array (layout in CallInput.h, the
-// directory text unused) given to both, on the same table set loaded once.
+// directory text unused, directions far off the unit sphere left out) given to
+// both, on the same table set loaded once.
 // The result and every slot must agree bit for bit; any difference is a finding.
 #include <cstddef>
 #include <cstdint>
@@ -63,6 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace korvalin;
   static testing::TranscribedCall transcribed(Tables());
   testing::HostDataArray library = fuzzing::ArrayFromInput(data, size);
+  if (fuzzing::IsFarOffTheUnitSphere(library)) return -1;  // not added to the corpus
   testing::HostDataArray expected = library;
   const int result = UserScatterDefinition(library.data());
   fuzzing::Require(result == transcribed.Call(expected.data()), "the library returns what the transcription returns");

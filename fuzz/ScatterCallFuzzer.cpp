@@ -1,8 +1,9 @@
 // Fuzzes one scattering call on a sound table set loaded once at start:
 // arbitrary slots 4 to 9, 16 and 51 (layout in CallInput.h), checked against
-// the call rules. The directory text of the input is not read by the call, the
-// set being loaded; it goes to the reading of the directory text and the
-// joining of the table paths, checked against their rules here.
+// the call rules; incident directions far off the unit sphere are left out
+// (see IsFarOffTheUnitSphere). The directory text of the input is not read by
+// the call, the set being loaded; it goes to the reading of the directory text
+// and the joining of the table paths, checked against their rules here.
 //
 // The library's sources are compiled into this program, instrumented, so the
 // fuzzer sees the paths an input reaches. Fresh loads are fuzz_table_files'.
@@ -54,9 +55,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace korvalin;
   const testing::HostDataArray before = fuzzing::ArrayFromInput(data, size);
+  CheckTablePaths(before);
+  if (fuzzing::IsFarOffTheUnitSphere(before)) return -1;  // not added to the corpus
   testing::HostDataArray after = before;
   const int result = UserScatterDefinition(after.data());
   fuzzing::CheckCallContract(before, after, result);
-  CheckTablePaths(before);
   return 0;
 }

@@ -194,4 +194,45 @@ void DrawColourBar(cairo_t* cr, const Box& box, const std::vector<ScaleMark>& ma
   DrawVerticalText(cr, title, titleX, box.y + box.height / 2.0, TitleTextSize);
 }
 
+namespace {
+
+// Where a data point lies in the picture, pixels.
+PlotPoint PixelOf(const Box& box, const AxisRange& xRange, const AxisRange& yRange, const PlotPoint& p) {
+  return {box.x + box.width * (p.x - xRange.low) / (xRange.high - xRange.low),
+          box.y + box.height * (1.0 - (p.y - yRange.low) / (yRange.high - yRange.low))};
+}
+
+constexpr double CurveLineWidth = 2.0;
+constexpr double PointMarkRadius = 3.0;
+
+}  // namespace
+
+void DrawCurve(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+               const std::vector<PlotPoint>& points, const Colour& colour) {
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_clip(cr);
+  SetColour(cr, colour);
+  cairo_set_line_width(cr, CurveLineWidth);
+  for (const auto& point : points) {
+    const PlotPoint pixel = PixelOf(box, xRange, yRange, point);
+    cairo_line_to(cr, pixel.x, pixel.y);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void DrawPointMarks(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+                    const std::vector<PlotPoint>& points, const Colour& colour) {
+  cairo_save(cr);
+  SetColour(cr, colour);
+  for (const auto& point : points) {
+    const PlotPoint pixel = PixelOf(box, xRange, yRange, point);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, pixel.x, pixel.y, PointMarkRadius, 0.0, 2.0 * M_PI);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
 }  // namespace korvalin

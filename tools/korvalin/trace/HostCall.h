@@ -29,6 +29,10 @@ Direction ScatteredDirection(const double* data);
 // The transmission the library handed back in slot 12.
 double HandedBackTransmission(const double* data);
 
+// The SplitMix64 output function: a bijection of 64-bit integers whose outputs
+// for consecutive inputs are statistically independent.
+std::uint64_t MixBits(std::uint64_t z);
+
 // The seed of ray `index` of a trace seeded with `traceSeed`: output index + 1
 // of the SplitMix64 sequence started at traceSeed, cut to 32 bits. One
 // reproducible sequence over all 32-bit seeds, the same whichever thread traces it.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/EntryPoints.h"
 #include "sampling/SampleScatterDirection.h"
 
 namespace korvalin::trace {
@@ -28,6 +29,10 @@ Direction ScatteredDirection(const double* data);
 
 // The transmission the library handed back in slot 12.
 double HandedBackTransmission(const double* data);
+
+// The caption the library writes for user parameter `number` into a caption
+// buffer as a host passes it.
+std::string ParameterCaption(UserParamNamesFunction paramNames, int number);
 
 // The seed of ray `index` of a trace seeded with `traceSeed`: output index + 1
 // of the SplitMix64 sequence started at traceSeed, cut to 32 bits. One

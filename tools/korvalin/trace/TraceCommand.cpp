@@ -10,9 +10,9 @@
 #include <thread>
 #include <variant>
 
+#include "ScatterLibrary.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
-#include "korvalin/trace/ScatterLibrary.h"
 #include "korvalin/trace/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
@@ -134,7 +134,7 @@ int RunTrace(const TraceOptions& options) {
                                options.rays,
                                options.seed,
                                options.threads};
-  PrintTraceHeader({options.library, ParameterCaption(scatterLibrary, TransmissionParameterNumber),
+  PrintTraceHeader({options.library, ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
                     options.tables, options.normal, options.transmission, options.rays, options.seed});
   std::vector<IncidenceResult> results;
   try {

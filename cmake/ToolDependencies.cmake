@@ -42,10 +42,11 @@ if(NOT EXISTS ${deps}/lib/libcairo.a)
   message(FATAL_ERROR "${deps}/lib/libcairo.a is missing: run scripts/build-windows-deps.sh")
 endif()
 # Static cairo with what it draws with, then the Windows libraries its win32
-# surface and fonts call, and the MinGW-w64 zlib under libpng.
+# surface and fonts call, the MinGW-w64 zlib under libpng, and the buffer
+# checks (libssp) that cairo's own build compiles in.
 add_library(PkgConfig::CAIRO INTERFACE IMPORTED)
 target_include_directories(PkgConfig::CAIRO SYSTEM INTERFACE ${deps}/include/cairo)
 target_compile_definitions(PkgConfig::CAIRO INTERFACE CAIRO_WIN32_STATIC_BUILD)
 target_link_libraries(PkgConfig::CAIRO INTERFACE
   ${deps}/lib/libcairo.a ${deps}/lib/libpixman-1.a ${deps}/lib/libpng16.a z
-  gdi32 msimg32 user32)
+  gdi32 msimg32 user32 ssp)

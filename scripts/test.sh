@@ -12,9 +12,10 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== Windows DLL under Wine"
-# Cross-builds the DLL and the Windows case host, then runs the DLL under Wine
-# beside the Linux library on the same cases.
+echo "== Windows DLL, korvalin.exe and the release ZIP under Wine"
+# Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once
+# from Debian's sources), the Windows case host and the release ZIP, then runs
+# them under Wine beside the Linux library and tool.
 bash scripts/build-windows.sh
 bash scripts/install-deps.sh wine wine64
 cmake -S . -B build-windows-check -DCMAKE_BUILD_TYPE=Release \

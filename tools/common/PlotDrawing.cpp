@@ -9,6 +9,7 @@
 namespace korvalin {
 namespace {
 
+constexpr double QuarterTurnRadians = 1.5707963267948966;  // pi / 2, for upright text
 constexpr double TickLength = 5.0;
 constexpr double TickTextGap = 3.0;  // between a tick's end and its number
 constexpr double TitleTextGap = 8.0;  // between a colour bar's numbers and its title
@@ -145,7 +146,7 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double s
 void DrawVerticalText(cairo_t* cr, const std::string& text, double x, double y, double size) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
-  cairo_rotate(cr, -M_PI / 2.0);
+  cairo_rotate(cr, -QuarterTurnRadians);
   DrawText(cr, text, 0.0, 0.0, size, 0.5, 0.5);
   cairo_restore(cr);
 }

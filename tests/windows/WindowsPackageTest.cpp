@@ -18,14 +18,6 @@ namespace fs = std::filesystem;
 
 const std::string PackageFolder = std::string("korvalin-") + KORVALIN_VERSION + "-win64";
 
-// The path as a Windows program names it under Wine: drive Z: is the Linux root.
-std::string WindowsPath(const std::string& linuxPath) {
-  std::string path = "Z:" + linuxPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
 class UnpackedPackage : public ::testing::Test {
  protected:
   void SetUp() override {

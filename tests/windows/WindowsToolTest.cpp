@@ -37,13 +37,6 @@ CommandOutput RunWindowsTool(const std::string& arguments) {
                          " 2>&1");
 }
 
-// The path as a Windows program names it under Wine: drive Z: is the Linux root.
-std::string WindowsPath(const std::string& linuxPath) {
-  std::string path = "Z:" + linuxPath;
-  std::replace(path.begin(), path.end(), '/', '\\');
-  return path;
-}
-
 ScatterTable ReadTable(const std::string& directory, int tableNumber) {
   ScatterTable table{};
   const std::string bytes = FileContent(*TableFilePath(directory, tableNumber));
@@ -157,17 +150,32 @@ TEST(WindowsTool, EachLibraryTracesTheOtherPlatformsSet) {
   EXPECT_EQ(linux.exitStatus, 0) << linux.Output();
 }
 
+// The default set, made by the Linux tool, and korvalin.exe tracing a DLL
+// against it under Wine.
+class DefaultSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const CommandRun make = RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(tables_));
+    ASSERT_EQ(make.exitStatus, 0) << make.Output();
+  }
+
+  // `korvalin.exe trace` of the DLL at `dll` with the default set and OPTIONS.
+  CommandOutput TraceOnWindows(const std::string& dll, const std::string& options) const {
+    return RunWindowsTool("trace --lib " + ShellQuote(WindowsPath(dll)) + " --tables " +
+                          ShellQuote(WindowsPath(tables_)) + " " + options);
+  }
+
+  const TemporaryDirectory directory_;
+  const std::string tables_ = directory_.path() + "/default";
+};
+
 // The trace of the main job, with the DLL on 8 threads under Wine: every
 // incidence fits its tables, refusals at 22.5 and 30 degrees match the
 // tables' prediction, and 1 and 8 threads give the same directions.
-TEST(WindowsTool, TraceOfTheDllOnEightThreadsFitsTheDefaultSet) {
-  const TemporaryDirectory directory;
-  const std::string tables = directory.path() + "/default";
-  ASSERT_EQ(RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(tables)).exitStatus, 0);
-  const CommandOutput trace = RunWindowsTool(
-      "trace --lib " + ShellQuote(WindowsPath(KORVALIN_WINDOWS_DLL)) + " --tables " +
-      ShellQuote(WindowsPath(tables)) +
-      " --incidence 0 --incidence 10,30 --incidence 19,5 --incidence 22.5 --incidence 30"
+TEST_F(DefaultSet, TraceOfTheDllOnEightThreadsFits) {
+  const CommandOutput trace = TraceOnWindows(
+      KORVALIN_WINDOWS_DLL,
+      "--incidence 0 --incidence 10,30 --incidence 19,5 --incidence 22.5 --incidence 30"
       " --rays 1000000 --threads 8");
   EXPECT_EQ(trace.status, 0) << trace.output;
   EXPECT_NE(trace.output.find("passed: every incidence tested fits its tables"), std::string::npos)
@@ -178,13 +186,9 @@ TEST(WindowsTool, TraceOfTheDllOnEightThreadsFitsTheDefaultSet) {
 }
 
 // The DLL built from the same sources with its scattered azimuths mirrored.
-TEST(WindowsTool, TraceCatchesADllWithAMirroredAzimuth) {
-  const TemporaryDirectory directory;
-  const std::string tables = directory.path() + "/default";
-  ASSERT_EQ(RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(tables)).exitStatus, 0);
-  const CommandOutput trace = RunWindowsTool(
-      "trace --lib " + ShellQuote(WindowsPath(KORVALIN_WINDOWS_PLANTED_DLL)) + " --tables " +
-      ShellQuote(WindowsPath(tables)) + " --incidence 10,30 --incidence 19,5 --rays 200000 --threads 8");
+TEST_F(DefaultSet, TraceCatchesADllWithAMirroredAzimuth) {
+  const CommandOutput trace = TraceOnWindows(KORVALIN_WINDOWS_PLANTED_DLL,
+                                             "--incidence 10,30 --incidence 19,5 --rays 200000 --threads 8");
   EXPECT_EQ(trace.status, 2) << trace.output;
 }
 
@@ -218,23 +222,18 @@ std::optional<PictureFacts> ReadPng(const std::string& path) {
 
 // The pictures of `tables show` and `trace`, drawn by cairo under Wine: valid
 // PNG files of the Linux pictures' size, with text and plots on them.
-TEST(WindowsTool, PicturesAreValidPngsOfTheLinuxSize) {
-  const TemporaryDirectory directory;
-  const std::string tables = directory.path() + "/default";
-  const std::string d = directory.path();
-  ASSERT_EQ(RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(tables)).exitStatus, 0);
-  const std::string showOptions = "tables show " + ShellQuote(WindowsPath(tables)) + " --png ";
-  const std::string traceOptions = "trace --lib " + ShellQuote(WindowsPath(KORVALIN_WINDOWS_DLL)) +
-                                   " --tables " + ShellQuote(WindowsPath(tables)) +
-                                   " --incidence 10,30 --rays 100000 --png ";
-  const CommandOutput show = RunWindowsTool(showOptions + ShellQuote(WindowsPath(d + "/show.png")));
+TEST_F(DefaultSet, PicturesAreValidPngsOfTheLinuxSize) {
+  const std::string d = directory_.path();
+  const CommandOutput show = RunWindowsTool("tables show " + ShellQuote(WindowsPath(tables_)) +
+                                            " --png " + ShellQuote(WindowsPath(d + "/show.png")));
   ASSERT_EQ(show.status, 0) << show.output;
-  const CommandOutput trace = RunWindowsTool(traceOptions + ShellQuote(WindowsPath(d + "/trace.png")));
+  const CommandOutput trace = TraceOnWindows(
+      KORVALIN_WINDOWS_DLL, "--incidence 10,30 --rays 100000 --png " + ShellQuote(WindowsPath(d + "/trace.png")));
   ASSERT_EQ(trace.status, 0) << trace.output;
-  ASSERT_EQ(RunKorvalinShell("tables show " + ShellQuote(tables) + " --png " +
+  ASSERT_EQ(RunKorvalinShell("tables show " + ShellQuote(tables_) + " --png " +
                              ShellQuote(d + "/linux-show.png")).exitStatus, 0);
   ASSERT_EQ(RunKorvalinShell("trace --lib " + ShellQuote(KORVALIN_LINUX_MODULE) + " --tables " +
-                             ShellQuote(tables) + " --incidence 10,30 --rays 100000 --png " +
+                             ShellQuote(tables_) + " --incidence 10,30 --rays 100000 --png " +
                              ShellQuote(d + "/linux-trace.png")).exitStatus, 0);
 
   for (const std::string name : {"show", "trace"}) {

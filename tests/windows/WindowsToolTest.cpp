@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +88,22 @@ int CountOccurrences(const std::string& text, const std::string& part) {
   int count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
+}
+
+// The traced and the predicted refusal percentages of the Windows report's
+// section for `incidence` ("refused  49.96%  tables: 50.00%"), or nothing if it has none.
+std::optional<std::pair<double, double>> RefusedPercentages(const std::string& report,
+                                                            const std::string& incidence) {
+  // A Windows program ends its lines with "\r\n".
+  const std::size_t section = report.find("incidence " + incidence + "\r\n");
+  if (section == std::string::npos) return std::nullopt;
+  const std::size_t line = report.find("refused", section);
+  if (line == std::string::npos) return std::nullopt;
+  double traced = 0.0;
+  double predicted = 0.0;
+  if (std::sscanf(report.c_str() + line, "refused %lf%% tables: %lf%%", &traced, &predicted) != 2)
+    return std::nullopt;
+  return std::make_pair(traced, predicted);
 }
 
 struct ModelCase {
@@ -180,6 +198,14 @@ TEST_F(DefaultSet, TraceOfTheDllOnEightThreadsFits) {
   EXPECT_EQ(trace.status, 0) << trace.output;
   EXPECT_NE(trace.output.find("passed: every incidence tested fits its tables"), std::string::npos)
       << trace.output;
+  // Refusals: a binomial count of 1,000,000 calls, within 5 standard deviations
+  // (0.25 percentage points at one half) of the tables' prediction.
+  for (const std::string incidence : {"22.5°", "30°"}) {
+    const auto refused = RefusedPercentages(trace.output, incidence);
+    ASSERT_TRUE(refused) << incidence << "\n" << trace.output;
+    EXPECT_NEAR(refused->first, refused->second, 0.25) << incidence;
+  }
+  EXPECT_EQ(RefusedPercentages(trace.output, "30°"), std::make_pair(100.0, 100.0));
   EXPECT_EQ(CountOccurrences(trace.output, "8 threads"), 5) << trace.output;
   EXPECT_EQ(CountOccurrences(trace.output, "the same directions on both"), 5) << trace.output;
   std::cout << trace.output;

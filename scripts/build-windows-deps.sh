@@ -30,6 +30,13 @@ apt-get "${apt_options[@]}" -qq update
 # patch set cannot be fetched, the upstream source is built as it is.
 (cd "$deps/src" && apt-get "${apt_options[@]}" -qq source --download-only pixman libpng1.6 cairo \
    >"$deps/src/download.log" 2>&1) || true
+for name in pixman libpng1.6 cairo; do
+  if ! ls "$deps/src/${name}"_*.orig.tar.* >/dev/null 2>&1; then
+    cat "$deps/src/download.log" >&2
+    echo "cannot fetch the Debian source package $name (log: $deps/src/download.log)" >&2
+    exit 1
+  fi
+done
 
 # Unpacks one source package into $deps/src/<name>, with Debian's patches when
 # the whole package arrived, else the upstream tarball alone.
@@ -45,6 +52,7 @@ unpack() {
   tar -xf "$orig" -C "$tree" --strip-components=1
   echo "$name: upstream source without Debian's patches (patch set not available)"
 }
+
 # The MinGW-w64 zlib's own pkg-config file serves libpng and cairo.
 export PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig:/usr/$host/lib/pkgconfig"
 export PKG_CONFIG_PATH=""
@@ -52,7 +60,7 @@ export CC=$host-gcc-posix AR=$host-ar RANLIB=$host-ranlib
 export CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib"
 export CFLAGS="-O2"
 jobs=$(nproc)
-configure_static=(--host=$host --prefix="$prefix" --enable-static --disable-shared)
+configure_static=(--host=$host --prefix="$prefix" --enable-static --disable-shared --disable-dependency-tracking)
 
 log="$deps/build.log"
 : >"$log"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include <fmt/format.h>
 
@@ -36,30 +37,62 @@ std::string WriteMeasuredCsv(const std::string& path) {
   return path;
 }
 
+// A profile CSV: a flat top that falls off between 10 and 14 degrees.
+std::string WriteProfileCsv(const std::string& path) {
+  std::ofstream(path) << "angle,intensity\n0,1\n10,1\n12,0.4\n14,0\n";
+  return path;
+}
+
 // The options of `make` for each model, as the command line and as the struct.
 struct ModelCase {
   std::string arguments;
   MakeOptions options;
 };
 
-std::vector<ModelCase> ModelCases(const std::string& csv) {
+// Options of one model: its name, the long names given, and their values.
+MakeOptions OptionsOf(const std::string& model, const std::set<std::string>& given,
+                      const std::function<void(MakeOptions&)>& values) {
+  MakeOptions options;
+  options.model = model;
+  options.given = given;
+  values(options);
+  return options;
+}
+
+std::vector<ModelCase> ModelCases(const std::string& csv, const std::string& profile) {
   return {
-      {"--model gaussian --fwhm 12", {"gaussian", 12, 0, 0, 0, 0, 0, 0, "", "", {"--fwhm"}}},
+      {"--model gaussian --fwhm 12", OptionsOf("gaussian", {"--fwhm"}, [](MakeOptions& o) { o.fwhm = 12; })},
       {"--model elliptical --fwhm-a 20 --fwhm-b 5",
-       {"elliptical", 0, 20, 5, 0, 0, 0, 0, "", "", {"--fwhm-a", "--fwhm-b"}}},
-      {"--model tophat --half-angle 30", {"tophat", 0, 0, 0, 30, 0, 0, 0, "", "", {"--half-angle"}}},
+       OptionsOf("elliptical", {"--fwhm-a", "--fwhm-b"}, [](MakeOptions& o) { o.fwhmA = 20; o.fwhmB = 5; })},
+      {"--model tophat --half-angle 30",
+       OptionsOf("tophat", {"--half-angle"}, [](MakeOptions& o) { o.halfAngle = 30; })},
       {"--model abg --A 0.5 --B 0.002 --g 1.8",
-       {"abg", 0, 0, 0, 0, 0.5, 0.002, 1.8, "", "", {"--A", "--B", "--g"}}},
-      {"--model measured --csv '" + csv + "'", {"measured", 0, 0, 0, 0, 0, 0, 0, csv, "", {"--csv"}}},
+       OptionsOf("abg", {"--A", "--B", "--g"}, [](MakeOptions& o) { o.abgA = 0.5; o.abgB = 0.002; o.abgG = 1.8; })},
+      {"--model measured --csv '" + csv + "'",
+       OptionsOf("measured", {"--csv"}, [&](MakeOptions& o) { o.csv = csv; })},
+      {"--model measured --csv '" + csv + "' --extend direction-cosines --quantity bsdf",
+       OptionsOf("measured", {"--csv", "--extend", "--quantity"}, [&](MakeOptions& o) {
+         o.csv = csv;
+         o.extend = "direction-cosines";
+         o.quantity = "bsdf";
+       })},
+      {"--model profile --csv-a '" + profile + "' --csv-b '" + profile + "' --between elliptical",
+       OptionsOf("profile", {"--csv-a", "--csv-b", "--between"}, [&](MakeOptions& o) {
+         o.csvA = profile;
+         o.csvB = profile;
+         o.between = "elliptical";
+       })},
   };
 }
 
 TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
   const testing::TemporaryDirectory directory;
   const std::string csv = WriteMeasuredCsv(directory.path() + "/measured.csv");
-  for (const auto& model : ModelCases(csv)) {
-    SCOPED_TRACE(model.options.model);
-    const std::string out = directory.path() + "/" + model.options.model;
+  const std::string profile = WriteProfileCsv(directory.path() + "/profile.csv");
+  for (const auto& model : ModelCases(csv, profile)) {
+    SCOPED_TRACE(model.arguments);
+    const std::string out = directory.path() + "/set";
+    std::filesystem::remove_all(out);
     const auto run = RunKorvalinShell(fmt::format("tables make {} --out '{}'", model.arguments, out));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 

@@ -50,10 +50,27 @@ int LineOf(int tableNumber, int sample) { return 2 + 16 * TableRowOfNumber(table
 TEST(MeasuredCsv, AWholeGridIsRead) {
   const auto reading = Parse(SmallCsv());
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
-  ASSERT_EQ(reading.grids.size(), static_cast<std::size_t>(TableCount));
-  EXPECT_EQ(reading.grids[5].polars, (std::vector<double>{0, 1, 2, 3}));
-  EXPECT_EQ(reading.grids[5].azimuths, (std::vector<double>{0, 90, 180, 270}));
-  EXPECT_EQ(reading.grids[5].values[2 * 4 + 1], 2.0);
+  ASSERT_EQ(reading.incidences.size(), static_cast<std::size_t>(TableCount));
+  const auto& node106 = reading.incidences[5];
+  EXPECT_EQ(node106.theta, 0.0);
+  EXPECT_EQ(node106.phi, 75.0);
+  EXPECT_EQ(node106.firstLine, LineOf(106, 0));
+  EXPECT_EQ(node106.grid.polars, (std::vector<double>{0, 1, 2, 3}));
+  EXPECT_EQ(node106.grid.azimuths, (std::vector<double>{0, 90, 180, 270}));
+  EXPECT_EQ(node106.grid.values[2 * 4 + 1], 2.0);
+}
+
+// The problems of a CSV: those of the file, or else those of the model made
+// from it with every node needing data of its own.
+std::vector<std::string> Problems(const Lines& lines) {
+  const auto reading = Parse(lines);
+  if (!reading.errors.empty()) {
+    EXPECT_TRUE(reading.incidences.empty());
+    return reading.errors;
+  }
+  const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
+  if (made.model) return {};
+  return {made.error};
 }
 
 // Each defect is named by its line or its node.
@@ -75,8 +92,12 @@ TEST(MeasuredCsv, DefectsNameTheLineOrTheNode) {
        fmt::format("in.csv line {}: azimuth 'abc' is not a finite number", line)},
       {"not finite", [&](Lines& l) { l[line - 1] = "5,30,1,180,inf"; },
        fmt::format("in.csv line {}: value 'inf' is not a finite number", line)},
-      {"incidence off the grid", [&](Lines& l) { l[line - 1] = "7,30,1,180,1"; },
-       fmt::format("in.csv line {}: theta_in 7 is not a node angle (0, 5, 10, 15, 20)", line)},
+      {"incidence off the grid", [&](Lines& l) { l.push_back("7,30,1,180,1"); },
+       fmt::format("in.csv line {}: incidence theta_in 7, phi_in 30 is not a node (theta_in 0, 5, 10, "
+                   "15, 20 by phi_in 0, 15, ... 90); --extend ray-frame or direction-cosines",
+                   SmallCsv().size() + 1)},
+      {"grazing incidence", [&](Lines& l) { l[line - 1] = "90,30,1,180,1"; },
+       fmt::format("in.csv line {}: theta_in 90 is outside [0, 90) degrees", line)},
       {"azimuth of a full turn", [&](Lines& l) { l[line - 1] = "5,30,1,360,1"; },
        fmt::format("in.csv line {}: azimuth 360 is outside [0, 360)", line)},
       {"repeated sample", [&](Lines& l) { l[line] = l[line - 1]; },
@@ -86,18 +107,16 @@ TEST(MeasuredCsv, DefectsNameTheLineOrTheNode) {
        "in.csv: node 203 (theta_in 5, phi_in 30) has no sample at polar 1 azimuth 180"},
       {"missing node",
        [&](Lines& l) { l.erase(l.begin() + (LineOf(305, 0) - 1), l.begin() + (LineOf(305, 16) - 1)); },
-       "in.csv: node 305 (theta_in 10, phi_in 60) has no samples"},
+       "in.csv: node 305 (theta_in 10, phi_in 60) has no samples (--extend"},
       {"no header", [&](Lines& l) { l[0] = "theta,phi,polar,azimuth,value"; },
        "in.csv line 1: the first line must be the header theta_in,phi_in,polar,azimuth,value"},
   };
   for (const auto& c : cases) {
     Lines lines = SmallCsv();
     c.damage(lines);
-    const auto reading = Parse(lines);
-    ASSERT_FALSE(reading.errors.empty()) << c.name;
-    EXPECT_NE(reading.errors.front().find(c.expected), std::string::npos)
-        << c.name << ": " << reading.errors.front();
-    EXPECT_TRUE(reading.grids.empty()) << c.name;
+    const auto problems = Problems(lines);
+    ASSERT_FALSE(problems.empty()) << c.name;
+    EXPECT_NE(problems.front().find(c.expected), std::string::npos) << c.name << ": " << problems.front();
   }
 }
 
@@ -109,7 +128,7 @@ TEST(MeasuredCsv, LayoutFreedoms) {
   lines.insert(lines.begin() + 3, "");
   const auto reading = Parse(lines);
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
-  EXPECT_EQ(reading.grids[0].values[0], 4.0);
+  EXPECT_EQ(reading.incidences.back().grid.values[0], 4.0);
 }
 
 TEST(MeasuredCsv, BilinearIntensity) {
@@ -135,7 +154,7 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
   const auto reading = Parse(GridCsv([](double, double alpha) { return alpha == 0 ? 1.0 : 3.0; },
                                      {0, 10}, {0, 180}));
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
-  const auto made = MakeMeasuredModel(reading.grids);
+  const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   auto table = std::make_unique<ScatterTable>();
   ASSERT_EQ(BuildScatterTable(*made.model, IncidenceNodeOfNumber(304), *table).error, "");
   for (int j = 1; j <= 99; ++j)
@@ -151,7 +170,7 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
 TEST(MeasuredCsv, ANodeWithNoIntensityIsAnError) {
   const auto reading = Parse(GridCsv([](double, double) { return 0.0; }, {0, 1}, {0}));
   ASSERT_TRUE(reading.errors.empty());
-  const auto made = MakeMeasuredModel(reading.grids);
+  const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   const TableSetBuild build = BuildScatterTableSet(*made.model);
   ASSERT_EQ(build.errors.size(), static_cast<std::size_t>(TableCount));
   EXPECT_EQ(build.errors.front(), "table 101: the model has no intensity below 86 degrees");

@@ -9,7 +9,7 @@
 namespace korvalin {
 namespace {
 
-constexpr double QuarterTurnRadians = 1.5707963267948966;  // pi / 2, for upright text
+constexpr double Pi = 3.141592653589793;  // M_PI, which strict C++ on Windows lacks
 constexpr double TickLength = 5.0;
 constexpr double TickTextGap = 3.0;  // between a tick's end and its number
 constexpr double TitleTextGap = 8.0;  // between a colour bar's numbers and its title
@@ -146,7 +146,7 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double s
 void DrawVerticalText(cairo_t* cr, const std::string& text, double x, double y, double size) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
-  cairo_rotate(cr, -QuarterTurnRadians);
+  cairo_rotate(cr, -Pi / 2.0);
   DrawText(cr, text, 0.0, 0.0, size, 0.5, 0.5);
   cairo_restore(cr);
 }
@@ -193,6 +193,47 @@ void DrawColourBar(cairo_t* cr, const Box& box, const std::vector<ScaleMark>& ma
   const double titleX = right + TickLength + TickTextGap + WidestMark(cr, marks, TickTextSize) +
                         TitleTextGap + TitleTextSize / 2.0;
   DrawVerticalText(cr, title, titleX, box.y + box.height / 2.0, TitleTextSize);
+}
+
+namespace {
+
+// Where a data point lies in the picture, pixels.
+PlotPoint PixelOf(const Box& box, const AxisRange& xRange, const AxisRange& yRange, const PlotPoint& p) {
+  return {box.x + box.width * (p.x - xRange.low) / (xRange.high - xRange.low),
+          box.y + box.height * (1.0 - (p.y - yRange.low) / (yRange.high - yRange.low))};
+}
+
+constexpr double CurveLineWidth = 2.0;
+constexpr double PointMarkRadius = 3.0;
+
+}  // namespace
+
+void DrawCurve(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+               const std::vector<PlotPoint>& points, const Colour& colour) {
+  cairo_save(cr);
+  cairo_rectangle(cr, box.x, box.y, box.width, box.height);
+  cairo_clip(cr);
+  SetColour(cr, colour);
+  cairo_set_line_width(cr, CurveLineWidth);
+  for (const auto& point : points) {
+    const PlotPoint pixel = PixelOf(box, xRange, yRange, point);
+    cairo_line_to(cr, pixel.x, pixel.y);
+  }
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void DrawPointMarks(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+                    const std::vector<PlotPoint>& points, const Colour& colour) {
+  cairo_save(cr);
+  SetColour(cr, colour);
+  for (const auto& point : points) {
+    const PlotPoint pixel = PixelOf(box, xRange, yRange, point);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, pixel.x, pixel.y, PointMarkRadius, 0.0, 2.0 * Pi);
+  }
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 }  // namespace korvalin

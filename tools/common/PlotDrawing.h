@@ -23,6 +23,12 @@ struct Colour {
 inline constexpr Colour Paper{1.0, 1.0, 1.0};
 inline constexpr Colour Ink{0.15, 0.15, 0.15};
 
+// A point of a plot in data units.
+struct PlotPoint {
+  double x;
+  double y;
+};
+
 // A rectangle of the picture, in pixels, y downward.
 struct Box {
   double x;
@@ -99,6 +105,15 @@ void DrawFrame(cairo_t* cr, const Box& box);
 // the two axis titles (an empty title draws nothing).
 void DrawAxes(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
               const std::string& xTitle, const std::string& yTitle, const AxisStyle& style = {});
+
+// The points joined by straight lines, drawn in `colour` within the plot
+// `box` whose axes span `xRange` and `yRange`.
+void DrawCurve(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+               const std::vector<PlotPoint>& points, const Colour& colour);
+
+// A small filled disc at each point, in `colour`, within the plot `box`.
+void DrawPointMarks(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+                    const std::vector<PlotPoint>& points, const Colour& colour);
 
 // The colour ramp upright in `box`, bright at the top, framed, with its marks
 // ticked on its right side and its title running upward beyond them.

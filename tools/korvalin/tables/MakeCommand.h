@@ -25,6 +25,12 @@ struct MakeOptions {
   std::string csv;
   std::string out;
   std::set<std::string> given;
+  std::string csvA;
+  std::string csvB;
+  std::string between;   // separable or elliptical
+  std::string extend;    // ray-frame or direction-cosines; empty: every node has its own data
+  std::string quantity = "intensity";  // or bsdf
+  std::string frame = "ray";           // or surface
 };
 
 // The names of the models, for --model.

@@ -1,9 +1,9 @@
 #include "korvalin/tables/MeasuredCsv.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -11,14 +11,23 @@
 #include <fmt/format.h>
 
 #include "common/TurnAngles.h"
+#include "korvalin/tables/CsvFields.h"
 
 namespace korvalin::tables {
 namespace {
 
 constexpr int ColumnCount = 5;
-constexpr const char* ColumnNames[ColumnCount] = {"theta_in", "phi_in", "polar", "azimuth", "value"};
-// Missing grid points reported per node before the rest are only counted.
+constexpr const char* RayColumnNames[ColumnCount] = {"theta_in", "phi_in", "polar", "azimuth", "value"};
+constexpr const char* SurfaceColumnNames[ColumnCount] = {"theta_in", "phi_in", "theta_s", "phi_s",
+                                                         "value"};
+// Missing grid points reported per incidence before the rest are only counted.
 constexpr std::size_t MaxMissingReportedPerNode = 5;
+// Incidence polar angles lie in [0, IncidenceAngleLimit): the ray reaches the surface from below.
+constexpr double IncidenceAngleLimit = 90.0;
+
+const char* const* ColumnNamesOf(DataFrame frame) {
+  return frame == DataFrame::Ray ? RayColumnNames : SurfaceColumnNames;
+}
 
 // One sample as read from one line.
 struct MeasuredSample {
@@ -28,71 +37,44 @@ struct MeasuredSample {
   double value;
 };
 
-// The text without leading and trailing blanks (spaces, tabs, carriage returns).
-std::string_view Trimmed(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
-// The comma-separated fields of a line, trimmed.
-std::vector<std::string_view> SplitFields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  for (std::size_t start = 0;;) {
-    const auto comma = line.find(',', start);
-    fields.push_back(Trimmed(line.substr(start, comma - start)));
-    if (comma == std::string_view::npos) return fields;
-    start = comma + 1;
-  }
-}
-
-// The number a whole field spells, if it spells a finite one.
-std::optional<double> FiniteNumberOf(std::string_view field) {
-  double value = 0.0;
-  const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
-  if (field.empty() || error != std::errc() || end != field.data() + field.size() ||
-      !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
-// The grid index (0-based) whose node angle is `angle`, if any.
-std::optional<int> NodeIndexOf(double angle, double spacing, int count) {
-  const double index = angle / spacing;
-  if (index != std::floor(index) || index < 0 || index >= count) return std::nullopt;
-  return static_cast<int>(index);
-}
-
-// The list of the node angles of one grid axis, for messages: "0, 5, 10, 15, 20".
-std::string NodeAngleList(double spacing, int count) {
-  std::string list;
-  for (int i = 0; i < count; ++i) list += fmt::format("{}{}", i ? ", " : "", spacing * i);
-  return list;
-}
-
-// A table number's incidence angles, for messages.
-std::string NodeName(int row) {
-  const int number = TableNumberOfRow(row);
-  return fmt::format("node {} (theta_in {}, phi_in {})", number,
-                     PolarNodeSpacing * (row / AzimuthNodeCount),
-                     AzimuthNodeSpacing * (row % AzimuthNodeCount));
-}
+// The samples of one incidence, from the line of its first sample on.
+struct IncidenceSamples {
+  double theta;
+  double phi;
+  std::vector<MeasuredSample> samples;
+};
 
 // True for the header line: the column names in order, blanks around them allowed.
-bool IsHeaderLine(std::string_view text) {
+bool IsHeaderLine(std::string_view text, DataFrame frame) {
   const auto fields = SplitFields(text);
-  return fields.size() == ColumnCount && std::equal(fields.begin(), fields.end(), ColumnNames);
+  return fields.size() == ColumnCount && std::equal(fields.begin(), fields.end(), ColumnNamesOf(frame));
 }
 
-// Parses one data line into its node row and sample; adds an error otherwise.
-std::optional<std::pair<int, MeasuredSample>> ParseSampleLine(std::string_view text, int line,
-                                                              const std::string& name,
-                                                              std::vector<std::string>& errors) {
+// What is wrong with a line's numbers, or an empty text.
+std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame frame) {
+  const char* const* names = ColumnNamesOf(frame);
+  const auto [thetaIn, phiIn, polar, azimuth, value] =
+      std::tuple(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
+  if (thetaIn < 0.0 || thetaIn >= IncidenceAngleLimit)
+    return fmt::format("theta_in {} is outside [0, 90) degrees", thetaIn);
+  if (phiIn < 0.0 || phiIn >= FullTurn)
+    return fmt::format("phi_in {} is outside [0, 360) degrees", phiIn);
+  if (polar < 0.0 || polar > BackwardPolarAngle)
+    return fmt::format("{} {} is outside [0, 180] degrees", names[2], polar);
+  if (azimuth < 0.0 || azimuth >= FullTurn)
+    return fmt::format("{} {} is outside [0, 360) degrees (360 is {} 0)", names[3], azimuth, names[3]);
+  if (value < 0.0) return fmt::format("value {} is negative", value);
+  return {};
+}
+
+// Parses one data line into its incidence angles and sample; adds an error otherwise.
+std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleLine(
+    std::string_view text, int line, const std::string& name, DataFrame frame,
+    std::vector<std::string>& errors) {
   const auto fields = SplitFields(text);
   if (fields.size() != ColumnCount) {
     errors.push_back(fmt::format("{} line {}: {} fields, expected {} ({})", name, line,
-                                 fields.size(), ColumnCount, MeasuredCsvHeader));
+                                 fields.size(), ColumnCount, MeasuredCsvHeaderOf(frame)));
     return std::nullopt;
   }
   double numbers[ColumnCount];
@@ -100,33 +82,17 @@ std::optional<std::pair<int, MeasuredSample>> ParseSampleLine(std::string_view t
     const auto number = FiniteNumberOf(fields[f]);
     if (!number) {
       errors.push_back(fmt::format("{} line {}: {} '{}' is not a finite number", name, line,
-                                   ColumnNames[f], fields[f]));
+                                   ColumnNamesOf(frame)[f], fields[f]));
       return std::nullopt;
     }
     numbers[f] = *number;
   }
-  const auto [thetaIn, phiIn, polar, azimuth, value] =
-      std::tuple(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
-  const auto a = NodeIndexOf(thetaIn, PolarNodeSpacing, PolarNodeCount);
-  const auto b = NodeIndexOf(phiIn, AzimuthNodeSpacing, AzimuthNodeCount);
-  std::string problem;
-  if (!a)
-    problem = fmt::format("theta_in {} is not a node angle ({})", thetaIn,
-                          NodeAngleList(PolarNodeSpacing, PolarNodeCount));
-  else if (!b)
-    problem = fmt::format("phi_in {} is not a node angle ({})", phiIn,
-                          NodeAngleList(AzimuthNodeSpacing, AzimuthNodeCount));
-  else if (polar < 0.0 || polar > BackwardPolarAngle)
-    problem = fmt::format("polar {} is outside [0, 180] degrees", polar);
-  else if (azimuth < 0.0 || azimuth >= FullTurn)
-    problem = fmt::format("azimuth {} is outside [0, 360) degrees (360 is azimuth 0)", azimuth);
-  else if (value < 0.0)
-    problem = fmt::format("value {} is negative", value);
-  if (!problem.empty()) {
+  if (const std::string problem = ProblemOfNumbers(numbers, frame); !problem.empty()) {
     errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
     return std::nullopt;
   }
-  return std::pair{*a * AzimuthNodeCount + *b, MeasuredSample{line, polar, azimuth, value}};
+  return std::pair{std::pair{numbers[0], numbers[1]},
+                   MeasuredSample{line, numbers[2], numbers[3], numbers[4]}};
 }
 
 // The distinct values of one coordinate of the samples, increasing.
@@ -139,10 +105,11 @@ std::vector<double> DistinctValues(const std::vector<MeasuredSample>& samples, C
   return values;
 }
 
-// Arranges one node's samples into its grid of polar by azimuth values; adds
-// an error for each repeated point and for points of the grid with no sample.
-MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, int row, const std::string& name,
-                           std::vector<std::string>& errors) {
+// Arranges one incidence's samples into its grid of polar by azimuth values;
+// adds an error for each repeated point and for points of the grid with no sample.
+MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::string& incidence,
+                           const std::string& name, DataFrame frame, std::vector<std::string>& errors) {
+  const char* const* names = ColumnNamesOf(frame);
   MeasuredGrid grid;
   grid.polars = DistinctValues(samples, [](const MeasuredSample& s) { return s.polar; });
   grid.azimuths = DistinctValues(samples, [](const MeasuredSample& s) { return s.azimuth; });
@@ -155,8 +122,8 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, int row, const s
   for (std::size_t s = 0; s < samples.size(); ++s) {
     const auto& sample = samples[s];
     if (s > 0 && sample.polar == samples[s - 1].polar && sample.azimuth == samples[s - 1].azimuth) {
-      errors.push_back(fmt::format("{} line {}: {} polar {} azimuth {} repeats line {}", name,
-                                   sample.line, NodeName(row), sample.polar, sample.azimuth,
+      errors.push_back(fmt::format("{} line {}: {} {} {} {} {} repeats line {}", name, sample.line,
+                                   incidence, names[2], sample.polar, names[3], sample.azimuth,
                                    samples[s - 1].line));
       continue;
     }
@@ -172,54 +139,68 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, int row, const s
     if (present[index]) continue;
     if (++missing <= MaxMissingReportedPerNode)
       errors.push_back(fmt::format(
-          "{}: {} has no sample at polar {} azimuth {} (a node's samples must fill a grid of its "
-          "polar by its azimuth values)",
-          name, NodeName(row), grid.polars[index / grid.azimuths.size()],
-          grid.azimuths[index % grid.azimuths.size()]));
+          "{}: {} has no sample at {} {} {} {} (an incidence's samples must fill a grid of its "
+          "{} by its {} values)",
+          name, incidence, names[2], grid.polars[index / grid.azimuths.size()], names[3],
+          grid.azimuths[index % grid.azimuths.size()], names[2], names[3]));
   }
   if (missing > MaxMissingReportedPerNode)
-    errors.push_back(fmt::format("{}: {} lacks {} more grid points", name, NodeName(row),
+    errors.push_back(fmt::format("{}: {} lacks {} more grid points", name, incidence,
                                  missing - MaxMissingReportedPerNode));
   return grid;
 }
 
 }  // namespace
 
-MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name) {
+const char* MeasuredCsvHeaderOf(DataFrame frame) {
+  return frame == DataFrame::Ray ? MeasuredCsvHeader : SurfaceCsvHeader;
+}
+
+MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name, DataFrame frame) {
   MeasuredCsvReading reading;
-  std::vector<std::vector<MeasuredSample>> samplesOfRow(TableCount);
+  std::vector<IncidenceSamples> incidences;
+  std::map<std::pair<double, double>, std::size_t> incidenceIndex;
+  std::vector<int> firstLines;
   std::string text;
   bool headerSeen = false;
   for (int line = 1; std::getline(input, text); ++line) {
     if (Trimmed(text).empty()) continue;
     if (!headerSeen) {
       headerSeen = true;
-      if (!IsHeaderLine(text))
-        reading.errors.push_back(fmt::format("{} line {}: the first line must be the header {}",
-                                             name, line, MeasuredCsvHeader));
+      if (!IsHeaderLine(text, frame))
+        reading.errors.push_back(fmt::format("{} line {}: the first line must be the header {}{}", name,
+                                             line, MeasuredCsvHeaderOf(frame),
+                                             frame == DataFrame::Surface ? " (--frame surface)" : ""));
       continue;
     }
-    if (auto sample = ParseSampleLine(text, line, name, reading.errors))
-      samplesOfRow[sample->first].push_back(sample->second);
+    const auto sample = ParseSampleLine(text, line, name, frame, reading.errors);
+    if (!sample) continue;
+    const auto [angles, measured] = *sample;
+    const auto [entry, added] = incidenceIndex.try_emplace(angles, incidences.size());
+    if (added) {
+      incidences.push_back(IncidenceSamples{angles.first, angles.second, {}});
+      firstLines.push_back(line);
+    }
+    incidences[entry->second].samples.push_back(measured);
   }
   if (!headerSeen) reading.errors.push_back(fmt::format("{}: no header and no samples", name));
+  else if (incidences.empty() && reading.errors.empty())
+    reading.errors.push_back(fmt::format("{}: no samples", name));
 
-  for (int row = 0; row < TableCount; ++row) {
-    if (samplesOfRow[row].empty()) {
-      reading.errors.push_back(fmt::format("{}: {} has no samples", name, NodeName(row)));
-      reading.grids.emplace_back();
-      continue;
-    }
-    reading.grids.push_back(GridOfSamples(std::move(samplesOfRow[row]), row, name, reading.errors));
+  for (std::size_t i = 0; i < incidences.size(); ++i) {
+    auto& incidence = incidences[i];
+    const std::string incidenceName = IncidenceName(incidence.theta, incidence.phi);
+    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame, reading.errors);
+    reading.incidences.push_back(MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
   }
-  if (!reading.errors.empty()) reading.grids.clear();
+  if (!reading.errors.empty()) reading.incidences.clear();
   return reading;
 }
 
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path) {
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame) {
   std::ifstream input(path);
   if (!input) return MeasuredCsvReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseMeasuredCsv(input, path);
+  return ParseMeasuredCsv(input, path, frame);
 }
 
 }  // namespace korvalin::tables

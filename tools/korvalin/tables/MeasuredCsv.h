@@ -1,7 +1,9 @@
-// Reading a measured distribution from a CSV file with the columns
-// theta_in,phi_in,polar,azimuth,value: the incidence node's angles, then the
-// polar angle G and azimuth alpha in the ray frame (degrees) and the relative
-// intensity there.
+// Reading measured distributions from a CSV file: one line per sample, the
+// incidence's angles, the scattered direction's two angles in the frame the
+// data were taken in, and the value there. In the ray frame the columns are
+// theta_in,phi_in,polar,azimuth,value (G and alpha); in the surface frame
+// theta_in,phi_in,theta_s,phi_s,value (the scattered direction's angle from
+// the normal and its azimuth from +x).
 #pragma once
 
 #include <istream>
@@ -13,18 +15,23 @@
 namespace korvalin::tables {
 
 constexpr char MeasuredCsvHeader[] = "theta_in,phi_in,polar,azimuth,value";
+constexpr char SurfaceCsvHeader[] = "theta_in,phi_in,theta_s,phi_s,value";
 
-// The 35 grids in TableRow order, or every problem found, each naming the
-// line or the node.
+// The header a CSV in `frame` starts with.
+const char* MeasuredCsvHeaderOf(DataFrame frame);
+
+// The incidences in the order of their first lines, or every problem found,
+// each naming the line or the incidence.
 struct MeasuredCsvReading {
-  std::vector<MeasuredGrid> grids;
+  std::vector<MeasuredIncidence> incidences;
   std::vector<std::string> errors;
 };
 
 // Reads CSV text; `name` is the file name used in the messages.
-MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name);
+MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
+                                    DataFrame frame = DataFrame::Ray);
 
 // Reads a CSV file.
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path);
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame = DataFrame::Ray);
 
 }  // namespace korvalin::tables

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "korvalin/tables/IncidenceNode.h"
 
@@ -32,10 +33,12 @@ class ScatterModel {
   virtual bool SameForEveryNode() const = 0;
 };
 
-// A model built from its options, or the message that says which option is wrong.
+// A model built from its options, or the message that says which option is
+// wrong; with a model, what its maker should know about the data it came from.
 struct ModelOrError {
   std::unique_ptr<ScatterModel> model;
   std::string error;
+  std::vector<std::string> warnings = {};
 };
 
 }  // namespace korvalin::tables

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/TableSetCheck.h"
+#include "korvalin/tables/ShowComparison.h"
 #include "korvalin/tables/TablePicture.h"
 #include "korvalin/tables/TableSummary.h"
 
@@ -16,6 +17,9 @@ struct ShowOptions {
   std::string directory;
   int node = 0;  // 0: every table
   std::string png;
+  std::string compare;
+  std::string cut = "a";
+  std::string quantity = "intensity";
 };
 
 // True for one of the 35 table numbers.
@@ -49,6 +53,12 @@ int RunShow(const ShowOptions& options) {
                        "`korvalin tables check {}` lists why\n", options.directory, options.directory);
     return 1;
   }
+  if (!options.compare.empty()) {
+    const ComparisonOptions comparison{options.compare, options.cut == "b" ? Cut::B : Cut::A,
+                                       options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity,
+                                       options.node, options.png};
+    return RunShowComparison(reading.tables, comparison);
+  }
   fmt::print("angles in degrees; spread: asin of the rms component of the scattered direction "
              "along a or b; kept: SpareValue\n");
   PrintSummaryHeader();
@@ -76,7 +86,17 @@ void AddShowCommand(CLI::App& tables, int& status) {
   auto options = std::make_shared<ShowOptions>();
   show->add_option("DIR", options->directory, "directory that holds QVX/")->required();
   show->add_option("--node", options->node, "only this table number (101 to 507)");
-  show->add_option("--png", options->png, "write a picture of the node, or of all 35 tables");
+  show->add_option("--png", options->png,
+                   "write a picture of the node, or of all 35 tables; with --compare, of the data "
+                   "and the tables along the cut");
+  show->add_option("--compare", options->compare,
+                   "CSV of the data the set was made from (a profile, or measured data in the ray or "
+                   "surface frame): prints the RMS difference per curve or node");
+  show->add_option("--cut", options->cut, "with --compare: the profile's axis and the picture's cut, a or b")
+      ->check(CLI::IsMember({"a", "b"}));
+  show->add_option("--quantity", options->quantity,
+                   "with --compare: the measured values are intensity or bsdf")
+      ->check(CLI::IsMember({"intensity", "bsdf"}));
   show->callback([options, &status] { status = RunShow(*options); });
 }
 

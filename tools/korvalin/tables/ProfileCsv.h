@@ -1,0 +1,42 @@
+// Reading a datasheet profile: the relative intensity against the angle from
+// the beam axis along one axis of the diffuser, one `angle,intensity` pair per
+// line, as digitised from a datasheet's curve.
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+namespace korvalin::tables {
+
+constexpr char ProfileCsvHeader[] = "angle,intensity";
+
+// The largest angle a profile may reach on either side, degrees.
+constexpr double ProfileAngleLimit = 180.0;
+
+// A profile as read: angles increasing within [-180, 180] degrees, intensities
+// finite, not negative and not all zero. A curve whose first angle is below 0
+// is two-sided (-max ... +max, kept as measured); otherwise it is one-sided
+// (0 ... max, the same on both sides of the axis).
+struct ProfileCurve {
+  std::vector<double> angles;
+  std::vector<double> intensities;
+};
+
+// True for a curve that covers both sides of the axis.
+bool IsTwoSided(const ProfileCurve& curve);
+
+// The curve, or every problem found, each naming the file and the line.
+struct ProfileReading {
+  ProfileCurve curve;
+  std::vector<std::string> errors;
+};
+
+// Reads CSV text, with or without the header line; `name` is the file name
+// used in the messages.
+ProfileReading ParseProfileCsv(std::istream& input, const std::string& name);
+
+// Reads a CSV file.
+ProfileReading ReadProfileCsv(const std::string& path);
+
+}  // namespace korvalin::tables

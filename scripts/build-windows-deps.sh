@@ -19,12 +19,13 @@ echo "cross-building pixman, libpng and cairo for Windows into $prefix (once)"
 
 # ---- Debian source packages, through a private deb-src list ------------------
 apt_dir="$deps/apt"
-mkdir -p "$apt_dir/lists/partial" "$deps/src"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$deps/src"
 cat >"$apt_dir/sources.list" <<LIST
 deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
 LIST
 apt_options=(-o Dir::Etc::sourcelist="$apt_dir/sources.list" -o Dir::Etc::sourceparts=-
-             -o Dir::State::Lists="$apt_dir/lists" -o APT::Sandbox::User=root)
+             -o Dir::State::Lists="$apt_dir/lists" -o Dir::Cache="$apt_dir/cache"
+             -o APT::Sandbox::User=root)
 apt-get "${apt_options[@]}" -qq update
 # Every source package's upstream tarball is required; where Debian's own
 # patch set cannot be fetched, the upstream source is built as it is.

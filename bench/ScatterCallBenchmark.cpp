@@ -1,9 +1,13 @@
-// Cost of one scattering call, at normal and at oblique incidence, beside a
-// baseline that does only the math a call cannot avoid on the same inputs.
+// Cost of one scattering call, at normal and at oblique incidence and on the
+// host's mix of incidences, beside a floor that does only the math a call
+// cannot avoid on the same inputs.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
+
+#include "ScatterMix.h"
 
 #include "sampling/UniformDeviate.h"
 #include "support/HostDataArray.h"
@@ -80,10 +84,59 @@ void UnavoidableMath(benchmark::State& state, double theta, double phi) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The module loaded with the mix table set, in its own instance.
+struct MixLibrary {
+  MixLibrary() {
+    const std::string failure = bench::WriteMixTableSet(directory.path());
+    if (!failure.empty()) throw std::runtime_error(failure);
+    testing::HostDataArray array;
+    array.SetDirectory(directory.path());
+    library.Scatter(array.data());
+  }
+  testing::TemporaryDirectory directory;
+  testing::LibraryInstance library;
+};
+
+MixLibrary& LoadedMixLibrary() {
+  static MixLibrary loaded;
+  return loaded;
+}
+
+// Each call a new incidence and seed from the mix; each thread its own stream.
+void ScatterCallMix(benchmark::State& state) {
+  MixLibrary& loaded = LoadedMixLibrary();
+  const std::vector<bench::MixCall> calls = bench::MakeMixCalls(state.thread_index() + 1);
+  testing::HostDataArray array;
+  array.SetDirectory(loaded.directory.path());
+  std::size_t next = 0;
+  for (auto _ : state) {
+    const bench::MixCall& call = calls[next];
+    next = (next + 1) % calls.size();
+    array.SetIncident(Direction{call.l, call.m, call.n});
+    array.SetSeed(call.seed);
+    benchmark::DoNotOptimize(loaded.library.Scatter(array.data()));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void UnavoidableMathMix(benchmark::State& state) {
+  const std::vector<bench::MixCall> calls = bench::MakeMixCalls(state.thread_index() + 1);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(bench::UnavoidableMathOfCall(calls[next]));
+    next = (next + 1) % calls.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK_CAPTURE(UnavoidableMath, normal, 0.0, 0.0);
 BENCHMARK_CAPTURE(ScatterCall, normal, 0.0, 0.0)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK_CAPTURE(UnavoidableMath, oblique, 12.0, 37.0);
 BENCHMARK_CAPTURE(ScatterCall, oblique, 12.0, 37.0)->ThreadRange(1, 8)->UseRealTime();
+// Incidence beyond the grid: every call refused.
+BENCHMARK_CAPTURE(ScatterCall, refused, 40.0, 37.0)->UseRealTime();
+BENCHMARK(UnavoidableMathMix)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(ScatterCallMix)->ThreadRange(1, 8)->UseRealTime();
 
 }  // namespace
 }  // namespace korvalin

@@ -65,6 +65,10 @@ constexpr int MaxRedrawsPerRun = 1000;         // draws with Q > 1 redrawn in on
 // Radians per degree, 4 atan(1) / 180, and its inverse 180 / (4 atan(1)).
 inline const double Deg = 4.0 * std::atan(1.0) / 180.0;
 inline const double InverseDeg = 180.0 / (4.0 * std::atan(1.0));
+// cos(25.5 deg): an incident n below it lies beyond the grid (theta of 25 deg
+// or more, refused whatever node is drawn), with a margin far wider than the
+// rounding of acos, so such calls are refused before their angles are computed.
+inline const double BeyondGridCosine = std::cos(25.5 * Deg);
 // sin(85 deg): the limit on the transverse component before the frame is built.
 inline const double Sine85 = std::sin(85.0 * Deg);
 

@@ -13,9 +13,6 @@
 namespace korvalin {
 namespace {
 
-// The last selection of each calling thread.
-thread_local SelectionCache selectionCache;
-
 bool IsFinite(const Direction& d) {
   return std::isfinite(d.l) && std::isfinite(d.m) && std::isfinite(d.n);
 }
@@ -47,18 +44,19 @@ KORVALIN_EXPORT std::int32_t UserScatterDefinition(double* data) {
   const Direction normal = ReadDirection(data, NormalSlot);
   data[TransmissionOutputSlot] = transmission;
   data[UnitOutputSlot] = 1.0;
-  const IncidentRay ray = MakeIncidentRay(incident);
 
   if (!IsAlongZ(normal)) return ResultRefused;
   if (!LoadScatterTables(data)) return ResultRefused;
   if (!IsFinite(incident)) return ResultRefused;
+  if (incident.n < BeyondGridCosine) return ResultRefused;
 
+  const IncidentRay ray = MakeIncidentRay(incident);
   const IncidenceAngles angles = FoldIncidenceAngles(incident.l, incident.m, incident.n);
-  SelectionCache& cache = selectionCache;
-  if (!SelectScatterTable(angles, generator, cache)) return ResultRefused;
+  SelectedTable table{};
+  if (!SelectScatterTable(angles, generator, table)) return ResultRefused;
 
   Direction scattered{};
-  if (!SampleScatterDirection(ray, normal, angles.signs, cache, generator, scattered))
+  if (!SampleScatterDirection(ray, normal, angles.signs, table, generator, scattered))
     return ResultRefused;
   WriteDirection(data, DirectionSlot, scattered);
   return ResultSuccess;

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "sampling/NonnegativeFloor.h"
+
 namespace korvalin {
 namespace {
 
@@ -11,7 +13,7 @@ enum class DrawOutcome { Built, NewRun };
 // One draw: G and alpha from the table, then R k + X a + Y b mirrored by the
 // signs. Q is l'^2 + m'^2 of the result, checked against 1 by the caller.
 DrawOutcome DrawScatteredDirection(const IncidentRay& ray, MirrorSigns signs,
-                                   const SelectionCache& cache, RandomGenerator& generator,
+                                   const SelectedTable& table, RandomGenerator& generator,
                                    Direction& built, double& q) {
   const double u1 = UniformDeviate(generator);
   if (u1 == 0.0) return DrawOutcome::NewRun;
@@ -20,11 +22,11 @@ DrawOutcome DrawScatteredDirection(const IncidentRay& ray, MirrorSigns signs,
   if (u2 == 0.0) return DrawOutcome::NewRun;
   const double e = 100.0 * u2;
 
-  const double polar = PolarAngleAt(e, cache.polarQuantiles, cache.capSine);
+  const double polar = PolarAngleAt(e, table.polarQuantiles, table.capSine);
   // The whole degree of G names the azimuth row; anything else has none.
   if (!(polar >= 0.0 && polar < PolarAngleLimit)) return DrawOutcome::NewRun;
-  const int row = static_cast<int>(std::floor(polar));
-  const double azimuth = AzimuthAt(d, cache.azimuthQuantiles[row]);
+  const int row = NonnegativeFloor(polar);
+  const double azimuth = AzimuthAt(d, table.azimuthQuantiles[row]);
 
   const double sineG = std::sin(polar * Deg);
   const double x = -(std::cos(azimuth * Deg) * (sineG * signs.sx));
@@ -49,11 +51,11 @@ bool LeavesOnNormalSide(const Direction& d, const Direction& normal) {
 // One run: up to 1 + MaxRedrawsPerRun draws while l'^2 + m'^2 > 1, then the
 // half-space test. False if the run must be started again.
 bool SampleRun(const IncidentRay& ray, const Direction& normal, MirrorSigns signs,
-               const SelectionCache& cache, RandomGenerator& generator, Direction& scattered) {
+               const SelectedTable& table, RandomGenerator& generator, Direction& scattered) {
   Direction built{};
   for (int draws = 1;; ++draws) {
     double q = 0.0;
-    if (DrawScatteredDirection(ray, signs, cache, generator, built, q) == DrawOutcome::NewRun)
+    if (DrawScatteredDirection(ray, signs, table, generator, built, q) == DrawOutcome::NewRun)
       return false;
     if (draws > MaxRedrawsPerRun || !(q > 1.0)) break;
   }
@@ -69,28 +71,28 @@ IncidentRay MakeIncidentRay(const Direction& k) {
   return IncidentRay{k, g, 1.0 / g, k.m * k.l};
 }
 
+// Where E (or D) is not whole, ceil is floor + 1; where it is, the entry itself.
 double PolarAngleAt(double e, const double* polarQuantiles, double capSine) {
-  const double j0 = std::floor(e);
-  if (j0 < 1.0) return 2.0 * std::asin(std::sqrt(e * capSine * capSine)) / Deg;
-  const double j1 = std::ceil(e);
-  if (j0 == j1) return polarQuantiles[static_cast<int>(j0)];
-  return (e - j0) * polarQuantiles[static_cast<int>(j1)] +
-         (j1 - e) * polarQuantiles[static_cast<int>(j0)];
+  const int j0 = NonnegativeFloor(e);
+  if (j0 < 1) return 2.0 * std::asin(std::sqrt(e * capSine * capSine)) / Deg;
+  if (e == j0) return polarQuantiles[j0];
+  const int j1 = j0 + 1;
+  return (e - j0) * polarQuantiles[j1] + (j1 - e) * polarQuantiles[j0];
 }
 
 double AzimuthAt(double d, const float* azimuthRow) {
-  const double c0 = std::floor(d);
-  const double c1 = std::ceil(d);
-  if (c0 == c1) return azimuthRow[static_cast<int>(c0)];
-  return static_cast<double>(azimuthRow[static_cast<int>(c0)]) * (c1 - d) +
-         static_cast<double>(azimuthRow[static_cast<int>(c1)]) * (d - c0);
+  const int c0 = NonnegativeFloor(d);
+  if (d == c0) return azimuthRow[c0];
+  const int c1 = c0 + 1;
+  return static_cast<double>(azimuthRow[c0]) * (c1 - d) +
+         static_cast<double>(azimuthRow[c1]) * (d - c0);
 }
 
 bool SampleScatterDirection(const IncidentRay& ray, const Direction& normal, MirrorSigns signs,
-                            const SelectionCache& cache, RandomGenerator& generator,
+                            const SelectedTable& table, RandomGenerator& generator,
                             Direction& scattered) {
   for (int run = 1; run <= MaxRuns; ++run) {
-    if (SampleRun(ray, normal, signs, cache, generator, scattered)) return true;
+    if (SampleRun(ray, normal, signs, table, generator, scattered)) return true;
   }
   return false;
 }

@@ -36,7 +36,7 @@ double AzimuthAt(double d, const float* azimuthRow);
 // Draws scattered directions until one leaves on the normal's side of the
 // surface. False when MaxRuns runs end without one.
 bool SampleScatterDirection(const IncidentRay& ray, const Direction& normal, MirrorSigns signs,
-                            const SelectionCache& cache, RandomGenerator& generator,
+                            const SelectedTable& table, RandomGenerator& generator,
                             Direction& scattered);
 
 }  // namespace korvalin

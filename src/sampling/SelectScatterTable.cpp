@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "sampling/NonnegativeFloor.h"
 #include "tables/ScatterTableSet.h"
 
 namespace korvalin {
@@ -15,13 +16,11 @@ double NonzeroDeviate(RandomGenerator& generator) {
   return deviate;
 }
 
-// Points the cache at table N and its cap sine.
-void FillSelectionCache(int tableNumber, SelectionCache& cache) {
+// Table N of the loaded set with its cap sine.
+SelectedTable SelectedTableOfNumber(int tableNumber) {
   const int row = TableRowOfNumber(tableNumber);
   const ScatterTable& table = ScatterTableAtRow(row);
-  cache.polarQuantiles = table.PolarQuantiles;
-  cache.azimuthQuantiles = table.AzimuthQuantiles;
-  cache.capSine = CapSineAtRow(row);
+  return SelectedTable{table.PolarQuantiles, table.AzimuthQuantiles, CapSineAtRow(row)};
 }
 
 }  // namespace
@@ -39,8 +38,8 @@ IncidenceAngles FoldIncidenceAngles(double l, double m, double n) {
 }
 
 NeighbourNodes LocateNeighbourNodes(const IncidenceAngles& angles) {
-  const int a = static_cast<int>(std::floor(angles.theta / PolarNodeSpacing)) + 1;
-  const int b = static_cast<int>(std::floor(angles.phi / AzimuthNodeSpacing)) + 1;
+  const int a = NonnegativeFloor(angles.theta / PolarNodeSpacing) + 1;
+  const int b = NonnegativeFloor(angles.phi / AzimuthNodeSpacing) + 1;
   const double theta0 = PolarNodeSpacing * (a - 1);
   const double phi0 = AzimuthNodeSpacing * (b - 1);
   return NeighbourNodes{a, b, (angles.theta - theta0) * PolarNodeFraction,
@@ -51,18 +50,19 @@ int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generato
   const NeighbourNodes nodes = LocateNeighbourNodes(angles);
   const double r = NonzeroDeviate(generator);
   const double t = NonzeroDeviate(generator);
-  double number = TableNumberOfNode(nodes.a, nodes.b);
-  if (r < nodes.polarFraction) number += 100.0;
-  if (t < nodes.azimuthFraction) number += 1.0;
-  return static_cast<int>(std::round(number));
+  // A sum of whole numbers this small is exact in doubles and needs no
+  // rounding: formed in integers it is the same number.
+  int number = TableNumberOfNode(nodes.a, nodes.b);
+  if (r < nodes.polarFraction) number += 100;
+  if (t < nodes.azimuthFraction) number += 1;
+  return number;
 }
 
 bool SelectScatterTable(const IncidenceAngles& angles, RandomGenerator& generator,
-                        SelectionCache& cache) {
+                        SelectedTable& selected) {
   const int tableNumber = ChooseNeighbourNode(angles, generator);
   if (tableNumber > MaxTableNumber) return false;
-  if (tableNumber != cache.cachedNumber) FillSelectionCache(tableNumber, cache);
-  cache.cachedNumber = tableNumber;
+  selected = SelectedTableOfNumber(tableNumber);
   return true;
 }
 

@@ -20,12 +20,13 @@ struct IncidenceAngles {
   MirrorSigns signs;
 };
 
-// The table chosen last by this thread, with the values derived from it.
-struct SelectionCache {
-  int cachedNumber = 0;
-  const double* polarQuantiles = nullptr;
-  const float (*azimuthQuantiles)[AzimuthQuantileCount] = nullptr;
-  double capSine = 0.0;  // sin(deg * PolarQuantiles[1] * 0.5)
+// The table chosen for this call, with the values derived from it. Made anew
+// in every call from the TableRow: two addresses and the cap sine the store
+// computed at the load, so no state is kept between calls or threads.
+struct SelectedTable {
+  const double* polarQuantiles;
+  const float (*azimuthQuantiles)[AzimuthQuantileCount];
+  double capSine;  // sin(deg * PolarQuantiles[1] * 0.5)
 };
 
 // theta = acos(n) in degrees (n limited to [-1, 1]); phi = atan2(|m|, |l|) in
@@ -48,9 +49,9 @@ NeighbourNodes LocateNeighbourNodes(const IncidenceAngles& angles);
 // probability f_theta and in azimuth with probability f_phi (two nonzero deviates).
 int ChooseNeighbourNode(const IncidenceAngles& angles, RandomGenerator& generator);
 
-// Selects the table for the folded incidence into the cache. False, with the
-// cache unchanged, when the chosen node lies beyond the grid.
+// Selects the table for the folded incidence. False, with `selected`
+// unchanged, when the chosen node lies beyond the grid.
 bool SelectScatterTable(const IncidenceAngles& angles, RandomGenerator& generator,
-                        SelectionCache& cache);
+                        SelectedTable& selected);
 
 }  // namespace korvalin

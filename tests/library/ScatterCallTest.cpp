@@ -163,7 +163,8 @@ TEST_F(ScatterCall, RefusesIncidenceBeyondTheGrid) {
   } cases[] = {
       {"20 deg", Direction{0.0, std::sin(20.0 * Deg), std::cos(20.0 * Deg)}, 0.0, 0.0},
       {"22.5 deg", DirectionFromAngles(22.5, 30.0), 0.46, 0.54},
-      {"24.9 deg", DirectionFromAngles(24.9, 80.0), 0.96, 1.0},
+      {"24.9 deg", DirectionFromAngles(24.9, 80.0), 0.96, 0.995},
+      {"25.2 deg", DirectionFromAngles(25.2, 80.0), 1.0, 1.0},
       {"30 deg", DirectionFromAngles(30.0, 30.0), 1.0, 1.0},
       {"along the surface", {1.0, 0.0, 0.0}, 1.0, 1.0},
       {"toward -z", {0.0, 0.0, -1.0}, 1.0, 1.0},

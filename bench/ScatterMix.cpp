@@ -1,0 +1,86 @@
+#include "ScatterMix.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "host/Platform.h"
+#include "sampling/UniformDeviate.h"
+
+namespace korvalin::bench {
+namespace {
+
+constexpr double MaxMixIncidence = 20.0;  // degrees, the edge of the grid
+constexpr double MixPolarReach = 85.0;    // degrees, the largest polar quantile
+
+// Uniform on [0, 1) from the top 53 bits of a 64-bit draw: the same on every platform.
+double UnitInterval(std::mt19937_64& engine) {
+  return static_cast<double>(engine() >> 11) * 0x1.0p-53;
+}
+
+}  // namespace
+
+std::vector<MixCall> MakeMixCalls(std::uint64_t streamSeed) {
+  std::mt19937_64 engine(streamSeed);
+  std::vector<MixCall> calls(MixCallCount);
+  for (MixCall& call : calls) {
+    const double theta = MaxMixIncidence * UnitInterval(engine) * Deg;
+    const double phi = 360.0 * UnitInterval(engine) * Deg;
+    call.l = std::sin(theta) * std::cos(phi);
+    call.m = std::sin(theta) * std::sin(phi);
+    call.n = std::cos(theta);
+    call.seed = static_cast<double>(engine() >> 33);
+  }
+  return calls;
+}
+
+ScatterTable MixTable(int row) {
+  ScatterTable table{};
+  const double exponent = 1.0 + row / 17.0;
+  for (int j = 1; j < PolarQuantileCount; ++j)
+    table.PolarQuantiles[j] = MixPolarReach * std::pow(j / 100.0, exponent);
+  table.SpareValue = 1.0;
+  for (int i = 0; i < AzimuthRowCount; ++i) {
+    const double ripple = 0.2 * row + 0.1 * (i % 20);
+    for (int c = 0; c < AzimuthQuantileCount; ++c)
+      table.AzimuthQuantiles[i][c] = static_cast<float>(c + ripple * std::sin(c * Deg));
+  }
+  return table;
+}
+
+std::string WriteMixTableSet(const std::string& directory) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(directory) / "QVX", ignored);
+  for (int row = 0; row < TableCount; ++row) {
+    char name[NamePartBytes];
+    std::snprintf(name, sizeof name, "%s%3d.bin", TableNamePrefix, TableNumberOfRow(row));
+    const std::string path = directory + name;
+    const ScatterTable table = MixTable(row);
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(&table, sizeof table, 1, file) == 1;
+    if (file != nullptr && std::fclose(file) != 0) return path + ": cannot write the table";
+    if (!written) return path + ": cannot write the table";
+  }
+  return {};
+}
+
+double UnavoidableMathOfCall(const MixCall& call) {
+  RandomGenerator generator = SeedRandomGenerator(static_cast<std::uint32_t>(call.seed));
+  const double r = UniformDeviate(generator);
+  const double t = UniformDeviate(generator);
+  const double u1 = UniformDeviate(generator);
+  const double u2 = UniformDeviate(generator);
+  const double theta = std::acos(call.n) * InverseDeg;
+  const double phi = std::atan2(std::fabs(call.m), std::fabs(call.l)) * InverseDeg;
+  const double e = 100.0 * u2;
+  const double polar = e < 1.0 ? 2.0 * std::asin(std::sqrt(e * 0.01 * 0.01)) / Deg
+                               : MixPolarReach * u2;
+  const double sineG = std::sin(polar * Deg);
+  const double alpha = 360.0 * u1 * Deg;
+  const double x = std::cos(alpha) * sineG;
+  const double y = std::sin(alpha) * sineG;
+  return std::sqrt(1.0 - (x * x + y * y)) + r + t + theta + phi;
+}
+
+}  // namespace korvalin::bench

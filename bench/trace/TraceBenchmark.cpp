@@ -1,5 +1,5 @@
 // Rays per second through the trace's ray loop (its data arrays, seeds and
-// stored outcomes) beside the library alone, called directly in a loop, on the
+// per-thread tallies) beside the library alone, called directly in a loop, on the
 // default table set: an elliptical Gaussian 20 by 5 degrees.
 #include <benchmark/benchmark.h>
 
@@ -50,7 +50,7 @@ void DirectCalls(benchmark::State& state, double theta, double phi) {
 }
 
 // One trace of RaysPerTrace rays per iteration, on state.range(0) threads,
-// timed as the trace times itself: the calls and the storing of their results.
+// timed as the trace times itself: the calls and the tallying of their results.
 void TraceLoop(benchmark::State& state, double theta, double phi) {
   DefaultSet& set = Loaded();
   TraceRequest request{set.library.scatter(), SurfaceSettings{}, DirectionFromAngles(theta, phi),

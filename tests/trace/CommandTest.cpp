@@ -27,12 +27,13 @@ class TraceCommand : public ::testing::Test {
   korvalin::testing::TemporaryDirectory directory_;
 };
 
-// The report less its lines of speed, which are the only ones that may differ.
+// The report less its lines of times, which are the only ones that may differ.
 std::string WithoutSpeed(const std::string& report) {
   std::istringstream lines(report);
   std::string kept;
   for (std::string line; std::getline(lines, line);)
-    if (line.find("rays per second") == std::string::npos) kept += line + "\n";
+    if (line.find("rays per second") == std::string::npos && line.find("derived in") == std::string::npos)
+      kept += line + "\n";
   return kept;
 }
 

@@ -1,23 +1,24 @@
 // A trace of a table set made from a known model reproduces the distribution
 // the tables define, at normal incidence and at oblique incidences that mix
-// four different nodes; the same trace fails against a slightly wrong set.
+// four different nodes; and the test keeps its power: libraries with one
+// fault each fail it at a million rays.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+
 #include "TraceFixtures.h"
+#include "common/RayFrame.h"
+#include "korvalin/trace/HostCall.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "korvalin/trace/ExpectedScatter.h"
-#include "korvalin/trace/GoodnessOfFit.h"
-#include "korvalin/trace/ScatterSummary.h"
-#include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {
 namespace {
 
 constexpr std::uint64_t Rays = 200000;
 constexpr double ReproducedAbove = 0.001;
-const Direction NormalUp{0.0, 0.0, 1.0};
 
 struct Incidence {
   double theta, phi;
@@ -31,22 +32,19 @@ TEST_P(KnownModel, TraceFitsTheTablesAndNotASlightlyWiderSet) {
   korvalin::testing::WriteTableSet(directory.path(), tables);
   const korvalin::testing::LibraryInstance library;
 
-  const Direction incident = DirectionFromAngles(GetParam().theta, GetParam().phi);
-  const TraceRequest request{library.scatter(), {directory.path(), 1.0, NormalUp}, incident, 0,
-                             Rays,              11,                                  2};
-  const TracedRays traced = TraceRays(request, nullptr);
-  const std::vector<FrameAngles> angles = ScatteredAngles(traced.outcomes, MakeRayFrame(incident));
-  ASSERT_EQ(angles.size(), Rays);
+  const Incidence at = GetParam();
+  const TracedRays traced = testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, 11);
+  ASSERT_EQ(traced.tally.scattered, Rays);
+  const Direction incident = DirectionFromAngles(at.theta, at.phi);
 
-  const ChiSquareResult right =
-      TestGoodnessOfFit(angles, ExpectedScatterAt(tables, incident, NormalUp).scattered);
+  const ChiSquareResult right = testing::FitOf(traced, ExpectedScatterAt(tables, incident, testing::NormalUp));
   EXPECT_GT(right.pValue, ReproducedAbove) << "chi-square " << right.statistic << " on "
                                            << right.degreesOfFreedom << " degrees of freedom";
   EXPECT_GT(right.degreesOfFreedom, 100);
 
   // Every cone 2% wider than the one the library drew from.
-  const ChiSquareResult wrong = TestGoodnessOfFit(
-      angles, ExpectedScatterAt(testing::KnownModelSet(1.02), incident, NormalUp).scattered);
+  const ChiSquareResult wrong = testing::FitOf(
+      traced, ExpectedScatterAt(testing::KnownModelSet(1.02), incident, testing::NormalUp));
   EXPECT_LT(wrong.pValue, Significance);
 }
 
@@ -58,6 +56,83 @@ INSTANTIATE_TEST_SUITE_P(Incidences, KnownModel,
                            return "theta_" + std::to_string(static_cast<int>(info.param.theta)) +
                                   "_phi_" + std::to_string(static_cast<int>(info.param.phi));
                          });
+
+// ---- Faulty libraries ------------------------------------------------------
+
+// A faulty library built around the sound one: the sound call, then its
+// direction altered at the same polar angle G and azimuth alpha in the ray's
+// frame, as a library with one slip in its sampling would scatter it.
+UserScatterDefinitionFunction soundScatter = nullptr;
+std::function<FrameAngles(FrameAngles)> fault;
+
+std::int32_t FaultyScatter(double* data) {
+  const Direction incident = ScatteredDirection(data);  // slots 4 to 6 before the call
+  const std::int32_t result = soundScatter(data);
+  if (result != ResultSuccess) return result;
+  const RayFrame frame = MakeRayFrame(incident);
+  const FrameAngles altered = fault(AnglesInFrame(frame, ScatteredDirection(data)));
+  const Direction d = DirectionInFrame(frame, altered.polar, altered.azimuth);
+  data[DirectionSlot] = d.l;
+  data[DirectionSlot + 1] = d.m;
+  data[DirectionSlot + 2] = d.n;
+  return result;
+}
+
+struct FaultCase {
+  const char* name;
+  Incidence incidence;
+  std::function<FrameAngles(FrameAngles)> fault;  // or nothing, for a sound library
+  std::function<void(std::vector<ScatterTable>&)> misread;  // the library's tables, or nothing
+};
+
+class FaultyLibrary : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(FaultyLibrary, FailsTheTestAtAMillionRays) {
+  const FaultCase& c = GetParam();
+  const std::vector<ScatterTable> tables = testing::KnownModelSet();
+  std::vector<ScatterTable> served = tables;
+  if (c.misread) c.misread(served);
+  korvalin::testing::TemporaryDirectory directory;
+  korvalin::testing::WriteTableSet(directory.path(), served);
+  const korvalin::testing::LibraryInstance library;
+  soundScatter = library.scatter();
+  fault = c.fault;
+
+  const TracedRays traced = testing::TraceAt(c.fault ? FaultyScatter : library.scatter(), directory.path(),
+                                             c.incidence.theta, c.incidence.phi, 1000000, 3);
+  const Direction incident = DirectionFromAngles(c.incidence.theta, c.incidence.phi);
+  const ChiSquareResult fit = testing::FitOf(traced, ExpectedScatterAt(tables, incident, testing::NormalUp));
+  EXPECT_LT(fit.pValue, Significance) << "chi-square " << fit.statistic << " on "
+                                      << fit.degreesOfFreedom << " degrees of freedom";
+}
+
+// The first percentile of table 101 as a linear cone, G = E P[1], in place of
+// the cone spread evenly over its solid angle, G = 2 asin(sqrt(E) s):
+// E = (sin(G / 2) / s)^2 of the sound draw gives the faulty G.
+FrameAngles LinearCap(FrameAngles angles) {
+  static const double capAngle = testing::KnownModelSet()[0].PolarQuantiles[1];
+  if (angles.polar >= capAngle) return angles;
+  const double ratio = std::sin(angles.polar * Deg * 0.5) / std::sin(capAngle * Deg * 0.5);
+  return {capAngle * ratio * ratio, angles.azimuth};
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FaultyLibrary,
+    ::testing::Values(
+        FaultCase{"azimuth_mirrored", {7, 40},
+                  [](FrameAngles a) { return FrameAngles{a.polar, FullTurn - a.azimuth}; }, nullptr},
+        FaultCase{"cap_formula_changed", {0, 0}, LinearCap, nullptr},
+        FaultCase{"tables_two_percent_wider", {7, 40}, nullptr,
+                  [](std::vector<ScatterTable>& t) { t = testing::KnownModelSet(1.02); }},
+        FaultCase{"node_swapped_with_its_azimuth_neighbour", {7, 40}, nullptr,
+                  [](std::vector<ScatterTable>& t) {
+                    std::swap(t[TableRowOfNumber(203)], t[TableRowOfNumber(204)]);
+                  }},
+        FaultCase{"node_swapped_with_its_polar_neighbour", {7, 40}, nullptr,
+                  [](std::vector<ScatterTable>& t) {
+                    std::swap(t[TableRowOfNumber(204)], t[TableRowOfNumber(304)]);
+                  }}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace korvalin::trace

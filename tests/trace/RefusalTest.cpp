@@ -7,7 +7,6 @@
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
 #include "korvalin/trace/ExpectedScatter.h"
-#include "korvalin/trace/ScatterSummary.h"
 #include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {
@@ -35,7 +34,7 @@ TEST_P(Refusal, TracedFractionIsWhatTheTablesPredict) {
   const TraceRequest request{library.scatter(), {directory.path(), 1.0, c.normal}, incident, 0,
                              c.rays,            5,                                  2};
   const TracedRays traced = TraceRays(request, nullptr);
-  EXPECT_NEAR(RefusedFraction(traced.outcomes), c.refused, c.tolerance);
+  EXPECT_NEAR(RefusedFraction(traced.tally), c.refused, c.tolerance);
   EXPECT_NEAR(ExpectedScatterAt(tables, incident, c.normal).refusedFraction, c.refused, 1e-9);
 }
 
@@ -43,8 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     ::testing::Values(
         RefusalCase{"beyond_the_grid_at_30", 30.0, {0, 0, 1}, 20000, 1.0, 0.0},
-        // Half the calls step up to the missing 25-degree node; 4 standard deviations.
-        RefusalCase{"half_beyond_at_22_5", 22.5, {0, 0, 1}, 20000, 0.5, 0.015},
+        // The calls whose deviate r = k / 32767 lies below 0.5 (k up to 16383)
+        // step up to the missing 25-degree node; 4 standard deviations.
+        RefusalCase{"half_beyond_at_22_5", 22.5, {0, 0, 1}, 20000, 16383.0 / 32767.0, 0.015},
         // Normal -z and a ray toward +z: every direction is rejected, and each
         // call ends refused after its bounded runs of draws instead of hanging.
         RefusalCase{"normal_minus_z_ray_toward_plus_z", 0.0, {0, 0, -1}, 2000, 1.0, 0.0}),

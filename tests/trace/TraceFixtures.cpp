@@ -2,8 +2,13 @@
 
 #include <cmath>
 
-#include "support/LibraryInstance.h"
+#include <stdexcept>
+
+#include "common/RayFrame.h"
 #include "common/TableSetFiles.h"
+#include "korvalin/tables/AnalyticModels.h"
+#include "korvalin/tables/QuantileBuilder.h"
+#include "support/LibraryInstance.h"
 
 namespace korvalin::trace::testing {
 
@@ -25,6 +30,26 @@ std::vector<ScatterTable> KnownModelSet(double scale) {
   std::vector<ScatterTable> tables = MakeEmptyTableSet();
   for (int k = 0; k < TableCount; ++k) tables[k] = TopHatTable(scale * (6.0 + k / 4.0), 1.0 + k / 50.0);
   return tables;
+}
+
+namespace {
+
+std::vector<ScatterTable> BuiltSet(const tables::ModelOrError& model) {
+  if (!model.model) throw std::runtime_error("no such model");
+  return tables::BuildScatterTableSet(*model.model).tables;
+}
+
+}  // namespace
+
+std::vector<ScatterTable> DefaultSet() { return BuiltSet(tables::MakeEllipticalModel(20.0, 5.0)); }
+std::vector<ScatterTable> TopHatSet(double halfAngle) { return BuiltSet(tables::MakeTopHatModel(halfAngle)); }
+std::vector<ScatterTable> GaussianSet(double fwhm) { return BuiltSet(tables::MakeGaussianModel(fwhm)); }
+
+TracedRays TraceAt(UserScatterDefinitionFunction scatter, const std::string& directory, double theta,
+                   double phi, std::uint64_t rays, std::uint64_t seed) {
+  TraceRequest request{scatter, SurfaceSettings{}, DirectionFromAngles(theta, phi), 0, rays, seed, 2};
+  request.surface = {directory, 1.0, NormalUp};
+  return TraceRays(request, nullptr);
 }
 
 const char* ModulePath() { return korvalin::testing::BuiltModulePath(); }

@@ -4,6 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "host/EntryPoints.h"
+#include "korvalin/trace/ExpectedScatter.h"
+#include "korvalin/trace/GoodnessOfFit.h"
+#include "korvalin/trace/TraceRun.h"
 #include "support/CommandRun.h"
 #include "tables/ScatterTable.h"
 
@@ -18,6 +22,27 @@ ScatterTable TopHatTable(double halfAngle, double azimuthPower);
 // 35 top-hat tables that differ from node to node (half-angle 6 + k/4 degrees
 // and azimuth power 1 + k/50 at TableRow k), every half-angle scaled by `scale`.
 std::vector<ScatterTable> KnownModelSet(double scale = 1.0);
+
+// The default set of the main job: an elliptical Gaussian 20 by 5 degrees wide.
+std::vector<ScatterTable> DefaultSet();
+
+// The set `korvalin tables make --model tophat --half-angle H` writes.
+std::vector<ScatterTable> TopHatSet(double halfAngle);
+
+// The set `korvalin tables make --model gaussian --fwhm W` writes.
+std::vector<ScatterTable> GaussianSet(double fwhm);
+
+const Direction NormalUp{0.0, 0.0, 1.0};
+
+// `rays` rays traced on two threads through `scatter`, given the tables in
+// `directory`, at the incidence (theta, phi), seeds from `seed`.
+TracedRays TraceAt(UserScatterDefinitionFunction scatter, const std::string& directory, double theta,
+                   double phi, std::uint64_t rays, std::uint64_t seed);
+
+// The test of traced rays against an expected distribution.
+inline ChiSquareResult FitOf(const TracedRays& traced, const ExpectedScatter& expected) {
+  return TestGoodnessOfFit(traced.tally.directions, expected.scattered);
+}
 
 // The built `korvalin` command, run as a user runs it.
 using korvalin::testing::CommandRun;

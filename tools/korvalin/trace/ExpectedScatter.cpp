@@ -2,42 +2,52 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <thread>
 
+#include "korvalin/trace/NodeScatter.h"
 #include "sampling/SelectScatterTable.h"
-#include "common/RayFrame.h"
-#include "korvalin/trace/TableDistribution.h"
 
 namespace korvalin::trace {
 namespace {
 
 bool IsOnGrid(int tableNumber) { return tableNumber <= MaxTableNumber; }
 
-// The probability that every one of the library's runs of draws fails to leave
-// on the normal's side, when each leaves with probability `accepted`.
-double ProbabilityAllRunsFail(double accepted) { return std::pow(1.0 - accepted, MaxRuns); }
-
-// Adds `weight` times the grid to `sum`, cell by cell.
-void AddWeighted(AngleGrid& sum, const AngleGrid& grid, double weight) {
-  for (std::size_t i = 0; i < sum.cells.size(); ++i) sum.cells[i] += weight * grid.cells[i];
-}
-
-// The cells of a table's grid that leave on the normal's side; the rest are zero.
-AngleGrid Masked(AngleGrid grid, const AngleGrid& accepted) {
-  for (std::size_t i = 0; i < grid.cells.size(); ++i) grid.cells[i] *= accepted.cells[i];
-  return grid;
+// The enumerated draws of every node on the grid, one thread per node.
+std::vector<NodeScatter> EnumerateNodes(const std::vector<ScatterTable>& tables,
+                                        const std::vector<NodeWeight>& nodes, const RayFrame& frame,
+                                        const Direction& normal) {
+  std::vector<NodeScatter> scatters(nodes.size());
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (!IsOnGrid(nodes[i].tableNumber)) continue;
+    threads.emplace_back([&, i] {
+      scatters[i] = EnumerateNodeScatter(tables[TableRowOfNumber(nodes[i].tableNumber)], frame, normal);
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  return scatters;
 }
 
 }  // namespace
 
+double StepProbability(double fraction) {
+  int below = 0;
+  for (int k = 1; k <= RandomMax; ++k)
+    if (DeviateOf(k) < fraction) ++below;
+  return below / static_cast<double>(RandomMax);
+}
+
 std::vector<NodeWeight> NodeWeights(const Direction& incident) {
   const auto [a, b, polarFraction, azimuthFraction] =
       LocateNeighbourNodes(FoldIncidenceAngles(incident.l, incident.m, incident.n));
-
+  const double pTheta = StepProbability(polarFraction);
+  const double pPhi = StepProbability(azimuthFraction);
   const NodeWeight candidates[] = {
-      {TableNumberOfNode(a, b), (1.0 - polarFraction) * (1.0 - azimuthFraction)},
-      {TableNumberOfNode(a + 1, b), polarFraction * (1.0 - azimuthFraction)},
-      {TableNumberOfNode(a, b + 1), (1.0 - polarFraction) * azimuthFraction},
-      {TableNumberOfNode(a + 1, b + 1), polarFraction * azimuthFraction},
+      {TableNumberOfNode(a, b), (1.0 - pTheta) * (1.0 - pPhi)},
+      {TableNumberOfNode(a + 1, b), pTheta * (1.0 - pPhi)},
+      {TableNumberOfNode(a, b + 1), (1.0 - pTheta) * pPhi},
+      {TableNumberOfNode(a + 1, b + 1), pTheta * pPhi},
   };
   std::vector<NodeWeight> nodes;
   for (const NodeWeight& node : candidates)
@@ -45,41 +55,35 @@ std::vector<NodeWeight> NodeWeights(const Direction& incident) {
   return nodes;
 }
 
-AngleGrid AcceptedCells(const Direction& incident, const Direction& normal) {
-  const RayFrame frame = MakeRayFrame(incident);
-  AngleGrid accepted;
-  for (int p = 0; p < PolarCellCount; ++p)
-    for (int q = 0; q < AzimuthCellCount; ++q) {
-      const Direction d = DirectionInFrame(frame, PolarCellCentre(p), AzimuthCellCentre(q));
-      accepted.at(p, q) = Dot(d, normal) >= 0.0 ? 1.0 : 0.0;
-    }
-  return accepted;
-}
+double ProbabilityAllRunsFail(double accepted) { return std::pow(1.0 - accepted, MaxRuns); }
 
 ExpectedScatter ExpectedScatterAt(const std::vector<ScatterTable>& tables,
                                   const Direction& incident, const Direction& normal) {
-  ExpectedScatter expected{NodeWeights(incident), 0.0, AngleGrid{}};
+  ExpectedScatter expected{NodeWeights(incident), 0.0, DirectionHistogram{}, PolarMoments{}};
   const bool anyOnGrid = std::any_of(expected.nodes.begin(), expected.nodes.end(),
                                      [](const NodeWeight& node) { return IsOnGrid(node.tableNumber); });
-  // Beyond the grid the frame may not exist (a ray along the y axis), and no cell is used.
-  const AngleGrid accepted = anyOnGrid ? AcceptedCells(incident, normal) : AngleGrid{};
-  double scatteredWeight = 0.0;
-  for (const NodeWeight& node : expected.nodes) {
-    if (!IsOnGrid(node.tableNumber)) {
-      expected.refusedFraction += node.weight;
-      continue;
-    }
-    const AngleGrid leaving =
-        Masked(TableCellProbabilities(tables[TableRowOfNumber(node.tableNumber)]), accepted);
-    const double leavingFraction = GridTotal(leaving);
-    const double refused = node.weight * ProbabilityAllRunsFail(leavingFraction);
-    expected.refusedFraction += refused;
-    if (leavingFraction > 0.0)
-      AddWeighted(expected.scattered, leaving, (node.weight - refused) / leavingFraction);
-    scatteredWeight += node.weight - refused;
+  // Beyond the grid the frame may not exist (a ray along the y axis), and nothing is drawn.
+  if (!anyOnGrid) {
+    expected.refusedFraction = 1.0;
+    return expected;
   }
-  if (scatteredWeight > 0.0)
-    for (double& cell : expected.scattered.cells) cell /= scatteredWeight;
+  const std::vector<NodeScatter> scatters =
+      EnumerateNodes(tables, expected.nodes, MakeRayFrame(incident), normal);
+  // The share of calls each node serves with a direction.
+  std::vector<double> served(expected.nodes.size(), 0.0);
+  for (std::size_t i = 0; i < expected.nodes.size(); ++i) {
+    const NodeWeight& node = expected.nodes[i];
+    const double perRun = scatters[i].acceptedPairs / (DeviateValues * DeviateValues);
+    if (IsOnGrid(node.tableNumber)) served[i] = node.weight * (1.0 - ProbabilityAllRunsFail(perRun));
+    expected.refusedFraction += node.weight - served[i];
+  }
+  const double scatteredWeight = std::accumulate(served.begin(), served.end(), 0.0);
+  for (std::size_t i = 0; i < expected.nodes.size(); ++i) {
+    if (!(served[i] > 0.0)) continue;
+    const double perPair = served[i] / scatteredWeight / scatters[i].acceptedPairs;
+    AddWeighted(expected.scattered, scatters[i].directions, perPair);
+    AddWeighted(expected.moments, scatters[i].moments, perPair);
+  }
   return expected;
 }
 

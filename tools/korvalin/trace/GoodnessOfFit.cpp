@@ -1,12 +1,19 @@
 #include "korvalin/trace/GoodnessOfFit.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvalin::trace {
 namespace {
 
 constexpr int AzimuthCellsPerBin = AzimuthCellCount / FitAzimuthBins;
 static_assert(AzimuthCellCount % FitAzimuthBins == 0, "azimuth bins hold whole cells");
+
+std::vector<double> MakeFitPolarLevels() {
+  std::vector<double> levels = {0.0025, 0.005, 0.01, 0.025};
+  for (int i = 1; i < 20; ++i) levels.push_back(0.05 * i);
+  return levels;
+}
 
 // The polar bin holding polar cell p, given the edges.
 int PolarBinOfCell(const FitBins& bins, int polarCell) {
@@ -19,57 +26,55 @@ int BinOfCells(const FitBins& bins, int polarCell, int azimuthCell) {
   return PolarBinOfCell(bins, polarCell) * FitAzimuthBins + azimuthCell / AzimuthCellsPerBin;
 }
 
+int AlongRayBin(const FitBins& bins) { return FitBinCount(bins) - 2; }
 int OutsideBin(const FitBins& bins) { return FitBinCount(bins) - 1; }
 
 }  // namespace
 
-FitBins FitBinsFor(const AngleGrid& expected) {
+const std::vector<double> FitPolarLevels = MakeFitPolarLevels();
+
+FitBins FitBinsFor(const DirectionHistogram& expected) {
   const std::vector<double> marginal = PolarMarginal(expected);
-  const double total = GridTotal(expected);
-  const auto reached = [&](double cumulative, int bin) {
-    return bin < FitPolarBins && cumulative >= total * bin / FitPolarBins;
+  const double total = HistogramTotal(expected);
+  const auto reached = [&](double cumulative, std::size_t level) {
+    return level < FitPolarLevels.size() && cumulative >= total * FitPolarLevels[level];
   };
   FitBins bins{{0}};
   double cumulative = 0.0;
-  int nextBin = 1;
+  std::size_t nextLevel = 0;
   for (int p = 0; p + 1 < PolarCellCount; ++p) {
     cumulative += marginal[p];
-    if (!reached(cumulative, nextBin)) continue;
+    if (!reached(cumulative, nextLevel)) continue;
     bins.polarCellEdges.push_back(p + 1);
-    while (reached(cumulative, nextBin)) ++nextBin;
+    while (reached(cumulative, nextLevel)) ++nextLevel;
   }
   bins.polarCellEdges.push_back(PolarCellCount);
   return bins;
 }
 
 int FitBinCount(const FitBins& bins) {
-  return (static_cast<int>(bins.polarCellEdges.size()) - 1) * FitAzimuthBins + 1;
+  return (static_cast<int>(bins.polarCellEdges.size()) - 1) * FitAzimuthBins + 2;
 }
 
-int FitBinOf(const FitBins& bins, const FrameAngles& angles) {
-  const int polarCell = PolarCellOf(angles.polar);
-  if (polarCell < 0) return OutsideBin(bins);
-  return BinOfCells(bins, polarCell, AzimuthCellOf(angles.azimuth));
-}
-
-std::vector<double> FitBinProbabilities(const FitBins& bins, const AngleGrid& expected) {
-  std::vector<double> probabilities(FitBinCount(bins), 0.0);
+std::vector<double> FitBinTotals(const FitBins& bins, const DirectionHistogram& histogram) {
+  std::vector<double> totals(FitBinCount(bins), 0.0);
   for (int p = 0; p < PolarCellCount; ++p)
-    for (int q = 0; q < AzimuthCellCount; ++q) probabilities[BinOfCells(bins, p, q)] += expected.at(p, q);
-  return probabilities;
+    for (int q = 0; q < AzimuthCellCount; ++q) totals[BinOfCells(bins, p, q)] += histogram.grid.at(p, q);
+  totals[AlongRayBin(bins)] = histogram.alongRay;
+  totals[OutsideBin(bins)] = histogram.outside;
+  return totals;
 }
 
-std::vector<double> FitBinCounts(const FitBins& bins, const std::vector<FrameAngles>& angles) {
-  std::vector<double> counts(FitBinCount(bins), 0.0);
-  for (const FrameAngles& a : angles) counts[FitBinOf(bins, a)] += 1.0;
-  return counts;
-}
-
-ChiSquareResult TestGoodnessOfFit(const std::vector<FrameAngles>& angles, const AngleGrid& expected) {
+ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced, const DirectionHistogram& expected) {
   const FitBins bins = FitBinsFor(expected);
-  std::vector<double> expectedCounts = FitBinProbabilities(bins, expected);
-  for (double& count : expectedCounts) count *= static_cast<double>(angles.size());
-  return ChiSquareTest(FitBinCounts(bins, angles), expectedCounts);
+  std::vector<double> expectedCounts = FitBinTotals(bins, expected);
+  const double rays = HistogramTotal(traced);
+  for (double& count : expectedCounts) count *= rays;
+  return ChiSquareTest(FitBinTotals(bins, traced), expectedCounts);
+}
+
+double PerIncidenceSignificance(int incidences) {
+  return -std::expm1(std::log1p(-Significance) / incidences);
 }
 
 }  // namespace korvalin::trace

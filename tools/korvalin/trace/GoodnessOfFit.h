@@ -1,19 +1,23 @@
 // The goodness of fit of traced directions to the distribution the tables
 // define: bins over the polar angle from the ray and the azimuth, expected
-// counts integrated over each bin, and a chi-square test.
+// counts summed over each bin, and a chi-square test.
 #pragma once
 
 #include <vector>
 
 #include "korvalin/trace/AngleGrid.h"
 #include "korvalin/trace/ChiSquareTest.h"
-#include "common/RayFrame.h"
 
 namespace korvalin::trace {
 
-constexpr int FitPolarBins = 20;    // of about equal expected probability
 constexpr int FitAzimuthBins = 24;  // of 15 degrees each
+// The significance of a whole trace: the chance that a sound library fails
+// it, however many incidences it holds.
 constexpr double Significance = 0.01;
+
+// Cumulative probabilities of G where polar bins end: fine below 5%, where the
+// small-angle cap of the first percentile lies, then every 5%.
+extern const std::vector<double> FitPolarLevels;
 
 // The bins of the test: polar bins between cell edges (first 0, last
 // PolarCellCount), each azimuth bin a whole number of azimuth cells.
@@ -21,27 +25,27 @@ struct FitBins {
   std::vector<int> polarCellEdges;
 };
 
-// Polar edges at the cells where the expected polar distribution first reaches
-// 1/20, 2/20, ... of its total, so each polar bin expects about as many rays.
-FitBins FitBinsFor(const AngleGrid& expected);
+// Polar edges at the cells where the expected polar distribution first
+// reaches each of FitPolarLevels, so each polar bin expects a known share.
+FitBins FitBinsFor(const DirectionHistogram& expected);
 
-// Number of bins: polar bins times azimuth bins, plus one last bin, expecting
-// nothing, for directions outside the grid's polar range.
+// Number of bins: polar bins times azimuth bins, plus one for directions along
+// the ray and one, expecting nothing, for directions beyond 86 degrees.
 int FitBinCount(const FitBins& bins);
 
-// The bin of a direction at angles (G, alpha).
-int FitBinOf(const FitBins& bins, const FrameAngles& angles);
+// Histogram bins summed into the bins of the test.
+std::vector<double> FitBinTotals(const FitBins& bins, const DirectionHistogram& histogram);
 
-// The probability of each bin under the expected grid.
-std::vector<double> FitBinProbabilities(const FitBins& bins, const AngleGrid& expected);
+// The chi-square test of traced counts against expected probabilities.
+ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced, const DirectionHistogram& expected);
 
-// The number of directions in each bin.
-std::vector<double> FitBinCounts(const FitBins& bins, const std::vector<FrameAngles>& angles);
+// The significance of each of `incidences` tests that together keep the
+// trace's: 1 - (1 - Significance)^(1 / incidences) (Sidak).
+double PerIncidenceSignificance(int incidences);
 
-// The chi-square test of traced directions against an expected grid.
-ChiSquareResult TestGoodnessOfFit(const std::vector<FrameAngles>& angles, const AngleGrid& expected);
-
-// The test passes at the significance level, or could not be made.
-inline bool FitAccepted(const ChiSquareResult& result) { return !(result.pValue < Significance); }
+// The test passes at `significance`, or could not be made.
+inline bool FitAccepted(const ChiSquareResult& result, double significance) {
+  return !(result.pValue < significance);
+}
 
 }  // namespace korvalin::trace

@@ -18,18 +18,16 @@ void WriteDirection(double* data, int firstSlot, const Direction& d) {
   data[firstSlot + 2] = d.n;
 }
 
-// The SplitMix64 output function: a bijection of 64-bit integers whose outputs
-// for consecutive inputs are statistically independent.
+// The golden-ratio step of SplitMix64 between consecutive states.
+constexpr std::uint64_t GoldenGamma = 0x9E3779B97F4A7C15ull;
+
+}  // namespace
+
 std::uint64_t MixBits(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
   return z ^ (z >> 31);
 }
-
-// The golden-ratio step of SplitMix64 between consecutive states.
-constexpr std::uint64_t GoldenGamma = 0x9E3779B97F4A7C15ull;
-
-}  // namespace
 
 std::vector<double> MakeHostDataArray(const SurfaceSettings& surface) {
   std::vector<double> data(DataArraySlots, 0.0);

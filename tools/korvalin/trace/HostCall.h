@@ -30,6 +30,10 @@ Direction ScatteredDirection(const double* data);
 // The transmission the library handed back in slot 12.
 double HandedBackTransmission(const double* data);
 
+// The SplitMix64 output function: a bijection of 64-bit integers whose outputs
+// for consecutive inputs are statistically independent.
+std::uint64_t MixBits(std::uint64_t z);
+
 // The caption the library writes for user parameter `number` into a caption
 // buffer as a host passes it.
 std::string ParameterCaption(UserParamNamesFunction paramNames, int number);

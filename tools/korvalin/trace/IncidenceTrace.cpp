@@ -1,35 +1,27 @@
 #include "korvalin/trace/IncidenceTrace.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "korvalin/trace/GoodnessOfFit.h"
 
 namespace korvalin::trace {
 namespace {
 
-bool SameDirection(const Direction& d, const Direction& e) {
-  return d.l == e.l && d.m == e.m && d.n == e.n;
-}
-
-// Both refused, or both scattered into exactly the same direction.
-bool SameOutcome(const std::optional<Direction>& d, const std::optional<Direction>& e) {
-  return d.has_value() == e.has_value() && (!d || SameDirection(*d, *e));
-}
-
-bool SameOutcomes(const TracedRays& x, const TracedRays& y) {
-  for (std::size_t i = 0; i < x.outcomes.size(); ++i)
-    if (!SameOutcome(x.outcomes[i], y.outcomes[i])) return false;
-  return true;
-}
-
-double RaysPerSecond(const TracedRays& traced) {
-  return static_cast<double>(traced.outcomes.size()) / traced.seconds;
-}
-
-// A progress callback for one of `passes` passes of equal length.
-ProgressCallback PassProgress(const ProgressCallback& progress, int pass, int passes) {
+// A progress callback for a pass covering rays [before, before + its total) of `all`.
+ProgressCallback PassProgress(const ProgressCallback& progress, std::uint64_t before, std::uint64_t all) {
   if (!progress) return nullptr;
-  return [progress, pass, passes](std::uint64_t done, std::uint64_t total) {
-    progress(pass * total + done, passes * total);
-  };
+  return [progress, before, all](std::uint64_t done, std::uint64_t) { progress(before + done, all); };
+}
+
+// The expected distribution, and the seconds it took.
+std::pair<ExpectedScatter, double> TimedExpectedScatter(const std::vector<ScatterTable>& tables,
+                                                        const Direction& incident,
+                                                        const Direction& normal) {
+  const auto start = std::chrono::steady_clock::now();
+  ExpectedScatter expected = ExpectedScatterAt(tables, incident, normal);
+  return {std::move(expected),
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
 }  // namespace
@@ -38,34 +30,42 @@ IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<
                                const Incidence& incidence, std::uint64_t firstRay,
                                const ProgressCallback& progress) {
   const Direction incident = DirectionFromAngles(incidence.theta, incidence.phi);
-  TraceRequest request{settings.scatter, settings.surface, incident,      firstRay,
-                       settings.rays,    settings.seed,    settings.threads};
-  const int passes = settings.threads > 1 ? 2 : 1;
-  const TracedRays traced = TraceRays(request, PassProgress(progress, 0, passes));
-  TraceSpeed speed{settings.threads, RaysPerSecond(traced), RaysPerSecond(traced), true};
-  if (passes > 1) {
+  const std::uint64_t checked = settings.threads > 1 ? std::min(settings.checkedRays, settings.rays) : 0;
+  const std::uint64_t allPasses = settings.rays + checked;
+  TraceRequest request{settings.scatter, settings.surface, incident,        firstRay,
+                       settings.rays,    settings.seed,    settings.threads, checked};
+  const TracedRays traced = TraceRays(request, PassProgress(progress, 0, allPasses));
+  TraceSpeed speed{settings.threads, settings.rays, traced.seconds, checked, 0.0, true};
+  if (checked > 0) {
     request.threads = 1;
-    const TracedRays oneThread = TraceRays(request, PassProgress(progress, 1, passes));
-    speed.oneThreadRaysPerSecond = RaysPerSecond(oneThread);
-    speed.threadsAgree = SameOutcomes(traced, oneThread);
+    request.rays = checked;
+    const TracedRays oneThread = TraceRays(request, PassProgress(progress, settings.rays, allPasses));
+    speed.oneThreadSeconds = oneThread.seconds;
+    speed.threadsAgree = oneThread.tally.digest == traced.tally.checkedDigest;
   }
 
-  const ExpectedScatter expected = ExpectedScatterAt(tables, incident, settings.surface.normal);
-  const std::vector<FrameAngles> angles = ScatteredAngles(traced.outcomes, MakeRayFrame(incident));
+  const auto [expected, expectedSeconds] = TimedExpectedScatter(tables, incident, settings.surface.normal);
+  const ScatterTally& tally = traced.tally;
   return IncidenceResult{incidence,
-                         settings.rays,
-                         angles.size(),
-                         RefusedFraction(traced.outcomes),
+                         tally.rays,
+                         tally.scattered,
+                         RefusedFraction(tally),
                          expected.nodes,
                          expected.refusedFraction,
-                         traced.transmission,
-                         SummariseAngles(angles),
-                         SummariseGrid(expected.scattered),
-                         TestGoodnessOfFit(angles, expected.scattered),
+                         tally.transmission,
+                         Summarise(tally.moments),
+                         Summarise(expected.moments),
+                         TestGoodnessOfFit(tally.directions, expected.scattered),
+                         settings.significance,
                          speed,
-                         CountByDirectionCosines(traced.outcomes),
-                         CountByPolarCell(angles),
+                         expectedSeconds,
+                         tally.cosines,
+                         PolarMarginal(tally.directions),
                          PolarMarginal(expected.scattered)};
+}
+
+bool IncidencePassed(const IncidenceResult& result) {
+  return FitAccepted(result.fit, result.significance) && result.speed.threadsAgree;
 }
 
 }  // namespace korvalin::trace

@@ -1,5 +1,6 @@
-// One incidence of a trace: the rays traced on all threads and on one thread,
-// and what they are measured against: the distribution the tables define.
+// One incidence of a trace: the rays traced on all threads and, for a share of
+// them, again on one thread, and what they are measured against: the
+// distribution the tables define.
 #pragma once
 
 #include <cstdint>
@@ -27,13 +28,17 @@ struct TraceSettings {
   std::uint64_t rays;
   std::uint64_t seed;
   int threads;
+  std::uint64_t checkedRays;  // the first rays traced again on one thread
+  double significance;        // of each incidence's test
 };
 
 struct TraceSpeed {
   int threads;
-  double oneThreadRaysPerSecond;
-  double allThreadsRaysPerSecond;
-  bool threadsAgree;  // every ray scattered the same on one thread and on all
+  std::uint64_t rays;          // on all threads
+  double seconds;              // for them, threads started and joined
+  std::uint64_t checkedRays;   // again on one thread; 0 when `threads` is 1
+  double oneThreadSeconds;
+  bool threadsAgree;           // the checked rays scattered the same on one thread and on all
 };
 
 struct IncidenceResult {
@@ -47,18 +52,24 @@ struct IncidenceResult {
   ScatterSummary traced;
   ScatterSummary tables;
   ChiSquareResult fit;
+  double significance;
   TraceSpeed speed;
+  double expectedSeconds;  // to derive the expected distribution
   CosineHistogram directions;
   std::vector<double> tracedPolar;    // traced rays per polar cell
   std::vector<double> expectedPolar;  // probability of a scattered ray per polar cell
 };
 
-// Traces the incidence on all threads and then, when that is more than one, on
-// one thread, and measures the rays against the tables. The rays are numbered
-// from `firstRay` in the trace's sequence of seeds, so that every incidence of
-// a trace draws fresh seeds. `progress` hears of both passes as one run.
+// Traces the incidence on all threads and then, when that is more than one,
+// its first settings.checkedRays rays on one thread, and measures the rays
+// against the tables. The rays are numbered from `firstRay` in the trace's
+// sequence of seeds, so that every incidence of a trace draws fresh seeds.
+// `progress` hears of both passes as one run.
 IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<ScatterTable>& tables,
                                const Incidence& incidence, std::uint64_t firstRay,
                                const ProgressCallback& progress);
+
+// The incidence passes: its fit at the settings' significance, the same rays on every thread.
+bool IncidencePassed(const IncidenceResult& result);
 
 }  // namespace korvalin::trace

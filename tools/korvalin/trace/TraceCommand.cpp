@@ -12,6 +12,7 @@
 
 #include "ScatterLibrary.h"
 #include "common/TableSetFiles.h"
+#include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
 #include "korvalin/trace/TableSetRead.h"
@@ -25,15 +26,18 @@ namespace {
 constexpr int ExitBadInput = 1;
 constexpr int ExitNotConsistent = 2;
 constexpr int MaxThreads = 1024;
-// Each ray keeps its direction from two passes, about 80 bytes in all: 20
-// million rays need about 1.6 GB. More rays are better spent on more seeds.
-constexpr std::uint64_t MaxRays = 20000000;
+// The rays are tallied as they come, so memory does not limit them; a million
+// million rays take days.
+constexpr std::uint64_t MaxRays = 1000000000000;
+// Rays traced again on one thread to compare with the run on all threads.
+constexpr std::uint64_t DefaultCheckedRays = 10000000;
 
 struct TraceOptions {
   std::string library;
   std::string tables;
   std::vector<std::string> incidences;
   std::uint64_t rays = 1000000;
+  std::uint64_t checkedRays = DefaultCheckedRays;
   int threads = std::max(1u, std::thread::hardware_concurrency());
   std::uint64_t seed = 1;
   double transmission = 1.0;
@@ -134,18 +138,23 @@ int RunTrace(const TraceOptions& options) {
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
 
+  const int incidenceCount = static_cast<int>(incidences->size());
   const TraceSettings settings{scatterLibrary.scatter,
                                {options.tables, options.transmission, NormalOf(options.normal)},
                                options.rays,
                                options.seed,
-                               options.threads};
+                               options.threads,
+                               options.checkedRays,
+                               PerIncidenceSignificance(incidenceCount)};
   PrintTraceHeader({options.library, ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
-                    options.tables, options.normal, options.transmission, options.rays, options.seed});
+                    options.tables, options.normal, options.transmission, options.rays, options.seed,
+                    incidenceCount, settings.significance});
   std::vector<IncidenceResult> results;
   try {
     results = TraceAll(settings, std::get<std::vector<ScatterTable>>(tables), *incidences);
   } catch (const std::bad_alloc&) {
-    ReportError(fmt::format("not enough memory to trace {} rays; use fewer", options.rays));
+    ReportError(fmt::format("not enough memory for the histograms of {} threads; use fewer",
+                            options.threads));
     return ExitBadInput;
   }
   PrintTraceVerdict(results);
@@ -168,6 +177,10 @@ void AddTraceCommand(CLI::App& app, int& status) {
       ->required();
   trace->add_option("--rays", options->rays, "Rays per incidence")
       ->check(CLI::Range(std::uint64_t{1}, MaxRays))
+      ->capture_default_str();
+  trace->add_option("--check-rays", options->checkedRays,
+                    "Rays, from the first, traced again on one thread and compared ray by ray")
+      ->check(CLI::Range(std::uint64_t{0}, MaxRays))
       ->capture_default_str();
   trace->add_option("--threads", options->threads, "Threads calling the library")
       ->check(CLI::Range(1, MaxThreads))

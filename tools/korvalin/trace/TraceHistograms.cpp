@@ -19,20 +19,8 @@ double ReachOfCell(int cell) {
 
 }  // namespace
 
-CosineHistogram CountByDirectionCosines(const std::vector<std::optional<Direction>>& outcomes) {
-  CosineHistogram histogram;
-  for (const auto& d : outcomes)
-    if (d) histogram.counts[CosineCellOf(d->m) * CosineCellCount + CosineCellOf(d->l)] += 1.0;
-  return histogram;
-}
-
-std::vector<double> CountByPolarCell(const std::vector<FrameAngles>& angles) {
-  std::vector<double> counts(PolarCellCount, 0.0);
-  for (const FrameAngles& a : angles) {
-    const int cell = PolarCellOf(a.polar);
-    if (cell >= 0) counts[cell] += 1.0;
-  }
-  return counts;
+void AddToCosines(CosineHistogram& histogram, const Direction& d) {
+  histogram.counts[CosineCellOf(d.m) * CosineCellCount + CosineCellOf(d.l)] += 1.0;
 }
 
 double CosineExtent(const CosineHistogram& histogram) {

@@ -1,12 +1,9 @@
-// The histograms a trace keeps for its picture and its CSV: scattered
-// directions over direction-cosine space (l', m'), and the polar angle from the
-// ray, traced and expected from the tables.
+// The histogram a trace keeps for its picture: scattered directions over
+// direction-cosine space (l', m').
 #pragma once
 
-#include <optional>
 #include <vector>
 
-#include "korvalin/trace/AngleGrid.h"
 #include "common/RayFrame.h"
 
 namespace korvalin::trace {
@@ -24,11 +21,8 @@ struct CosineHistogram {
 // The lower edge of cosine cell i.
 inline double CosineCellStart(int cell) { return -1.0 + cell * CosineCellWidth; }
 
-// The scattered directions counted by (l', m').
-CosineHistogram CountByDirectionCosines(const std::vector<std::optional<Direction>>& outcomes);
-
-// The traced directions counted by polar cell of the angle grid.
-std::vector<double> CountByPolarCell(const std::vector<FrameAngles>& angles);
+// Counts one scattered direction by (l', m').
+void AddToCosines(CosineHistogram& histogram, const Direction& d);
 
 // The half-width, rounded up to a tenth and at most 1, of the smallest square
 // around (0, 0) that holds every counted direction: the extent a picture needs.

@@ -10,13 +10,18 @@
 namespace korvalin::trace {
 namespace {
 
+// Rays per incidence up to which the false-alarm rate stays within about 1.2%
+// of traces at significance 0.01: the generator's correlation between
+// successive deviates adds about 2e-8 per ray to the chi-square statistic.
+constexpr std::uint64_t CalibratedRays = 100000000;
+
 // Column where the figures start, after the label.
 constexpr int LabelWidth = 30;
 
 std::string Percent(double fraction) { return fmt::format("{:.2f}%", 100.0 * fraction); }
 
 // "5.31 M" for 5,310,000.
-std::string Millions(double raysPerSecond) { return fmt::format("{:.2f} M", raysPerSecond / 1e6); }
+std::string Millions(double raysPerSecond) { return fmt::format("{:.2f} M/s", raysPerSecond / 1e6); }
 
 std::string DescribeNode(const NodeWeight& node) {
   if (node.tableNumber > MaxTableNumber) return "beyond the grid " + Percent(node.weight);
@@ -37,7 +42,7 @@ std::string DescribeTransmission(const TransmissionRange& range) {
   return fmt::format("from {} to {}", range.lowest, range.highest);
 }
 
-std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays) {
+std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays, double significance) {
   if (scatteredRays == 0) return "not tested: no ray scattered";
   if (fit.raysWhereNoneExpected > 0.0)
     return fmt::format("{} rays where the tables expect none: NOT consistent with the tables",
@@ -45,19 +50,33 @@ std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays)
   if (std::isnan(fit.pValue)) return "not tested: too few rays scattered";
   return fmt::format("chi-square {:.1f} on {} degrees of freedom ({} bins pooled): p = {:.3g}, {}",
                      fit.statistic, fit.degreesOfFreedom, fit.binsPooled, fit.pValue,
-                     FitAccepted(fit) ? "consistent with the tables"
-                                      : "NOT consistent with the tables");
+                     FitAccepted(fit, significance) ? "consistent with the tables"
+                                                    : "NOT consistent with the tables");
+}
+
+// A pass lasting less than this is mostly starting and joining threads.
+constexpr double ShortestTimedPass = 1.0;  // seconds
+
+// "5.31 M over 1,000,000 rays in 0.19 s".
+std::string DescribePass(int threads, std::uint64_t rays, double seconds) {
+  return fmt::format("{} thread{} {} in {:.2f} s", threads, threads == 1 ? "" : "s",
+                     Millions(static_cast<double>(rays) / seconds), seconds);
 }
 
 std::string DescribeSpeed(const TraceSpeed& speed) {
-  if (speed.threads == 1) return "1 thread " + Millions(speed.oneThreadRaysPerSecond);
-  const double ofLinear =
-      speed.allThreadsRaysPerSecond / (speed.oneThreadRaysPerSecond * speed.threads);
-  return fmt::format("1 thread {}; {} threads {}, {:.2f} of linear; {}",
-                     Millions(speed.oneThreadRaysPerSecond), speed.threads,
-                     Millions(speed.allThreadsRaysPerSecond), ofLinear,
-                     speed.threadsAgree ? "the same directions on both"
-                                        : "DIFFERENT directions on one thread and on all");
+  std::string text = DescribePass(speed.threads, speed.rays, speed.seconds);
+  if (speed.checkedRays == 0) return text;
+  text += fmt::format("; first {} rays again on {}", speed.checkedRays,
+                      DescribePass(1, speed.checkedRays, speed.oneThreadSeconds));
+  if (speed.seconds >= ShortestTimedPass && speed.oneThreadSeconds >= ShortestTimedPass) {
+    const double ofLinear = (static_cast<double>(speed.rays) / speed.seconds) /
+                            (static_cast<double>(speed.checkedRays) / speed.oneThreadSeconds * speed.threads);
+    text += fmt::format(", {:.2f} of linear", ofLinear);
+  } else {
+    text += " (thread start-up included; no share of linear under 1 s)";
+  }
+  return text + (speed.threadsAgree ? "; the same directions on both"
+                                    : "; DIFFERENT directions on one thread and on all");
 }
 
 void PrintLine(const std::string& label, const std::string& text) {
@@ -88,6 +107,13 @@ void PrintTraceHeader(const TraceHeader& header) {
   fmt::print("tables    {}\n", header.tableDirectory);
   fmt::print("rays      {} per incidence, seed {}, transmission {}, normal {}\n", header.rays,
              header.seed, header.transmission, header.normal);
+  fmt::print("test      significance {} for the trace: {:.4g} for each of {} incidence{} (Šidák)\n",
+             Significance, header.significance, header.incidences, header.incidences == 1 ? "" : "s");
+  if (header.rays > CalibratedRays)
+    fmt::print("          above {} rays per incidence the test, which takes successive deviates as\n"
+               "          independent, fails a sound library more often than that (about 4.5% of\n"
+               "          traces at 1000000000 rays on the default set)\n",
+               CalibratedRays);
 }
 
 void PrintIncidenceReport(const IncidenceResult& result) {
@@ -100,14 +126,13 @@ void PrintIncidenceReport(const IncidenceResult& result) {
     PrintAngles(result);
   else
     PrintLine("polar angle from the ray", "no ray scattered");
-  PrintLine("goodness of fit", DescribeFit(result.fit, result.scatteredRays));
+  PrintLine("goodness of fit", DescribeFit(result.fit, result.scatteredRays, result.significance));
   PrintLine("rays per second", DescribeSpeed(result.speed));
+  PrintLine("tables' distribution", fmt::format("derived in {:.2f} s", result.expectedSeconds));
 }
 
 bool TracePassed(const std::vector<IncidenceResult>& results) {
-  for (const IncidenceResult& result : results)
-    if (!FitAccepted(result.fit) || !result.speed.threadsAgree) return false;
-  return true;
+  return std::all_of(results.begin(), results.end(), IncidencePassed);
 }
 
 void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
@@ -122,7 +147,7 @@ void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
   }
   std::string failed;
   for (const IncidenceResult& result : results)
-    if (!FitAccepted(result.fit) || !result.speed.threadsAgree)
+    if (!IncidencePassed(result))
       failed += (failed.empty() ? "" : "; ") + DescribeIncidence(result.incidence);
   fmt::print("\nFAILED at incidence {}\n", failed);
 }

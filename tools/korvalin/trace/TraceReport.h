@@ -17,6 +17,8 @@ struct TraceHeader {
   double transmission;
   std::uint64_t rays;
   std::uint64_t seed;
+  int incidences;
+  double significance;  // of each incidence
 };
 
 // "10° at azimuth 30°", or "0°" where the azimuth is 0.

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -29,42 +28,30 @@ struct SharedProgress {
   std::condition_variable finished;
 };
 
-TransmissionRange EmptyRange() {
-  return {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-}
-
-TransmissionRange Widened(TransmissionRange range, double value) {
-  return {std::min(range.lowest, value), std::max(range.highest, value)};
-}
-
-// The range covering both; an empty range changes nothing.
-TransmissionRange Merged(TransmissionRange x, TransmissionRange y) {
-  return {std::min(x.lowest, y.lowest), std::max(x.highest, y.highest)};
-}
-
-// One call of the library for ray `index`, with its outcome stored at `index`.
-void TraceOneRay(const TraceRequest& request, std::uint64_t index, double* data,
-                 std::vector<std::optional<Direction>>& outcomes) {
+// One call of the library for ray `index`, tallied.
+void TraceOneRay(const TraceRequest& request, const RayFrame& frame, std::uint64_t index,
+                 double* data, ScatterTally& tally) {
   SetRay(data, request.incident, RaySeed(request.seed, request.firstRay + index));
-  if (request.scatter(data) == ResultSuccess) outcomes[index] = ScatteredDirection(data);
+  std::optional<Direction> outcome;
+  if (request.scatter(data) == ResultSuccess) outcome = ScatteredDirection(data);
+  TallyRay(tally, frame, index, outcome, HandedBackTransmission(data), request.checkedRays);
 }
 
-// A thread's work: chunks of consecutive rays until none is left.
-void TraceChunks(const TraceRequest& request, SharedProgress& shared,
-                 std::vector<std::optional<Direction>>& outcomes, TransmissionRange& range) {
+// A thread's work: chunks of consecutive rays until none is left, tallied
+// locally (no cache line shared per call) and handed back at the end.
+void TraceChunks(const TraceRequest& request, SharedProgress& shared, ScatterTally& result) {
   std::vector<double> data = MakeHostDataArray(request.surface);
-  TransmissionRange seen = EmptyRange();  // kept local: no cache line shared per call
+  const RayFrame frame = MakeRayFrame(request.incident);
+  ScatterTally tally;
   for (;;) {
     const std::uint64_t first = shared.nextRay.fetch_add(ChunkRays);
     if (first >= request.rays) break;
     const std::uint64_t last = std::min(first + ChunkRays, request.rays);
-    for (std::uint64_t index = first; index < last; ++index) {
-      TraceOneRay(request, index, data.data(), outcomes);
-      seen = Widened(seen, HandedBackTransmission(data.data()));
-    }
+    for (std::uint64_t index = first; index < last; ++index)
+      TraceOneRay(request, frame, index, data.data(), tally);
     shared.raysDone.fetch_add(last - first);
   }
-  range = seen;
+  result = std::move(tally);
   const std::lock_guard<std::mutex> lock(shared.mutex);
   ++shared.threadsFinished;
   shared.finished.notify_one();
@@ -91,22 +78,20 @@ void WaitForThreads(const TraceRequest& request, SharedProgress& shared,
 
 TracedRays TraceRays(const TraceRequest& request, const ProgressCallback& progress) {
   LetLibraryLoadTables(request);
-  TracedRays traced{std::vector<std::optional<Direction>>(request.rays), EmptyRange(), 0.0};
-  std::vector<TransmissionRange> ranges(request.threads, EmptyRange());
+  std::vector<ScatterTally> tallies(request.threads);
   SharedProgress shared;
 
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::thread> threads;
   for (int t = 0; t < request.threads; ++t)
-    threads.emplace_back(TraceChunks, std::cref(request), std::ref(shared),
-                         std::ref(traced.outcomes), std::ref(ranges[t]));
+    threads.emplace_back(TraceChunks, std::cref(request), std::ref(shared), std::ref(tallies[t]));
   WaitForThreads(request, shared, progress);
   for (auto& thread : threads) thread.join();
+  TracedRays traced{ScatterTally{}, 0.0};
+  for (const ScatterTally& tally : tallies) MergeTally(traced.tally, tally);
   traced.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   if (progress) progress(request.rays, request.rays);
-  for (const auto& range : ranges)
-    traced.transmission = Merged(traced.transmission, range);
   return traced;
 }
 

@@ -206,7 +206,9 @@ TEST_F(DefaultSet, TraceOfTheDllOnEightThreadsFits) {
     EXPECT_NEAR(refused->first, refused->second, 0.25) << incidence;
   }
   EXPECT_EQ(RefusedPercentages(trace.output, "30°"), std::make_pair(100.0, 100.0));
+  // Every ray of the 8-thread pass traced again on one thread and compared.
   EXPECT_EQ(CountOccurrences(trace.output, "8 threads"), 5) << trace.output;
+  EXPECT_EQ(CountOccurrences(trace.output, "first 1000000 rays again on 1 thread"), 5) << trace.output;
   EXPECT_EQ(CountOccurrences(trace.output, "the same directions on both"), 5) << trace.output;
   std::cout << trace.output;
 }

@@ -1,9 +1,11 @@
 // Fuzzes the table files: a sound set with entries replaced, files cut short,
 // lengthened or removed, made anew for each input and loaded by a fresh
 // instance of the built module (the changed files are written, the others are
-// links to the sound set's files). Every call keeps the call rules; a set that
-// breaks a load rule is refused by every call, and a later call with a sound
-// set then loads and succeeds.
+// links to the sound set's files). The first two calls race to load the set
+// from two threads. Every call keeps the call rules; a set that breaks a load
+// rule is refused by every call, and a later call with a sound set then loads
+// and succeeds. The instance's caption for parameter number byte 0 is checked
+// too: "Transmission" for 1, empty for any other.
 //
 // Input layout:
 //   bytes 0-3   the seed of the calls, a little-endian 32-bit integer
@@ -16,15 +18,17 @@
 //                 file is padded with zeros), 3 the file removed
 //     bytes 2-4   `where`, a little-endian 24-bit number
 //     bytes 5-12  the new value: a double, or a float in the first 4 bytes
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <thread>
 
 #include "CallContract.h"
 #include "SoundTableSet.h"
+#include "TableRules.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
@@ -65,21 +69,10 @@ void ApplyChange(const std::uint8_t* record, ChangedFiles& files) {
   }
 }
 
-// The load rules, checked here on their own: the file exists and holds at least
-// 125,000 bytes, polar entries 1 to 100 are finite and below 86, and every
-// azimuth entry is finite.
+// The load rules, checked here on their own: the file exists, holds at least
+// 125,000 bytes, and its first 125,000 bytes meet the table rules.
 bool MeetsLoadRules(const TableFile& file) {
-  if (!file.present || file.length < TableFileBytes) return false;
-  for (int j = 1; j < PolarQuantileCount; ++j) {
-    const double polar = file.image.PolarQuantiles[j];
-    if (!std::isfinite(polar) || polar >= 86.0) return false;
-  }
-  for (const auto& row : file.image.AzimuthQuantiles) {
-    for (const float azimuth : row) {
-      if (!std::isfinite(azimuth)) return false;
-    }
-  }
-  return true;
+  return file.present && file.length >= TableFileBytes && fuzzing::MeetsTableRules(file.image);
 }
 
 // Makes the set under DIR/QVX: each changed file that is present is written at
@@ -117,6 +110,16 @@ int CallAtNode(const testing::LibraryInstance& library, const std::string& direc
   return result;
 }
 
+// The caption of parameter `number`: "Transmission" for 1, empty for any other.
+void CheckCaption(const testing::LibraryInstance& library, std::uint8_t number) {
+  char caption[32];
+  std::memset(caption, 'x', sizeof caption);
+  caption[0] = static_cast<char>(number);
+  fuzzing::Require(library.ParamNames(caption) == 0, "the caption call returns 0");
+  fuzzing::Require(std::string(caption) == (number == TransmissionParameterNumber ? TransmissionCaption : ""),
+                   "the caption is Transmission for parameter 1, empty for any other");
+}
+
 }  // namespace
 }  // namespace korvalin
 
@@ -132,10 +135,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const testing::TemporaryDirectory directory;
   WriteTableFiles(directory.path(), files);
   const testing::LibraryInstance library;
+  int racedResult = 0;
+  std::thread racer([&] { racedResult = CallAtNode(library, directory.path(), TableCount - 1, seed); });
   for (int row = 0; row < TableCount; ++row) {
     const int result = CallAtNode(library, directory.path(), row, seed);
+    if (row == 0) racer.join();
     if (!loadable) fuzzing::Require(result == -1, "a set that breaks a load rule is refused");
   }
+  if (!loadable) fuzzing::Require(racedResult == -1, "a set that breaks a load rule is refused");
+  CheckCaption(library, data[0]);
   if (!loadable) {
     testing::HostDataArray retry;
     retry.SetDirectory(fuzzing::SoundSetDirectory());

@@ -65,19 +65,23 @@ bash scripts/install-deps.sh clang libclang-rt-14-dev
 cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DKORVALIN_SANITIZE=address,undefined -DKORVALIN_FUZZ=ON \
   -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz -j "$jobs" --target fuzz_scatter_call fuzz_table_files
-for target in scatter_call table_files; do
+fuzz_targets="table_image scatter_call scatter_differential table_files"
+cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
+for target in $fuzz_targets; do
   # New inputs and temporary table sets go to a scratch folder (libFuzzer ends
-  # without cleaning up); the seeds in fuzz/corpus are only read.
+  # without cleaning up); the seeds in fuzz/corpus are only read. Slow inputs
+  # (calls that draw a million times) are chosen less often for mutation.
   scratch=$(mktemp -d)
   mkdir "$scratch/corpus" "$scratch/tmp"
   log=build-fuzz/fuzz_$target.log
   if ! TMPDIR="$scratch/tmp" build-fuzz/fuzz/fuzz_$target -max_total_time=60 -max_len=512 \
-      -artifact_prefix=build-fuzz/fuzz_$target- "$scratch/corpus" fuzz/corpus/$target >"$log" 2>&1; then
+      -entropic_scale_per_exec_time=1 -artifact_prefix=build-fuzz/fuzz_$target- \
+      "$scratch/corpus" fuzz/corpus/$target >"$log" 2>&1; then
     tail -n 40 "$log"
     echo "fuzz_$target found a fault; its input: build-fuzz/fuzz_$target-*" >&2
     exit 1
   fi
   rm -rf "$scratch"
-  echo "fuzz_$target: $(grep -E '^Done' "$log"), no finding"
+  read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
+  echo "fuzz_$target: $runs inputs in $seconds s, $((runs / seconds)) inputs/s, no finding"
 done

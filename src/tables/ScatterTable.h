@@ -45,8 +45,12 @@ static_assert(TableNumberOfRow(TableCount - 1) == MaxTableNumber, "numbering");
 // at cumulative probability 1/100, which sets the cap below the first percentile.
 double CapSineOf(const ScatterTable& table);
 
-// A table the sampler can use without leaving its rows: polar entries 1 to 100
-// finite and below 86 degrees, every azimuth entry finite.
+// Whether the 125,000 bytes of a table file image make a table the sampler can
+// use without leaving its rows: polar entries 1 to 100 finite and below 86
+// degrees, every azimuth entry finite. Entry 0 and the spare value are free.
+bool IsUsableTableImage(const unsigned char (&image)[TableFileBytes]);
+
+// IsUsableTableImage of the table's own bytes.
 bool IsUsableScatterTable(const ScatterTable& table);
 
 }  // namespace korvalin

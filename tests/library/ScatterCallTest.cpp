@@ -1,7 +1,9 @@
 // Whole scattering calls through the built module, as the host makes them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -153,6 +155,45 @@ TEST_F(ScatterCall, ChoosesTheFourNeighboursWithBilinearWeights) {
   for (const auto& [table, count] : counts) EXPECT_EQ(weights.count(table), 1u) << table;
   for (const auto& [table, weight] : weights)
     EXPECT_NEAR(counts[table] / static_cast<double>(classified), weight, 0.015) << table;
+}
+
+// The first `count` values of the generator seeded with `seed`, replayed here:
+// state = state * 214013 + 2531011, value = bits 16 to 30.
+std::vector<int> GeneratorValues(std::uint32_t seed, int count) {
+  std::vector<int> values;
+  for (int k = 0; k < count; ++k) {
+    seed = seed * 214013u + 2531011u;
+    values.push_back(static_cast<int>((seed >> 16) & 0x7FFF));
+  }
+  return values;
+}
+
+TEST_F(ScatterCall, DrawsRThenTAndRedrawsZeroDeviates) {
+  // theta = 7, phi = 40: r < 0.4 steps to polar node 3, t < 2/3 to azimuth node 4.
+  // The seeds were found by replaying the generator over seeds 1, 2, 3, ...;
+  // `values` are their first three generator values, checked below. Swapping r
+  // and t, or taking a zero deviate as it is, picks another table.
+  const struct {
+    const char* what;
+    std::uint32_t seed;
+    std::vector<int> values;
+    int table;
+  } cases[] = {
+      {"r below f_theta, t above f_phi", 2, {45, 29216}, 303},
+      {"r above f_theta, t below f_phi", 4003, {13110, 9206}, 204},
+      {"r first 0, then above f_theta; t above f_phi", 100332, {0, 21949, 25225}, 203},
+      {"r above f_theta; t first 0, then above f_phi", 358763, {24727, 0, 30168}, 203},
+  };
+  const Direction incident = DirectionFromAngles(7.0, 40.0);
+  for (const auto& c : cases) {
+    const std::vector<int> values = GeneratorValues(c.seed, 5);
+    ASSERT_TRUE(std::equal(c.values.begin(), c.values.end(), values.begin())) << c.what;
+    // The first draw after r and t lies above the first percentile (E >= 1).
+    ASSERT_GE(values[c.values.size() + 1], 328) << c.what;
+    HostDataArray array = Call(incident, c.seed);
+    ASSERT_EQ(library_.Scatter(array.data()), 0) << c.what;
+    EXPECT_EQ(TableOfScatter(incident, array.Incident()), c.table) << c.what;
+  }
 }
 
 TEST_F(ScatterCall, RefusesIncidenceBeyondTheGrid) {

@@ -1,5 +1,6 @@
 #include "support/TestTableSets.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "common/TableSetFiles.h"
@@ -27,6 +28,21 @@ std::vector<ScatterTable> DistinctTableSet() {
 
 std::vector<ScatterTable> UniformTableSet(const ScatterTable& table) {
   return std::vector<ScatterTable>(TableCount, table);
+}
+
+std::vector<ScatterTable> VariedTableSet() {
+  std::vector<ScatterTable> tables(TableCount);
+  for (int row = 0; row < TableCount; ++row) {
+    ScatterTable& table = tables[row];
+    const double spread = 10.0 + 2.0 * row;  // up to 78 degrees
+    for (int j = 0; j < PolarQuantileCount; ++j) table.PolarQuantiles[j] = spread * std::pow(j / 100.0, 0.7);
+    for (int i = 0; i < AzimuthRowCount; ++i) {
+      for (int c = 0; c < AzimuthQuantileCount; ++c)
+        table.AzimuthQuantiles[i][c] =
+            static_cast<float>(c + 20.0 * std::sin(c * Deg * (1 + row % 3)) * (i + 1) / 86.0);
+    }
+  }
+  return tables;
 }
 
 void WriteTableSet(const std::string& directory, const std::vector<ScatterTable>& tables) {

@@ -20,6 +20,10 @@ double DistinctPolarAngle(int row);
 // so the angle of a scattered ray from its incident ray names its table.
 std::vector<ScatterTable> DistinctTableSet();
 
+// 35 tables with rising polar quantiles (up to 78 degrees) and uneven azimuth
+// rows, different per node.
+std::vector<ScatterTable> VariedTableSet();
+
 // 35 copies of one table.
 std::vector<ScatterTable> UniformTableSet(const ScatterTable& table);
 

@@ -30,10 +30,11 @@ ScatterTable GaussianTable() {
   return table;
 }
 
-// The module and its tables, set up once for all benchmarks.
+// The module with a table set written by `writeTables` and loaded by a first call.
 struct LoadedLibrary {
-  LoadedLibrary() {
-    testing::WriteTableSet(directory.path(), testing::UniformTableSet(GaussianTable()));
+  template <typename WriteTables>
+  explicit LoadedLibrary(WriteTables writeTables) {
+    writeTables(directory.path());
     testing::HostDataArray array;
     array.SetDirectory(directory.path());
     library.Scatter(array.data());
@@ -42,8 +43,11 @@ struct LoadedLibrary {
   testing::LibraryInstance library;
 };
 
+// The module with the Gaussian at every node, set up once for all benchmarks.
 LoadedLibrary& Library() {
-  static LoadedLibrary loaded;
+  static LoadedLibrary loaded([](const std::string& path) {
+    testing::WriteTableSet(path, testing::UniformTableSet(GaussianTable()));
+  });
   return loaded;
 }
 
@@ -84,27 +88,18 @@ void UnavoidableMath(benchmark::State& state, double theta, double phi) {
   state.SetItemsProcessed(state.iterations());
 }
 
-// The module loaded with the mix table set, in its own instance.
-struct MixLibrary {
-  MixLibrary() {
-    const std::string failure = bench::WriteMixTableSet(directory.path());
+// The module with the mix's 35 distinct tables.
+LoadedLibrary& LoadedMixLibrary() {
+  static LoadedLibrary loaded([](const std::string& path) {
+    const std::string failure = bench::WriteMixTableSet(path);
     if (!failure.empty()) throw std::runtime_error(failure);
-    testing::HostDataArray array;
-    array.SetDirectory(directory.path());
-    library.Scatter(array.data());
-  }
-  testing::TemporaryDirectory directory;
-  testing::LibraryInstance library;
-};
-
-MixLibrary& LoadedMixLibrary() {
-  static MixLibrary loaded;
+  });
   return loaded;
 }
 
 // Each call a new incidence and seed from the mix; each thread its own stream.
 void ScatterCallMix(benchmark::State& state) {
-  MixLibrary& loaded = LoadedMixLibrary();
+  LoadedLibrary& loaded = LoadedMixLibrary();
   const std::vector<bench::MixCall> calls = bench::MakeMixCalls(state.thread_index() + 1);
   testing::HostDataArray array;
   array.SetDirectory(loaded.directory.path());

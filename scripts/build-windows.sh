@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Cross-builds the 64-bit Windows DLL with Debian's MinGW-w64, installing the
-# cross compiler first if it is missing:
+# Cross-builds the Windows product with Debian's MinGW-w64, installing the
+# cross compiler first if it is missing, and the picture libraries once
+# (scripts/build-windows-deps.sh):
 #   build-windows/Korvalin_48207.dll                 the library users install
+#   build-windows/tools/korvalin/korvalin.exe        the korvalin tool
 #   build-windows/host/korvalin-case-host.exe        the Windows test host
 #   build-windows/host/korvalin-scatter-timing.exe   the DLL's timing command
 set -euo pipefail
@@ -9,13 +11,16 @@ cd "$(dirname "$0")/.."
 jobs=$(nproc)
 toolchain="$PWD/cmake/mingw-w64-x86_64.cmake"
 
-bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix
+# Wine runs korvalin.exe to make the sample table set of the release ZIP.
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix wine wine64
+bash scripts/build-windows-deps.sh
 
 cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-windows -j "$jobs" --target Korvalin_48207
+cmake --build build-windows -j "$jobs"
 
 cmake -S tests/windows/host -B build-windows/host -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows/host -j "$jobs"
 
-echo "built build-windows/Korvalin_48207.dll"
+(cd build-windows && cpack >/dev/null)
+echo "built build-windows/Korvalin_48207.dll, build-windows/tools/korvalin/korvalin.exe and build-windows/korvalin-*-win64.zip"

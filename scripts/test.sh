@@ -7,14 +7,27 @@ jobs=$(nproc)
 
 bash scripts/install-deps.sh
 
+# The Windows picture libraries (cairo, pixman, libpng) cross-build in the
+# background from here, once: mostly a serial configure script, it overlaps
+# the Release stage. The Windows stage waits for it.
+mkdir -p build-windows
+bash scripts/build-windows-deps.sh >build-windows/deps.log 2>&1 &
+windows_deps=$!
+
 echo "== Release build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
 
-echo "== Windows DLL under Wine"
-# Cross-builds the DLL and the Windows case host, then runs the DLL under Wine
-# beside the Linux library on the same cases.
+echo "== Windows DLL, korvalin.exe and the release ZIP under Wine"
+# Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once
+# from Debian's sources), the Windows case host and the release ZIP, then runs
+# them under Wine beside the Linux library and tool.
+if ! wait "$windows_deps"; then
+  cat build-windows/deps.log
+  echo "cross-building the Windows picture libraries failed" >&2
+  exit 1
+fi
 bash scripts/build-windows.sh
 bash scripts/install-deps.sh wine wine64
 cmake -S . -B build-windows-check -DCMAKE_BUILD_TYPE=Release \

@@ -103,7 +103,7 @@ TEST(CaseHost, RefusesWhatItCannotRunNamingTheFileOrLine) {
       {module, "bad.txt", 2, "bad.txt:3: caption takes one parameter number from 0 to 255"},
       {module, "absent.txt", 2, "absent.txt: cannot open the case file"},
       {module, "hook.txt", 2, "hook.txt:1: this platform's libraries have no load/unload hook"},
-      {directory.path() + "/absent.so", "good.txt", 1, "absent.so: dlopen failed"},
+      {directory.path() + "/absent.so", "good.txt", 1, "absent.so: cannot load the library"},
       {module, "good.txt", 0, ""},
   };
   for (const auto& c : cases) {

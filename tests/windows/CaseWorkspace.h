@@ -24,6 +24,10 @@ CommandOutput RunShellCommand(const std::string& command);
 // prefix and without Wine's diagnostics.
 std::string WineCommand();
 
+// The path as a Windows program names it under Wine: drive Z: is the Linux
+// root, the separators are backslashes.
+std::string WindowsPath(const std::string& linuxPath);
+
 // The text as one word for the shell.
 std::string ShellQuote(const std::string& text);
 

@@ -18,10 +18,11 @@
 namespace korvalin::testing {
 namespace {
 
-// `objdump -p` of the DLL: its headers, import table and export table.
-std::string DllHeaders() {
+// `objdump -p` of a PE file, the DLL unless named: its headers, import table
+// and export table.
+std::string DllHeaders(const std::string& path = KORVALIN_WINDOWS_DLL) {
   const CommandOutput dump = RunShellCommand(ShellQuote(KORVALIN_MINGW_OBJDUMP) + " -p " +
-                                             ShellQuote(KORVALIN_WINDOWS_DLL));
+                                             ShellQuote(path));
   EXPECT_EQ(dump.status, 0) << dump.output;
   return dump.output;
 }
@@ -89,6 +90,16 @@ TEST(DllImage, NeedsOnlyKernel32AndTheCRuntime) {
   // libgcc, libstdc++ and winpthread are linked in, so none of their DLLs appear.
   const std::set<std::string> expected{"KERNEL32.DLL", "MSVCRT.DLL"};
   EXPECT_EQ(ImportedDlls(DllHeaders()), expected);
+}
+
+TEST(DllImage, KorvalinExeNeedsOnlyDllsEveryWindowsHas) {
+  // The C++ runtime, threads, cairo, pixman, libpng and zlib are linked in;
+  // cairo's win32 back end draws and measures text with GDI and USER.
+  const std::set<std::string> systemDlls{"KERNEL32.DLL", "MSVCRT.DLL", "GDI32.DLL", "USER32.DLL",
+                                         "ADVAPI32.DLL"};
+  const std::set<std::string> imported = ImportedDlls(DllHeaders(KORVALIN_WINDOWS_TOOL));
+  EXPECT_TRUE(imported.count("KERNEL32.DLL") == 1 && imported.count("MSVCRT.DLL") == 1);
+  for (const std::string& dll : imported) EXPECT_EQ(systemDlls.count(dll), 1u) << dll;
 }
 
 TEST(DllImage, NamesTableFilesWithBackslashes) {

@@ -9,6 +9,7 @@
 namespace korvalin {
 namespace {
 
+constexpr double Pi = 3.141592653589793;  // M_PI, which strict C++ on Windows lacks
 constexpr double TickLength = 5.0;
 constexpr double TickTextGap = 3.0;  // between a tick's end and its number
 constexpr double TitleTextGap = 8.0;  // between a colour bar's numbers and its title
@@ -145,7 +146,7 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double s
 void DrawVerticalText(cairo_t* cr, const std::string& text, double x, double y, double size) {
   cairo_save(cr);
   cairo_translate(cr, x, y);
-  cairo_rotate(cr, -M_PI / 2.0);
+  cairo_rotate(cr, -Pi / 2.0);
   DrawText(cr, text, 0.0, 0.0, size, 0.5, 0.5);
   cairo_restore(cr);
 }
@@ -229,7 +230,7 @@ void DrawPointMarks(cairo_t* cr, const Box& box, const AxisRange& xRange, const 
   for (const auto& point : points) {
     const PlotPoint pixel = PixelOf(box, xRange, yRange, point);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, pixel.x, pixel.y, PointMarkRadius, 0.0, 2.0 * M_PI);
+    cairo_arc(cr, pixel.x, pixel.y, PointMarkRadius, 0.0, 2.0 * Pi);
   }
   cairo_fill(cr);
   cairo_restore(cr);

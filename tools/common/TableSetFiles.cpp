@@ -17,6 +17,28 @@ std::optional<std::string> TableFilePath(const std::string& directory, int table
   return std::string(path);
 }
 
+namespace {
+
+// The separators a path may end in here: Windows takes both slashes.
+bool IsPathSeparator(char c) {
+#if defined(_WIN32)
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+}  // namespace
+
+std::optional<std::string> TableDirectoryTextProblem(const std::string& directory) {
+  if (directory.size() > MaxDirectoryLength)
+    return directory + ": the directory text is " + std::to_string(directory.size()) +
+           " characters long; the library takes at most " + std::to_string(MaxDirectoryLength);
+  if (!directory.empty() && IsPathSeparator(directory.back()))
+    return directory + ": give the table directory without a trailing separator; the library adds its own";
+  return std::nullopt;
+}
+
 std::vector<ScatterTable> MakeEmptyTableSet() { return std::vector<ScatterTable>(TableCount); }
 
 std::optional<std::string> WriteScatterTableFile(const std::string& path, const ScatterTable& table) {

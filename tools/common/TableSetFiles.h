@@ -14,6 +14,11 @@ namespace korvalin {
 // the directory text is too long for the library's path buffer.
 std::optional<std::string> TableFilePath(const std::string& directory, int tableNumber);
 
+// Why a directory text cannot be handed to the library as it stands: longer
+// than the library takes, or ending in a path separator (the library adds its
+// own before "QVX"). Nothing when it can.
+std::optional<std::string> TableDirectoryTextProblem(const std::string& directory);
+
 // A set of 35 tables in TableRow order, zero-filled.
 std::vector<ScatterTable> MakeEmptyTableSet();
 

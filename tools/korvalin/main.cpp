@@ -1,6 +1,7 @@
 // korvalin: make, check and show scatter table sets, and trace the library as a host does.
 #include <CLI/CLI.hpp>
 
+#include "KorvalinVersion.h"
 #include "korvalin/tables/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
 
@@ -9,6 +10,7 @@ constexpr int UsageError = 1;
 
 int main(int argc, char** argv) {
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};
+  app.set_version_flag("--version", std::string("korvalin ") + korvalin::ProjectVersion);
   app.require_subcommand(1);
   int status = 0;
   AddTablesCommand(app, status);

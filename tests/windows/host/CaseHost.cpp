@@ -158,11 +158,12 @@ int RunHost(const std::string& libraryName, const std::string& casesPath,
     std::cerr << resultsPath << ": cannot create the results file\n";
     return UsageError;
   }
-  ScatterLibrary library;
-  if (const auto failure = OpenScatterLibrary(libraryName, library)) {
+  auto opened = OpenScatterLibrary(libraryName);
+  if (const auto* failure = std::get_if<std::string>(&opened)) {
     std::cerr << *failure << "\n";
     return 1;
   }
+  ScatterLibrary& library = std::get<ScatterLibrary>(opened);
   const bool ran = RunCases(library, casesPath, cases, results);
   const auto closeFailure = CloseScatterLibrary(library);
   if (closeFailure) std::cerr << libraryName << ": " << *closeFailure << "\n";

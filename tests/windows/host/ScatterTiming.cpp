@@ -22,6 +22,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "ScatterLibrary.h"
@@ -124,11 +125,12 @@ int TimeLibrary(const std::string& libraryName, const std::string& directory) {
     std::cerr << failure << "\n";
     return 1;
   }
-  ScatterLibrary library;
-  if (const auto failure = OpenScatterLibrary(libraryName, library)) {
+  auto opened = OpenScatterLibrary(libraryName);
+  if (const auto* failure = std::get_if<std::string>(&opened)) {
     std::cerr << *failure << "\n";
     return 1;
   }
+  ScatterLibrary& library = std::get<ScatterLibrary>(opened);
   DataArray first(directory);
   if (library.scatter(first.slots) != ResultSuccess) {
     std::cerr << directory << ": the library did not load the mix table set\n";

@@ -9,6 +9,9 @@
 namespace korvalin::trace {
 namespace {
 
+// Bytes offered for a caption: far more than the longest caption the host allows.
+constexpr std::size_t CaptionBufferBytes = 256;
+
 void WriteDirection(double* data, int firstSlot, const Direction& d) {
   data[firstSlot] = d.l;
   data[firstSlot + 1] = d.m;
@@ -49,6 +52,14 @@ double HandedBackTransmission(const double* data) { return data[TransmissionOutp
 
 std::uint32_t RaySeed(std::uint64_t traceSeed, std::uint64_t index) {
   return static_cast<std::uint32_t>(MixBits(traceSeed + (index + 1) * GoldenGamma));
+}
+
+std::string ParameterCaption(UserParamNamesFunction paramNames, int number) {
+  std::vector<char> buffer(CaptionBufferBytes, '\0');
+  buffer[0] = static_cast<char>(number);
+  paramNames(buffer.data());
+  buffer.back() = '\0';
+  return std::string(buffer.data());
 }
 
 }  // namespace korvalin::trace

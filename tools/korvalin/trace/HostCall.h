@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/EntryPoints.h"
 #include "sampling/SampleScatterDirection.h"
 
 namespace korvalin::trace {
@@ -32,6 +33,10 @@ double HandedBackTransmission(const double* data);
 // The SplitMix64 output function: a bijection of 64-bit integers whose outputs
 // for consecutive inputs are statistically independent.
 std::uint64_t MixBits(std::uint64_t z);
+
+// The caption the library writes for user parameter `number` into a caption
+// buffer as a host passes it.
+std::string ParameterCaption(UserParamNamesFunction paramNames, int number);
 
 // The seed of ray `index` of a trace seeded with `traceSeed`: output index + 1
 // of the SplitMix64 sequence started at traceSeed, cut to 32 bits. One

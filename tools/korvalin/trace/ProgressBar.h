@@ -1,5 +1,7 @@
-// A progress bar on stderr, drawn only when stderr is a terminal and only once
-// a run has lasted a second; a pipe or a log file never sees it.
+// A progress bar on stderr, drawn only when stderr is a terminal (a Windows
+// console included) and only once a run has lasted a second; a pipe or a log
+// file never sees it. It is drawn and wiped with a carriage return and blanks
+// alone, which every terminal and console shows the same way.
 #pragma once
 
 #include <chrono>
@@ -21,7 +23,7 @@ class ProgressBar {
  private:
   std::string label_;
   bool toTerminal_;
-  bool drawn_ = false;
+  std::size_t drawnWidth_ = 0;  // characters of the last bar drawn
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -10,10 +10,11 @@
 #include <thread>
 #include <variant>
 
+#include "ScatterLibrary.h"
+#include "common/TableSetFiles.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
-#include "korvalin/trace/ScatterLibrary.h"
 #include "korvalin/trace/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
@@ -121,6 +122,10 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
 int RunTrace(const TraceOptions& options) {
   const auto incidences = ParseIncidences(options);
   if (!incidences) return ExitBadInput;
+  if (const auto problem = TableDirectoryTextProblem(options.tables)) {
+    ReportError(*problem);
+    return ExitBadInput;
+  }
   const auto tables = ReadTableSet(options.tables);
   if (const auto* message = std::get_if<std::string>(&tables)) {
     ReportError(*message);
@@ -141,7 +146,7 @@ int RunTrace(const TraceOptions& options) {
                                options.threads,
                                options.checkedRays,
                                PerIncidenceSignificance(incidenceCount)};
-  PrintTraceHeader({options.library, ParameterCaption(scatterLibrary, TransmissionParameterNumber),
+  PrintTraceHeader({options.library, ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
                     options.tables, options.normal, options.transmission, options.rays, options.seed,
                     incidenceCount, settings.significance});
   std::vector<IncidenceResult> results;

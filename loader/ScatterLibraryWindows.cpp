@@ -25,25 +25,37 @@ ModuleEntryPoint EntryPointOfImage(HMODULE module) {
   return reinterpret_cast<ModuleEntryPoint>(reinterpret_cast<void*>(const_cast<BYTE*>(entry)));
 }
 
+// The system's text for an error code from GetLastError, without its line end.
+std::string SystemMessage(DWORD code) {
+  char buffer[512] = {};
+  const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                      nullptr, code, 0, buffer, sizeof buffer, nullptr);
+  std::string text(buffer, length);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
 }  // namespace
 
-std::optional<std::string> OpenScatterLibrary(const std::string& fileName, ScatterLibrary& library) {
-  HMODULE module = LoadLibraryA(fileName.c_str());
-  if (module == nullptr)
-    return fileName + ": LoadLibrary failed with error " + std::to_string(GetLastError());
-  library.module = module;
-  library.scatter = FindEntryPoint<UserScatterDefinitionFunction>(module, ScatterEntryPointName);
-  library.paramNames = FindEntryPoint<UserParamNamesFunction>(module, ParamNamesEntryPointName);
-  if (library.scatter == nullptr) return fileName + ": no export named " + ScatterEntryPointName;
-  if (library.paramNames == nullptr) return fileName + ": no export named " + ParamNamesEntryPointName;
-  return std::nullopt;
+std::variant<ScatterLibrary, std::string> OpenScatterLibrary(const std::string& path) {
+  HMODULE module = LoadLibraryA(path.c_str());
+  if (module == nullptr) return path + ": cannot load the library: " + SystemMessage(GetLastError());
+  auto* scatter = FindEntryPoint<UserScatterDefinitionFunction>(module, ScatterEntryPointName);
+  auto* paramNames = FindEntryPoint<UserParamNamesFunction>(module, ParamNamesEntryPointName);
+  if (scatter == nullptr || paramNames == nullptr) {
+    FreeLibrary(module);
+    return MissingEntryPointsMessage(path, scatter != nullptr, paramNames != nullptr);
+  }
+  return ScatterLibrary{path, module, scatter, paramNames};
 }
 
 std::optional<std::string> CloseScatterLibrary(ScatterLibrary& library) {
   if (library.module == nullptr) return std::nullopt;
   const BOOL freed = FreeLibrary(static_cast<HMODULE>(library.module));
   library = ScatterLibrary{};
-  if (!freed) return "FreeLibrary failed with error " + std::to_string(GetLastError());
+  if (!freed) return "cannot release the library: " + SystemMessage(GetLastError());
   return std::nullopt;
 }
 

@@ -1,0 +1,100 @@
+// The release ZIP tested as a user would: unzipped into a folder whose path has
+// spaces, then the quick start followed under Wine with Windows paths (drive
+// letter, backslashes, spaces): make tables, check them, trace the packaged
+// DLL against them and against the sample set.
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "CaseWorkspace.h"
+#include "support/CommandRun.h"
+#include "support/TemporaryDirectory.h"
+
+namespace korvalin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string PackageFolder = std::string("korvalin-") + KORVALIN_VERSION + "-win64";
+
+class UnpackedPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(parent_);
+    const CommandOutput unzip = RunShellCommand("cd " + ShellQuote(parent_) + " && " +
+                                                ShellQuote(KORVALIN_CMAKE) + " -E tar xf " +
+                                                ShellQuote(KORVALIN_WINDOWS_PACKAGE) + " 2>&1");
+    ASSERT_EQ(unzip.status, 0) << unzip.output;
+  }
+
+  // korvalin.exe run from the package folder, as the quick start says.
+  CommandOutput RunPackagedTool(const std::string& arguments) const {
+    return RunShellCommand("cd " + ShellQuote(root_) + " && " + WineCommand() +
+                           " korvalin.exe " + arguments + " 2>&1");
+  }
+
+  const TemporaryDirectory directory_;
+  const std::string parent_ = directory_.path() + "/Program Files/Korvalin tools";
+  const std::string root_ = parent_ + "/" + PackageFolder;
+};
+
+TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences) {
+  for (const std::string file : {"Korvalin_48207.dll", "korvalin.exe", "QuickStart.txt",
+                                 "licences/cairo-COPYING-MPL-1.1.txt", "licences/pixman-COPYING.txt",
+                                 "licences/libpng-LICENSE.txt", "licences/zlib-copyright.txt",
+                                 "licences/fmt-copyright.txt", "licences/CLI11-copyright.txt",
+                                 "licences/boost-copyright.txt"})
+    EXPECT_TRUE(fs::is_regular_file(root_ + "/" + file)) << file;
+  int tables = 0;
+  for (const auto& entry : fs::directory_iterator(root_ + "/tables/QVX"))
+    tables += entry.file_size() == 125000 && entry.path().filename().string().rfind("Korvalin_48207", 0) == 0;
+  EXPECT_EQ(tables, 35);
+
+  const std::string quickStart = FileContent(root_ + "/QuickStart.txt");
+  for (const std::string said : {"Korvalin_48207.dll", "QVX\\Korvalin_48207NNN.bin", "Transmission",
+                                 "373 characters", "tables make", "tables check", "trace --lib",
+                                 KORVALIN_VERSION})
+    EXPECT_NE(quickStart.find(said), std::string::npos) << said;
+  EXPECT_NE(quickStart.find("\r\n"), std::string::npos) << "Windows line ends";
+}
+
+TEST_F(UnpackedPackage, QuickStartStepsPassWithWindowsPaths) {
+  const std::string myTables = WindowsPath(directory_.path() + "/My tables");
+  const std::string sampleTables = WindowsPath(root_ + "/tables");
+
+  const CommandOutput make = RunPackagedTool("tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out " +
+                                             ShellQuote(myTables));
+  ASSERT_EQ(make.status, 0) << make.output;
+  const CommandOutput check = RunPackagedTool("tables check " + ShellQuote(myTables));
+  EXPECT_EQ(check.status, 0) << check.output;
+  for (const std::string& tables : {myTables, sampleTables}) {
+    const CommandOutput trace = RunPackagedTool(
+        "trace --lib Korvalin_48207.dll --tables " + ShellQuote(tables) +
+        " --incidence 0 --incidence 10,30 --incidence 19,5 --rays 200000");
+    EXPECT_EQ(trace.status, 0) << trace.output;
+    EXPECT_NE(trace.output.find("passed:"), std::string::npos) << trace.output;
+  }
+}
+
+// Directory texts the DLL cannot take get a clear message before any call.
+TEST_F(UnpackedPackage, TraceRefusesADirectoryTextTheDllCannotTake) {
+  const std::string sampleTables = WindowsPath(root_ + "/tables");
+  const std::string tooLong = "C:\\" + std::string(371, 'd');  // 374 characters
+  const struct {
+    std::string tables;
+    std::string said;
+  } cases[] = {
+      {sampleTables + "\\", "without a trailing separator"},
+      {tooLong, "the directory text is 374 characters long; the library takes at most 373"},
+  };
+  for (const auto& c : cases) {
+    const CommandOutput trace = RunPackagedTool("trace --lib Korvalin_48207.dll --tables " +
+                                                ShellQuote(c.tables) + " --incidence 0 --rays 1000");
+    EXPECT_EQ(trace.status, 1) << trace.output;
+    EXPECT_NE(trace.output.find(c.said), std::string::npos) << trace.output;
+  }
+}
+
+}  // namespace
+}  // namespace korvalin::testing

@@ -7,8 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "ScatterMix.h"
-
+#include "korvalin/bench/ScatterMix.h"
 #include "sampling/UniformDeviate.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
@@ -91,8 +90,7 @@ void UnavoidableMath(benchmark::State& state, double theta, double phi) {
 // The module with the mix's 35 distinct tables.
 LoadedLibrary& LoadedMixLibrary() {
   static LoadedLibrary loaded([](const std::string& path) {
-    const std::string failure = bench::WriteMixTableSet(path);
-    if (!failure.empty()) throw std::runtime_error(failure);
+    if (const auto failure = bench::WriteMixTableSet(path)) throw std::runtime_error(*failure);
   });
   return loaded;
 }

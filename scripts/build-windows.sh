@@ -5,7 +5,6 @@
 #   build-windows/Korvalin_48207.dll                 the library users install
 #   build-windows/tools/korvalin/korvalin.exe        the korvalin tool
 #   build-windows/host/korvalin-case-host.exe        the Windows test host
-#   build-windows/host/korvalin-scatter-timing.exe   the DLL's timing command
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

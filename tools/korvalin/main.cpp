@@ -1,7 +1,9 @@
-// korvalin: make, check and show scatter table sets, and trace the library as a host does.
+// korvalin: make, check and show scatter table sets, trace the library as a host
+// does, and time it.
 #include <CLI/CLI.hpp>
 
 #include "KorvalinVersion.h"
+#include "korvalin/bench/BenchCommand.h"
 #include "korvalin/tables/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
 
@@ -15,6 +17,7 @@ int main(int argc, char** argv) {
   int status = 0;
   AddTablesCommand(app, status);
   AddTraceCommand(app, status);
+  AddBenchCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -1,10 +1,10 @@
-#include "ScatterMix.h"
+#include "korvalin/bench/ScatterMix.h"
 
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <random>
 
+#include "common/RayFrame.h"
+#include "common/TableSetFiles.h"
 #include "host/Platform.h"
 #include "sampling/UniformDeviate.h"
 
@@ -12,7 +12,6 @@ namespace korvalin::bench {
 namespace {
 
 constexpr double MaxMixIncidence = 20.0;  // degrees, the edge of the grid
-constexpr double MixPolarReach = 85.0;    // degrees, the largest polar quantile
 
 // Uniform on [0, 1) from the top 53 bits of a 64-bit draw: the same on every platform.
 double UnitInterval(std::mt19937_64& engine) {
@@ -35,6 +34,18 @@ std::vector<MixCall> MakeMixCalls(std::uint64_t streamSeed) {
   return calls;
 }
 
+std::vector<MixCall> MakeFixedIncidenceCalls(double thetaDegrees, double phiDegrees,
+                                             std::uint64_t streamSeed) {
+  const Direction incident = DirectionFromAngles(thetaDegrees, phiDegrees);
+  std::vector<MixCall> calls = MakeMixCalls(streamSeed);
+  for (MixCall& call : calls) {
+    call.l = incident.l;
+    call.m = incident.m;
+    call.n = incident.n;
+  }
+  return calls;
+}
+
 ScatterTable MixTable(int row) {
   ScatterTable table{};
   const double exponent = 1.0 + row / 17.0;
@@ -49,20 +60,10 @@ ScatterTable MixTable(int row) {
   return table;
 }
 
-std::string WriteMixTableSet(const std::string& directory) {
-  std::error_code ignored;
-  std::filesystem::create_directories(std::filesystem::path(directory) / "QVX", ignored);
-  for (int row = 0; row < TableCount; ++row) {
-    char name[NamePartBytes];
-    std::snprintf(name, sizeof name, "%s%3d.bin", TableNamePrefix, TableNumberOfRow(row));
-    const std::string path = directory + name;
-    const ScatterTable table = MixTable(row);
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    const bool written = file != nullptr && std::fwrite(&table, sizeof table, 1, file) == 1;
-    if (file != nullptr && std::fclose(file) != 0) return path + ": cannot write the table";
-    if (!written) return path + ": cannot write the table";
-  }
-  return {};
+std::optional<std::string> WriteMixTableSet(const std::string& directory) {
+  std::vector<ScatterTable> tables;
+  for (int row = 0; row < TableCount; ++row) tables.push_back(MixTable(row));
+  return WriteScatterTableSet(directory, tables);
 }
 
 double UnavoidableMathOfCall(const MixCall& call) {

@@ -1,0 +1,152 @@
+#include "korvalin/bench/BenchCommand.h"
+
+#include <fmt/core.h>
+
+#include <memory>
+#include <optional>
+#include <system_error>
+#include <variant>
+
+#include "ScatterLibrary.h"
+#include "common/TableSetFiles.h"
+#include "host/ScatterConstants.h"
+#include "korvalin/bench/BenchRounds.h"
+#include "korvalin/bench/ScatterMix.h"
+#include "korvalin/bench/ScratchDirectory.h"
+#include "korvalin/trace/HostCall.h"
+#include "korvalin/trace/TableSetRead.h"
+
+namespace korvalin::bench {
+namespace {
+
+constexpr int ExitBadInput = 1;
+constexpr int MaxThreads = 256;
+constexpr int MinRounds = 3;
+constexpr int MaxRounds = 1000;
+// About a tenth of a second per pass: short enough that the machine changes
+// little within a round, long enough to dwarf the clock's resolution.
+constexpr long DefaultCalls = 1L << 19;
+constexpr long MinCalls = 1000;
+constexpr long MaxCalls = 1L << 30;
+constexpr char ScratchPrefix[] = "korvalin-bench-";
+
+struct BenchOptions {
+  std::string library;
+  bool ownTables = false;  // --tables given; otherwise the mix table set in a scratch folder
+  std::string tables;
+  BenchSettings settings{8, 15, DefaultCalls};
+};
+
+void ReportError(const std::string& message) { fmt::print(stderr, "korvalin bench: {}\n", message); }
+
+// Why the library cannot be given this table set, or nothing.
+std::optional<std::string> TableSetProblem(const std::string& directory) {
+  if (directory.empty()) return "--tables is empty: give the folder that holds QVX";
+  if (auto problem = TableDirectoryTextProblem(directory)) return problem;
+  const auto tables = trace::ReadTableSet(directory);
+  if (const auto* message = std::get_if<std::string>(&tables)) return *message;
+  return std::nullopt;
+}
+
+// One call at normal incidence: the call that loads the table set.
+bool LibraryLoadsTableSet(const ScatterLibrary& library, const std::string& directory) {
+  std::vector<double> data = trace::MakeHostDataArray({directory, 1.0, Direction{0.0, 0.0, 1.0}});
+  trace::SetRay(data.data(), Direction{0.0, 0.0, 1.0}, 1);
+  return library.scatter(data.data()) == ResultSuccess;
+}
+
+std::string PluralThreads(int threads) { return fmt::format("{} thread{}", threads, threads == 1 ? "" : "s"); }
+
+void PrintFigures(const BenchFigures& figures, const BenchSettings& settings) {
+  fmt::print("{:<8} {:7.1f} ns per call   floor {:6.1f} ns   {:.2f} x floor   "
+             "(median of {} rounds of {} calls)\n",
+             "mix", figures.mix, figures.floor, figures.mixOverFloor, settings.rounds, settings.calls);
+  fmt::print("{:<8} {:7.1f} ns per call   (incidence {:g} deg)\n", "normal", figures.normal,
+             NormalIncidence.theta);
+  fmt::print("{:<8} {:7.1f} ns per call   (incidence {:g} deg at azimuth {:g} deg)\n", "oblique",
+             figures.oblique, ObliqueIncidence.theta, ObliqueIncidence.phi);
+  const std::string threads = PluralThreads(settings.threads);
+  fmt::print("mix on {}: {:.2f} of linear   floor on {}: {:.2f} of linear   "
+             "(median of {} rounds of {} calls per thread)\n",
+             threads, figures.mixEfficiency, threads, figures.floorEfficiency, settings.rounds,
+             settings.calls);
+}
+
+// Loads the library, checks that it takes the table set, times it and prints the figures.
+int TimeLibrary(const BenchOptions& options, const std::string& directory) {
+  auto opened = OpenScatterLibrary(options.library);
+  if (const auto* message = std::get_if<std::string>(&opened)) {
+    ReportError(*message);
+    return ExitBadInput;
+  }
+  ScatterLibrary& library = std::get<ScatterLibrary>(opened);
+  int status = 0;
+  if (!LibraryLoadsTableSet(library, directory)) {
+    ReportError(directory + ": the library refused its first call: it did not load this table set");
+    status = ExitBadInput;
+  } else {
+    const std::vector<RoundTimes> rounds = TimeScatterRounds(library.scatter, directory, options.settings);
+    PrintFigures(SummarizeRounds(rounds), options.settings);
+  }
+  if (const auto failure = CloseScatterLibrary(library)) {
+    ReportError(*failure);
+    status = ExitBadInput;
+  }
+  return status;
+}
+
+int RunBench(const BenchOptions& options) {
+  fmt::print("library: {}\n", options.library);
+  if (options.ownTables) {
+    if (const auto problem = TableSetProblem(options.tables)) {
+      ReportError(*problem);
+      return ExitBadInput;
+    }
+    fmt::print("table set: {}, timed with the mix's incidences\n", options.tables);
+    return TimeLibrary(options, options.tables);
+  }
+  auto scratch = ScratchDirectory::Create(ScratchPrefix);
+  if (const auto* message = std::get_if<std::string>(&scratch)) {
+    ReportError(*message);
+    return ExitBadInput;
+  }
+  const std::string& directory = std::get<ScratchDirectory>(scratch).path();
+  if (const auto problem = TableDirectoryTextProblem(directory)) {
+    ReportError(*problem + " (the temporary folder's path is too long; give --tables)");
+    return ExitBadInput;
+  }
+  if (const auto failure = WriteMixTableSet(directory)) {
+    ReportError(*failure);
+    return ExitBadInput;
+  }
+  fmt::print("table set: mix ({} tables reaching {:g} deg), written to {}\n", TableCount, MixPolarReach,
+             directory);
+  return TimeLibrary(options, directory);
+}
+
+}  // namespace
+}  // namespace korvalin::bench
+
+void AddBenchCommand(CLI::App& app, int& status) {
+  using namespace korvalin::bench;
+  auto options = std::make_shared<BenchOptions>();
+  auto* bench = app.add_subcommand(
+      "bench", "Time the scattering library on the host's mix of incidences, beside the math it cannot avoid");
+  bench->add_option("--lib", options->library, "The library to load (Korvalin_48207.so)")->required();
+  auto* tables = bench->add_option(
+      "--tables", options->tables,
+      "Time with this table set (default: the mix's own, written to a temporary folder)");
+  bench->add_option("--threads", options->settings.threads, "Threads of the scaling passes")
+      ->check(CLI::Range(1, MaxThreads))
+      ->capture_default_str();
+  bench->add_option("--rounds", options->settings.rounds, "Rounds; every figure is their median")
+      ->check(CLI::Range(MinRounds, MaxRounds))
+      ->capture_default_str();
+  bench->add_option("--calls", options->settings.calls, "Calls per pass (per thread on several threads)")
+      ->check(CLI::Range(MinCalls, MaxCalls))
+      ->capture_default_str();
+  bench->callback([options, tables, &status] {
+    options->ownTables = tables->count() > 0;
+    status = RunBench(*options);
+  });
+}

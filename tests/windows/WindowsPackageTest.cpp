@@ -1,8 +1,10 @@
 // The release ZIP tested as a user would: unzipped into a folder whose path has
 // spaces, then the quick start followed under Wine with Windows paths (drive
 // letter, backslashes, spaces): make tables, check them, trace the packaged
-// DLL against them and against the sample set.
+// DLL against them and against the sample set, and time it.
+#include <cstdio>
 #include <filesystem>
+#include <iostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -53,7 +55,7 @@ TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences)
 
   const std::string quickStart = FileContent(root_ + "/QuickStart.txt");
   for (const std::string said : {"Korvalin_48207.dll", "QVX\\Korvalin_48207NNN.bin", "Transmission",
-                                 "373 characters", "tables make", "tables check", "trace --lib",
+                                 "373 characters", "tables make", "tables check", "trace --lib", "bench --lib",
                                  KORVALIN_VERSION})
     EXPECT_NE(quickStart.find(said), std::string::npos) << said;
   EXPECT_NE(quickStart.find("\r\n"), std::string::npos) << "Windows line ends";
@@ -94,6 +96,39 @@ TEST_F(UnpackedPackage, TraceRefusesADirectoryTextTheDllCannotTake) {
     EXPECT_EQ(trace.status, 1) << trace.output;
     EXPECT_NE(trace.output.find(c.said), std::string::npos) << trace.output;
   }
+}
+
+// The Linux path of a path on Wine's drive C:, which lies in the prefix.
+std::string PathInWinePrefix(std::string windowsPath) {
+  for (char& c : windowsPath)
+    if (c == '\\') c = '/';
+  return std::string(KORVALIN_WINE_PREFIX) + "/drive_c/" + windowsPath.substr(3);
+}
+
+// `korvalin.exe bench` with a few short passes: the packaged DLL timed on the
+// mix, whose table set is written to Windows' temporary folder and removed.
+TEST_F(UnpackedPackage, BenchTimesThePackagedDll) {
+  const CommandOutput bench =
+      RunPackagedTool("bench --lib Korvalin_48207.dll --rounds 3 --calls 2000 --threads 2");
+  ASSERT_EQ(bench.status, 0) << bench.output;
+  const std::string written = "table set: mix (35 tables reaching 85 deg), written to C:\\";
+  const std::size_t line = bench.output.find(written);
+  ASSERT_NE(line, std::string::npos) << bench.output;
+  const std::size_t folder = line + written.size() - 3;
+  const std::string scratch = bench.output.substr(folder, bench.output.find("\r\n", folder) - folder);
+  EXPECT_TRUE(fs::is_directory(fs::path(PathInWinePrefix(scratch)).parent_path())) << scratch;
+  EXPECT_FALSE(fs::exists(PathInWinePrefix(scratch))) << scratch << " was left behind";
+
+  const std::size_t mixLine = bench.output.find("\nmix ");
+  ASSERT_NE(mixLine, std::string::npos) << bench.output;
+  double mix = 0.0, floor = 0.0, ratio = 0.0;
+  EXPECT_EQ(std::sscanf(bench.output.c_str() + mixLine, " mix %lf ns per call floor %lf ns %lf x floor",
+                        &mix, &floor, &ratio),
+            3)
+      << bench.output;
+  EXPECT_GT(ratio, 0.0) << bench.output;
+  EXPECT_NE(bench.output.find("mix on 2 threads: "), std::string::npos) << bench.output;
+  std::cout << bench.output;
 }
 
 }  // namespace

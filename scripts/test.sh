@@ -52,13 +52,14 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 
 echo "== ThreadSanitizer: the multi-threaded tests"
 # Calls from many threads into one module: the library's own tests, the stress
-# test, and `korvalin trace` on 1 and 4 threads.
+# test, `korvalin trace` on 1 and 4 threads, and the timed passes of
+# `korvalin bench` on several threads.
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
   -DKORVALIN_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target library_tests stress_tests trace_tests
+cmake --build build-tsan -j "$jobs" --target library_tests stress_tests trace_tests bench_tests
 TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir build-tsan -R '^(Threads\.|ConcurrentCalls\.|TraceCommand\.SameSeed)' --no-tests=error --output-on-failure -j "$jobs"
+  ctest --test-dir build-tsan -R '^(Threads\.|ConcurrentCalls\.|TraceCommand\.SameSeed|PassTiming\.|BenchCommand\.TimesTheMix)' --no-tests=error --output-on-failure -j "$jobs"
 
 echo "== libFuzzer: each target 60 s under AddressSanitizer and UndefinedBehaviorSanitizer"
 bash scripts/install-deps.sh clang libclang-rt-14-dev

@@ -85,8 +85,13 @@ int TimeLibrary(const BenchOptions& options, const std::string& directory) {
     ReportError(directory + ": the library refused its first call: it did not load this table set");
     status = ExitBadInput;
   } else {
-    const std::vector<RoundTimes> rounds = TimeScatterRounds(library.scatter, directory, options.settings);
-    PrintFigures(SummarizeRounds(rounds), options.settings);
+    try {
+      const std::vector<RoundTimes> rounds = TimeScatterRounds(library.scatter, directory, options.settings);
+      PrintFigures(SummarizeRounds(rounds), options.settings);
+    } catch (const std::system_error& error) {  // from starting a thread
+      ReportError(fmt::format("cannot start {}: {}", PluralThreads(options.settings.threads), error.what()));
+      status = ExitBadInput;
+    }
   }
   if (const auto failure = CloseScatterLibrary(library)) {
     ReportError(*failure);

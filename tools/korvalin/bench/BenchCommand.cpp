@@ -20,7 +20,9 @@ namespace korvalin::bench {
 namespace {
 
 constexpr int ExitBadInput = 1;
+constexpr int DefaultThreads = 8;
 constexpr int MaxThreads = 256;
+constexpr int DefaultRounds = 15;
 constexpr int MinRounds = 3;
 constexpr int MaxRounds = 1000;
 // About a tenth of a second per pass: short enough that the machine changes
@@ -34,7 +36,7 @@ struct BenchOptions {
   std::string library;
   bool ownTables = false;  // --tables given; otherwise the mix table set in a scratch folder
   std::string tables;
-  BenchSettings settings{8, 15, DefaultCalls};
+  BenchSettings settings{DefaultThreads, DefaultRounds, DefaultCalls};
 };
 
 void ReportError(const std::string& message) { fmt::print(stderr, "korvalin bench: {}\n", message); }

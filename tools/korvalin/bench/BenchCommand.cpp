@@ -44,7 +44,6 @@ void ReportError(const std::string& message) { fmt::print(stderr, "korvalin benc
 // Why the library cannot be given this table set, or nothing.
 std::optional<std::string> TableSetProblem(const std::string& directory) {
   if (directory.empty()) return "--tables is empty: give the folder that holds QVX";
-  if (auto problem = TableDirectoryTextProblem(directory)) return problem;
   const auto tables = trace::ReadTableSet(directory);
   if (const auto* message = std::get_if<std::string>(&tables)) return *message;
   return std::nullopt;

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "common/TableSetCheck.h"
+#include "common/TableSetFiles.h"
 
 namespace korvalin::trace {
 namespace {
@@ -17,6 +18,7 @@ std::string DescribeError(const TableDiagnostic& diagnostic) {
 }  // namespace
 
 std::variant<std::vector<ScatterTable>, std::string> ReadTableSet(const std::string& directory) {
+  if (auto problem = TableDirectoryTextProblem(directory)) return *std::move(problem);
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error))
     return directory + ": no such table directory";

@@ -10,8 +10,9 @@
 
 namespace korvalin::trace {
 
-// All 35 tables in TableRow order, or a message naming the directory, or every
-// error that makes the library refuse the set (file, entry and problem).
+// All 35 tables in TableRow order, or a message naming the directory (a text
+// the library refuses, or no such directory), or every error that makes the
+// library refuse the set (file, entry and problem).
 std::variant<std::vector<ScatterTable>, std::string> ReadTableSet(const std::string& directory);
 
 }  // namespace korvalin::trace

@@ -11,7 +11,6 @@
 #include <variant>
 
 #include "ScatterLibrary.h"
-#include "common/TableSetFiles.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
@@ -122,10 +121,6 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
 int RunTrace(const TraceOptions& options) {
   const auto incidences = ParseIncidences(options);
   if (!incidences) return ExitBadInput;
-  if (const auto problem = TableDirectoryTextProblem(options.tables)) {
-    ReportError(*problem);
-    return ExitBadInput;
-  }
   const auto tables = ReadTableSet(options.tables);
   if (const auto* message = std::get_if<std::string>(&tables)) {
     ReportError(*message);

@@ -11,7 +11,7 @@
 
 #include "CallContract.h"
 #include "CallInput.h"
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
 #include "support/TranscribedCall.h"

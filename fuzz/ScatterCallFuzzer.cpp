@@ -15,8 +15,8 @@
 #include "CallContract.h"
 #include "CallInput.h"
 #include "SoundTableSet.h"
-#include "host/EntryPoints.h"
-#include "host/Platform.h"
+#include "base/EntryPoints.h"
+#include "base/Platform.h"
 #include "tables/TableFileName.h"
 
 namespace korvalin {

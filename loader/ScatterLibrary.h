@@ -9,7 +9,7 @@
 #include <string>
 #include <variant>
 
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 
 namespace korvalin {
 

@@ -8,9 +8,9 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetFiles.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/QuantileBuilder.h"
-#include "korvalin/trace/HostCall.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
+#include "common/HostCall.h"
 #include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {

@@ -2,8 +2,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/EntryPoints.h"
-#include "host/ScatterConstants.h"
+#include "base/EntryPoints.h"
+#include "base/ScatterConstants.h"
 
 // The first byte holds the parameter number on entry and the caption's first
 // character on return: "Transmission" for 1, the empty string for any other.

@@ -3,8 +3,8 @@
 #include <cstdint>
 
 #include "host/CallInputs.h"
-#include "host/EntryPoints.h"
-#include "host/ScatterConstants.h"
+#include "base/EntryPoints.h"
+#include "base/ScatterConstants.h"
 #include "sampling/SampleScatterDirection.h"
 #include "sampling/SelectScatterTable.h"
 #include "sampling/UniformDeviate.h"

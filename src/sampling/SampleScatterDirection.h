@@ -2,17 +2,11 @@
 // the row of that angle's whole degree, rebuilt in the incident ray's frame.
 #pragma once
 
+#include "base/Direction.h"
 #include "sampling/SelectScatterTable.h"
 #include "sampling/UniformDeviate.h"
 
 namespace korvalin {
-
-// Direction cosines (l, m, n) along the surface's local x, y, z axes.
-struct Direction {
-  double l;
-  double m;
-  double n;
-};
 
 // The incident direction k with the values of its frame: g = sqrt(n n + l l),
 // 1/g and m l. The frame is a = (n/g, 0, -l/g), b = k x a = (-m l/g, g, -m n/g).

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/ScatterConstants.h"
+#include "base/ScatterConstants.h"
 
 namespace korvalin {
 

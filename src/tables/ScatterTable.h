@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "host/ScatterConstants.h"
+#include "base/ScatterConstants.h"
 
 namespace korvalin {
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/Platform.h"
+#include "base/Platform.h"
 
 namespace korvalin {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "common/RayFrame.h"
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 #include "sampling/SampleScatterDirection.h"
 
 namespace korvalin::testing {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 #include "support/TemporaryDirectory.h"
 
 namespace korvalin::testing {

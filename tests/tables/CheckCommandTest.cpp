@@ -16,8 +16,8 @@
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
 #include "common/TableSetFiles.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/CommandRun.h"
 
 namespace korvalin::tables {

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "korvalin/tables/CumulativeCurve.h"
+#include "korvalin/tables/builder/CumulativeCurve.h"
 
 namespace korvalin::tables {
 namespace {

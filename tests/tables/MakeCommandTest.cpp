@@ -15,8 +15,8 @@
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
 #include "common/TableSetFiles.h"
-#include "korvalin/tables/MakeCommand.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/commands/MakeCommand.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/CommandRun.h"
 
 namespace korvalin::tables {

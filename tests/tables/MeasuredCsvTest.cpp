@@ -11,8 +11,8 @@
 #include <fmt/format.h>
 
 #include "support/TemporaryDirectory.h"
-#include "korvalin/tables/MeasuredCsv.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/data/MeasuredCsv.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/CommandRun.h"
 
 namespace korvalin::tables {

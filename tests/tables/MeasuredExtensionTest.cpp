@@ -13,9 +13,9 @@
 
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/MeasuredCsv.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/data/MeasuredCsv.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "TableDistance.h"
 
 namespace korvalin::tables {

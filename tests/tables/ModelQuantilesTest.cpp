@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "ReferenceDistributions.h"
 
 namespace korvalin::tables {

@@ -16,9 +16,9 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/ProfileModel.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/models/ProfileModel.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "TableDistance.h"
 
 namespace korvalin::tables {

@@ -9,10 +9,10 @@
 
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetFiles.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/QuantileBuilder.h"
-#include "korvalin/tables/TableDensity.h"
-#include "korvalin/tables/TableSummary.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
+#include "korvalin/tables/commands/TableDensity.h"
+#include "korvalin/tables/commands/TableSummary.h"
 #include "support/CommandRun.h"
 
 namespace korvalin::tables {

@@ -12,9 +12,9 @@
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
 #include "ComparisonOutput.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/DataComparison.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/commands/DataComparison.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 
 namespace korvalin::tables {
 namespace {

@@ -9,7 +9,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "korvalin/trace/ExpectedScatter.h"
+#include "korvalin/expected/ExpectedScatter.h"
 #include "common/RayFrame.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/TraceRun.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "TraceFixtures.h"
-#include "korvalin/trace/AngleGrid.h"
-#include "korvalin/trace/ExpectedScatter.h"
+#include "korvalin/expected/AngleGrid.h"
+#include "korvalin/expected/ExpectedScatter.h"
 #include "sampling/SampleScatterDirection.h"
 #include "sampling/UniformDeviate.h"
 #include "support/TestTableSets.h"

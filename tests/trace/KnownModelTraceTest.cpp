@@ -9,7 +9,7 @@
 
 #include "TraceFixtures.h"
 #include "common/RayFrame.h"
-#include "korvalin/trace/HostCall.h"
+#include "common/HostCall.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"

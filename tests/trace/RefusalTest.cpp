@@ -6,7 +6,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "korvalin/trace/ExpectedScatter.h"
+#include "korvalin/expected/ExpectedScatter.h"
 #include "korvalin/trace/TraceRun.h"
 
 namespace korvalin::trace {

@@ -6,8 +6,8 @@
 
 #include "common/RayFrame.h"
 #include "common/TableSetFiles.h"
-#include "korvalin/tables/AnalyticModels.h"
-#include "korvalin/tables/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/LibraryInstance.h"
 
 namespace korvalin::trace::testing {

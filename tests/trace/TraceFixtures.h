@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "host/EntryPoints.h"
-#include "korvalin/trace/ExpectedScatter.h"
+#include "base/EntryPoints.h"
+#include "korvalin/expected/ExpectedScatter.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/TraceRun.h"
 #include "support/CommandRun.h"

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "CaseWorkspace.h"
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 
 namespace korvalin::testing {
 namespace {

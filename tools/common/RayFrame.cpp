@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/TurnAngles.h"
-#include "host/ScatterConstants.h"
+#include "base/ScatterConstants.h"
 
 namespace korvalin {
 namespace {

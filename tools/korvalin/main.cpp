@@ -4,7 +4,7 @@
 
 #include "KorvalinVersion.h"
 #include "korvalin/bench/BenchCommand.h"
-#include "korvalin/tables/TablesCommand.h"
+#include "korvalin/tables/commands/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
 
 // Exit status of a command line that cannot be parsed (help exits with 0).

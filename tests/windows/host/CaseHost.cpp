@@ -19,7 +19,7 @@
 
 #include "CaseFile.h"
 #include "ScatterLibrary.h"
-#include "host/ScatterConstants.h"
+#include "base/ScatterConstants.h"
 
 namespace korvalin {
 namespace {

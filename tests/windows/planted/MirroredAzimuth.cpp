@@ -1,7 +1,7 @@
 // The planted fault: the sound entry point (renamed by the build) followed by
 // a mirror of the scattered direction across the x-z plane.
-#include "host/EntryPoints.h"
-#include "host/ScatterConstants.h"
+#include "base/EntryPoints.h"
+#include "base/ScatterConstants.h"
 
 #undef UserScatterDefinition
 

@@ -9,12 +9,12 @@
 
 #include "ScatterLibrary.h"
 #include "common/TableSetFiles.h"
-#include "host/ScatterConstants.h"
+#include "base/ScatterConstants.h"
 #include "korvalin/bench/BenchRounds.h"
 #include "korvalin/bench/ScatterMix.h"
 #include "korvalin/bench/ScratchDirectory.h"
-#include "korvalin/trace/HostCall.h"
-#include "korvalin/trace/TableSetRead.h"
+#include "common/HostCall.h"
+#include "common/TableSetRead.h"
 
 namespace korvalin::bench {
 namespace {

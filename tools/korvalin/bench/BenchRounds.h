@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 
 namespace korvalin::bench {
 

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "host/ScatterConstants.h"
-#include "korvalin/trace/HostCall.h"
+#include "base/ScatterConstants.h"
+#include "common/HostCall.h"
 
 namespace korvalin::bench {
 namespace {

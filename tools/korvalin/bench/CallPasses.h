@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "host/EntryPoints.h"
+#include "base/EntryPoints.h"
 #include "korvalin/bench/ScatterMix.h"
 
 namespace korvalin::bench {

@@ -5,7 +5,7 @@
 
 #include "common/RayFrame.h"
 #include "common/TableSetFiles.h"
-#include "host/Platform.h"
+#include "base/Platform.h"
 #include "sampling/UniformDeviate.h"
 
 namespace korvalin::bench {

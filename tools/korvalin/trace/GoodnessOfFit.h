@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "korvalin/trace/AngleGrid.h"
-#include "korvalin/trace/ChiSquareTest.h"
+#include "korvalin/expected/AngleGrid.h"
+#include "korvalin/trace/PearsonChiSquare.h"
 
 namespace korvalin::trace {
 

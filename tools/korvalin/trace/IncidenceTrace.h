@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "tables/ScatterTable.h"
-#include "korvalin/trace/ChiSquareTest.h"
-#include "korvalin/trace/ExpectedScatter.h"
-#include "korvalin/trace/ScatterSummary.h"
+#include "korvalin/trace/PearsonChiSquare.h"
+#include "korvalin/expected/ExpectedScatter.h"
+#include "korvalin/expected/ScatterSummary.h"
 #include "korvalin/trace/TraceHistograms.h"
 #include "korvalin/trace/TraceRun.h"
 

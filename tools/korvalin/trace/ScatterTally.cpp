@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "korvalin/trace/HostCall.h"
+#include "common/HostCall.h"
 
 namespace korvalin::trace {
 namespace {

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "common/RayFrame.h"
-#include "korvalin/trace/AngleGrid.h"
-#include "korvalin/trace/ScatterSummary.h"
+#include "korvalin/expected/AngleGrid.h"
+#include "korvalin/expected/ScatterSummary.h"
 #include "korvalin/trace/TraceHistograms.h"
 
 namespace korvalin::trace {

@@ -14,7 +14,7 @@
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
-#include "korvalin/trace/TableSetRead.h"
+#include "common/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
 #include "korvalin/trace/TraceReport.h"

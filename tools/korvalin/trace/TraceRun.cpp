@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/ScatterConstants.h"
+#include "base/ScatterConstants.h"
 
 namespace korvalin::trace {
 namespace {

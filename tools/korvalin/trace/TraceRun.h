@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "host/EntryPoints.h"
-#include "korvalin/trace/HostCall.h"
+#include "base/EntryPoints.h"
+#include "common/HostCall.h"
 #include "korvalin/trace/ScatterTally.h"
 
 namespace korvalin::trace {

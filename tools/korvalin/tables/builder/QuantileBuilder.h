@@ -1,0 +1,42 @@
+// Turns a model into scatter tables: the polar quantiles of its intensity
+// integrated over solid angle, and for each whole-degree ring the azimuth
+// quantiles of the intensity over that ring.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korvalin/tables/models/ScatterModel.h"
+#include "tables/ScatterTable.h"
+
+namespace korvalin::tables {
+
+// Cumulative probability at which PolarQuantiles[100] is taken when the model's
+// intensity has no end below 86 degrees.
+constexpr double EndTailProbability = 1e-4;
+
+// The largest polar angle a table may hold: the largest double below 86.
+double LargestTabulatedPolarAngle();
+
+// The outcome for one node: the fraction of the model's probability kept
+// below 86 degrees (also stored as SpareValue), or an error.
+struct NodeBuild {
+  double keptFraction = 0.0;
+  std::string error;
+};
+
+// Fills `table` with the quantiles of `model` at `node`. Probability beyond
+// 86 degrees is cut and the rest renormalised.
+NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node, ScatterTable& table);
+
+// All 35 tables in TableRow order, with the fraction cut at each node, or the
+// errors of the nodes that could not be built.
+struct TableSetBuild {
+  std::vector<ScatterTable> tables;
+  std::vector<double> cutFractions;
+  std::vector<std::string> errors;
+};
+
+TableSetBuild BuildScatterTableSet(const ScatterModel& model);
+
+}  // namespace korvalin::tables

@@ -1,0 +1,41 @@
+#include "korvalin/tables/commands/CheckCommand.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "common/TableSetCheck.h"
+
+namespace korvalin::tables {
+namespace {
+
+// "error: FILE: ENTRY: message", without the entry when it is empty.
+std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
+  const char* severity = diagnostic.severity == Severity::Error ? "error" : "warning";
+  if (diagnostic.entry.empty())
+    return fmt::format("{}: {}: {}", severity, diagnostic.file, diagnostic.message);
+  return fmt::format("{}: {}: {}: {}", severity, diagnostic.file, diagnostic.entry, diagnostic.message);
+}
+
+int RunCheck(const std::string& directory) {
+  const TableSetReading reading = ReadTableSetWithDiagnostics(directory);
+  for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
+  const int errors = CountDiagnostics(reading.diagnostics, Severity::Error);
+  const int warnings = CountDiagnostics(reading.diagnostics, Severity::Warning);
+  fmt::print("{}: {} errors, {} warnings: {}\n", directory, errors, warnings,
+             errors ? "the library refuses this set"
+                    : warnings ? "the library loads this set" : "the set is sound");
+  return errors ? 1 : 0;
+}
+
+}  // namespace
+
+void AddCheckCommand(CLI::App& tables, int& status) {
+  auto* check = tables.add_subcommand("check", "Validate a table set");
+  auto directory = std::make_shared<std::string>();
+  check->add_option("DIR", *directory, "directory that holds QVX/")->required();
+  check->callback([directory, &status] { status = RunCheck(*directory); });
+}
+
+}  // namespace korvalin::tables

@@ -1,0 +1,103 @@
+#include "korvalin/tables/commands/ShowCommand.h"
+
+#include <cstdio>
+#include <memory>
+
+#include <fmt/format.h>
+
+#include "common/TableSetCheck.h"
+#include "korvalin/tables/commands/ShowComparison.h"
+#include "korvalin/tables/commands/TablePicture.h"
+#include "korvalin/tables/commands/TableSummary.h"
+
+namespace korvalin::tables {
+namespace {
+
+struct ShowOptions {
+  std::string directory;
+  int node = 0;  // 0: every table
+  std::string png;
+  std::string compare;
+  std::string cut = "a";
+  std::string quantity = "intensity";
+};
+
+// True for one of the 35 table numbers.
+bool IsTableNumber(int number) {
+  const int a = number / 100;
+  const int b = number % 100;
+  return a >= 1 && a <= PolarNodeCount && b >= 1 && b <= AzimuthNodeCount;
+}
+
+void PrintSummaryHeader() {
+  fmt::print("{:>5} {:>8} {:>6} {:>9} {:>9} {:>9} {:>9} {:>6} {:>9}\n", "table", "theta_in",
+             "phi_in", "median G", "90% G", "spread a", "spread b", "a/b", "kept");
+}
+
+void PrintSummaryLine(int row, const TableSummary& s) {
+  fmt::print("{:>5} {:>8g} {:>6g} {:>9.4f} {:>9.4f} {:>9.4f} {:>9.4f} {:>6.3f} {:>9.6f}\n",
+             TableNumberOfRow(row), PolarNodeSpacing * (row / AzimuthNodeCount),
+             AzimuthNodeSpacing * (row % AzimuthNodeCount), s.medianPolar, s.polar90, s.spreadA,
+             s.spreadB, s.spreadA / s.spreadB, s.spareValue);
+}
+
+int RunShow(const ShowOptions& options) {
+  if (options.node != 0 && !IsTableNumber(options.node)) {
+    fmt::print(stderr, "korvalin tables show: --node {} is not a table number (101-107, 201-207, "
+                       "... 501-507)\n", options.node);
+    return 1;
+  }
+  const TableSetReading reading = ReadTableSetWithDiagnostics(options.directory);
+  if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
+    fmt::print(stderr, "korvalin tables show: {}: the library refuses this set; "
+                       "`korvalin tables check {}` lists why\n", options.directory, options.directory);
+    return 1;
+  }
+  if (!options.compare.empty()) {
+    const ComparisonOptions comparison{options.compare, options.cut == "b" ? Cut::B : Cut::A,
+                                       options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity,
+                                       options.node, options.png};
+    return RunShowComparison(reading.tables, comparison);
+  }
+  fmt::print("angles in degrees; spread: asin of the rms component of the scattered direction "
+             "along a or b; kept: SpareValue\n");
+  PrintSummaryHeader();
+  for (int row = 0; row < TableCount; ++row)
+    if (options.node == 0 || TableNumberOfRow(row) == options.node)
+      PrintSummaryLine(row, SummarizeScatterTable(reading.tables[row]));
+  if (options.png.empty()) return 0;
+
+  const auto failure =
+      options.node == 0
+          ? DrawTableSetPicture(reading.tables, options.png)
+          : DrawTablePicture(reading.tables[TableRowOfNumber(options.node)], options.node, options.png);
+  if (failure) {
+    fmt::print(stderr, "korvalin tables show: {}\n", *failure);
+    return 1;
+  }
+  fmt::print("picture written to {}\n", options.png);
+  return 0;
+}
+
+}  // namespace
+
+void AddShowCommand(CLI::App& tables, int& status) {
+  auto* show = tables.add_subcommand("show", "Show the figures and a picture of a table set");
+  auto options = std::make_shared<ShowOptions>();
+  show->add_option("DIR", options->directory, "directory that holds QVX/")->required();
+  show->add_option("--node", options->node, "only this table number (101 to 507)");
+  show->add_option("--png", options->png,
+                   "write a picture of the node, or of all 35 tables; with --compare, of the data "
+                   "and the tables along the cut");
+  show->add_option("--compare", options->compare,
+                   "CSV of the data the set was made from (a profile, or measured data in the ray or "
+                   "surface frame): prints the RMS difference per curve or node");
+  show->add_option("--cut", options->cut, "with --compare: the profile's axis and the picture's cut, a or b")
+      ->check(CLI::IsMember({"a", "b"}));
+  show->add_option("--quantity", options->quantity,
+                   "with --compare: the measured values are intensity or bsdf")
+      ->check(CLI::IsMember({"intensity", "bsdf"}));
+  show->callback([options, &status] { status = RunShow(*options); });
+}
+
+}  // namespace korvalin::tables

@@ -1,0 +1,25 @@
+// `korvalin tables show DIR --compare CSV`: the data a set was made from
+// beside the set, with the RMS difference per curve or node and a picture
+// along one cut.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korvalin/tables/commands/DataComparison.h"
+
+namespace korvalin::tables {
+
+struct ComparisonOptions {
+  std::string csv;
+  Cut cut = Cut::A;
+  Quantity quantity = Quantity::Intensity;
+  int node = 0;     // 0: a profile at table 101, measured data at every node they hold
+  std::string png;  // empty: no picture
+};
+
+// Compares the data of the CSV (a profile, or measured data in either frame,
+// told apart by the header) with the tables; the exit status.
+int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options);
+
+}  // namespace korvalin::tables

@@ -1,0 +1,37 @@
+// Reading measured distributions from a CSV file: one line per sample, the
+// incidence's angles, the scattered direction's two angles in the frame the
+// data were taken in, and the value there. In the ray frame the columns are
+// theta_in,phi_in,polar,azimuth,value (G and alpha); in the surface frame
+// theta_in,phi_in,theta_s,phi_s,value (the scattered direction's angle from
+// the normal and its azimuth from +x).
+#pragma once
+
+#include <istream>
+#include <string>
+#include <vector>
+
+#include "korvalin/tables/models/MeasuredModel.h"
+
+namespace korvalin::tables {
+
+constexpr char MeasuredCsvHeader[] = "theta_in,phi_in,polar,azimuth,value";
+constexpr char SurfaceCsvHeader[] = "theta_in,phi_in,theta_s,phi_s,value";
+
+// The header a CSV in `frame` starts with.
+const char* MeasuredCsvHeaderOf(DataFrame frame);
+
+// The incidences in the order of their first lines, or every problem found,
+// each naming the line or the incidence.
+struct MeasuredCsvReading {
+  std::vector<MeasuredIncidence> incidences;
+  std::vector<std::string> errors;
+};
+
+// Reads CSV text; `name` is the file name used in the messages.
+MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
+                                    DataFrame frame = DataFrame::Ray);
+
+// Reads a CSV file.
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame = DataFrame::Ray);
+
+}  // namespace korvalin::tables

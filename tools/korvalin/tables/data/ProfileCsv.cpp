@@ -1,0 +1,96 @@
+#include "korvalin/tables/data/ProfileCsv.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "korvalin/tables/data/CsvFields.h"
+
+namespace korvalin::tables {
+namespace {
+
+constexpr int ColumnCount = 2;
+
+// True for the header line: the column names in order, blanks around them allowed.
+bool IsHeaderLine(std::string_view text) {
+  const auto fields = SplitFields(text);
+  return fields.size() == ColumnCount && fields[0] == "angle" && fields[1] == "intensity";
+}
+
+// The problem with one line's fields, or an empty text; the angle and the
+// intensity are left in `angle` and `intensity`.
+std::string ProblemOfFields(const std::vector<std::string_view>& fields, double& angle, double& intensity) {
+  if (fields.size() == 1)
+    return fmt::format("only one field; each line needs the angle and the intensity ({})", ProfileCsvHeader);
+  if (fields.size() != ColumnCount)
+    return fmt::format("{} fields, expected {} ({})", fields.size(), ColumnCount, ProfileCsvHeader);
+  const auto a = FiniteNumberOf(fields[0]);
+  const auto i = FiniteNumberOf(fields[1]);
+  if (!a) return fmt::format("angle '{}' is not a finite number", fields[0]);
+  if (!i) return fmt::format("intensity '{}' is not a finite number", fields[1]);
+  angle = *a;
+  intensity = *i;
+  if (angle < -ProfileAngleLimit || angle > ProfileAngleLimit)
+    return fmt::format("angle {} is outside [-180, 180] degrees", angle);
+  if (intensity < 0.0) return fmt::format("intensity {} is negative", intensity);
+  return {};
+}
+
+// Problems of the curve as a whole, named by the file.
+void CheckWholeCurve(const ProfileCurve& curve, const std::string& name, std::vector<std::string>& errors) {
+  const auto& angles = curve.angles;
+  if (angles.size() < 2) {
+    errors.push_back(fmt::format("{}: {} samples; a profile needs at least two", name, angles.size()));
+    return;
+  }
+  if (std::all_of(curve.intensities.begin(), curve.intensities.end(), [](double i) { return i == 0.0; }))
+    errors.push_back(fmt::format("{}: every intensity is 0", name));
+  if (IsTwoSided(curve) && !(angles.back() > 0.0))
+    errors.push_back(fmt::format("{}: the curve starts at {} degrees (two-sided) but never reaches a "
+                                 "positive angle",
+                                 name, angles.front()));
+}
+
+}  // namespace
+
+bool IsTwoSided(const ProfileCurve& curve) { return !curve.angles.empty() && curve.angles.front() < 0.0; }
+
+ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
+  ProfileReading reading;
+  std::string text;
+  bool first = true;
+  int previousLine = 0;
+  for (int line = 1; std::getline(input, text); ++line) {
+    if (Trimmed(text).empty()) continue;
+    if (first && IsHeaderLine(text)) {
+      first = false;
+      continue;
+    }
+    first = false;
+    double angle = 0.0;
+    double intensity = 0.0;
+    std::string problem = ProblemOfFields(SplitFields(text), angle, intensity);
+    if (problem.empty() && !reading.curve.angles.empty() && !(angle > reading.curve.angles.back()))
+      problem = fmt::format("angle {} does not increase from {} on line {}", angle,
+                            reading.curve.angles.back(), previousLine);
+    if (!problem.empty()) {
+      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
+      continue;
+    }
+    reading.curve.angles.push_back(angle);
+    reading.curve.intensities.push_back(intensity);
+    previousLine = line;
+  }
+  if (reading.errors.empty()) CheckWholeCurve(reading.curve, name, reading.errors);
+  if (!reading.errors.empty()) reading.curve = {};
+  return reading;
+}
+
+ProfileReading ReadProfileCsv(const std::string& path) {
+  std::ifstream input(path);
+  if (!input) return ProfileReading{{}, {fmt::format("{}: cannot open", path)}};
+  return ParseProfileCsv(input, path);
+}
+
+}  // namespace korvalin::tables

@@ -1,0 +1,319 @@
+#include "korvalin/tables/models/MeasuredModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "common/TurnAngles.h"
+#include "base/ScatterConstants.h"
+
+namespace korvalin::tables {
+namespace {
+
+// A position between two samples of one axis: the lower and upper sample
+// indices and the weight t of the upper one.
+struct AxisPosition {
+  std::size_t lower;
+  std::size_t upper;
+  double t;
+};
+
+// The position of G on the polar axis; G below the first sample takes the first.
+AxisPosition PolarPosition(const std::vector<double>& polars, double polar) {
+  const auto above = std::upper_bound(polars.begin(), polars.end(), polar);
+  if (above == polars.begin()) return {0, 0, 0.0};
+  const std::size_t lower = static_cast<std::size_t>(above - polars.begin()) - 1;
+  if (above == polars.end()) return {lower, lower, 0.0};
+  const double t = (polar - polars[lower]) / (polars[lower + 1] - polars[lower]);
+  return {lower, lower + 1, t};
+}
+
+// The position of alpha on the periodic azimuth axis, where the last sample is
+// followed by the first one a full turn later.
+AxisPosition AzimuthPosition(const std::vector<double>& azimuths, double azimuth) {
+  const std::size_t count = azimuths.size();
+  if (count == 1) return {0, 0, 0.0};
+  const auto above = std::upper_bound(azimuths.begin(), azimuths.end(), azimuth);
+  if (above == azimuths.begin() || above == azimuths.end()) {
+    // Between the last sample and the first one of the next turn.
+    const double from = azimuths.back() - (above == azimuths.begin() ? FullTurn : 0.0);
+    const double width = azimuths.front() + FullTurn - azimuths.back();
+    return {count - 1, 0, (azimuth - from) / width};
+  }
+  const std::size_t lower = static_cast<std::size_t>(above - azimuths.begin()) - 1;
+  const double t = (azimuth - azimuths[lower]) / (azimuths[lower + 1] - azimuths[lower]);
+  return {lower, lower + 1, t};
+}
+
+// The grid index (0-based) whose node angle is `angle`, if any.
+std::optional<int> NodeIndexOf(double angle, double spacing, int count) {
+  const double index = angle / spacing;
+  if (index != std::floor(index) || index < 0 || index >= count) return std::nullopt;
+  return static_cast<int>(index);
+}
+
+// A node's table number and incidence angles, for messages.
+std::string NodeName(int row) {
+  return fmt::format("node {} (theta_in {}, phi_in {})", TableNumberOfRow(row),
+                     PolarNodeSpacing * (row / AzimuthNodeCount), AzimuthNodeSpacing * (row % AzimuthNodeCount));
+}
+
+// The distance between two azimuths round the circle, degrees, in [0, 180].
+double AzimuthDistance(double phi, double psi) {
+  const double d = std::fmod(std::fabs(phi - psi), FullTurn);
+  return std::min(d, FullTurn - d);
+}
+
+// A measured incidence with the ray frame of its incident direction.
+struct Source {
+  MeasuredIncidence data;
+  RayFrame frame;
+};
+
+// Where a node's values come from: its own data (`own`, lower only), or the
+// nearest measured incidences in theta below and above it, weighted (1 - t) and t.
+struct NodeSources {
+  std::size_t lower = 0;
+  std::size_t upper = 0;
+  double t = 0.0;
+  bool own = false;
+  double supportEnd = 0.0;
+  double featureWidth = 0.0;
+};
+
+// The nearest source to the node among those with theta on the one side
+// (`below` or above the node's theta, both including it): nearest in theta,
+// then in phi. Nothing when no source lies on that side.
+std::optional<std::size_t> NearestSource(const std::vector<Source>& sources, const IncidenceNode& node,
+                                         bool below) {
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const auto& s = sources[i].data;
+    if (below ? s.theta > node.theta : s.theta < node.theta) continue;
+    if (!best) {
+      best = i;
+      continue;
+    }
+    const auto& b = sources[*best].data;
+    const double dTheta = std::fabs(s.theta - node.theta);
+    const double bestTheta = std::fabs(b.theta - node.theta);
+    if (dTheta < bestTheta ||
+        (dTheta == bestTheta && AzimuthDistance(s.phi, node.phi) < AzimuthDistance(b.phi, node.phi)))
+      best = i;
+  }
+  return best;
+}
+
+// The finest spacing of a grid's polar samples.
+double FinestPolarSpacing(const MeasuredGrid& grid) {
+  const auto& polars = grid.polars;
+  double width = polars.back();
+  for (std::size_t p = 1; p < polars.size(); ++p) width = std::min(width, polars[p] - polars[p - 1]);
+  return width;
+}
+
+class MeasuredModel : public ScatterModel {
+ public:
+  MeasuredModel(std::vector<Source> sources, std::vector<NodeSources> nodes, const MeasuredRules& rules)
+      : sources_(std::move(sources)), nodes_(std::move(nodes)), rules_(rules) {}
+
+  // The interpolation in theta between the node's sources, as intensity.
+  double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
+    const NodeSources& from = NodesOf(node);
+    double value = SourceValue(sources_[from.lower], from.own, node, angles);
+    if (from.t > 0.0)
+      value = (1.0 - from.t) * value + from.t * SourceValue(sources_[from.upper], false, node, angles);
+    if (rules_.quantity == Quantity::Bsdf) value *= std::fabs(ScatteredDirection(node, angles).n);
+    return value;
+  }
+  double SupportEnd(const IncidenceNode& node) const override { return NodesOf(node).supportEnd; }
+  double FeatureWidth(const IncidenceNode& node) const override { return NodesOf(node).featureWidth; }
+  bool DependsOnAzimuth() const override {
+    if (rules_.frame == DataFrame::Surface || rules_.extension == Extension::DirectionCosines ||
+        rules_.quantity == Quantity::Bsdf)
+      return true;
+    return std::any_of(sources_.begin(), sources_.end(),
+                       [](const Source& s) { return s.data.grid.azimuths.size() > 1; });
+  }
+  bool SameForEveryNode() const override { return false; }
+
+ private:
+  const NodeSources& NodesOf(const IncidenceNode& node) const {
+    return nodes_[TableRowOfNumber(node.tableNumber)];
+  }
+
+  // The value of one source toward the direction at `angles` of the node: in
+  // the ray frame at the same G and alpha where the data are the node's own or
+  // carried in the ray frame; otherwise toward the direction the rule maps it to.
+  double SourceValue(const Source& source, bool own, const IncidenceNode& node,
+                     const ModelAngles& angles) const {
+    const bool samePolarAndAzimuth = own || rules_.extension == Extension::RayFrame;
+    if (rules_.frame == DataFrame::Ray && samePolarAndAzimuth)
+      return MeasuredIntensity(source.data.grid, angles.polar, angles.azimuth);
+    Direction toward = ScatteredDirection(node, angles);
+    if (!own && rules_.extension == Extension::RayFrame) {
+      toward = DirectionInFrame(source.frame, FrameSines{angles.sinPolar, angles.cosPolar,
+                                                         angles.sinAzimuth, angles.cosAzimuth});
+    } else if (!own) {
+      const auto shifted = ShiftInDirectionCosines(toward, node.frame.k, source.frame.k);
+      if (!shifted) return 0.0;
+      toward = *shifted;
+    }
+    const FrameAngles read =
+        rules_.frame == DataFrame::Ray ? AnglesInFrame(source.frame, toward) : SurfaceAngles(toward);
+    return MeasuredIntensity(source.data.grid, read.polar, read.azimuth);
+  }
+
+  std::vector<Source> sources_;
+  std::vector<NodeSources> nodes_;
+  MeasuredRules rules_;
+};
+
+// The polar angle from the node's incident ray beyond which a source puts
+// nothing: its last polar sample where G is read directly; that plus the
+// angle between the two rays' frames where theta_s is read (the angle between
+// two directions is at most the sum of their angles from a third); 180 for
+// the shift in direction cosines.
+double SourceSupportEnd(const Source& source, bool own, const IncidenceNode& node, const MeasuredRules& rules) {
+  const double last = source.data.grid.polars.back();
+  if (!own && rules.extension == Extension::DirectionCosines) return BackwardPolarAngle;
+  if (rules.frame == DataFrame::Ray) return last;
+  return std::min(last + (own ? node.theta : source.data.theta), BackwardPolarAngle);
+}
+
+// The sources of each node under the rules.
+std::vector<NodeSources> NodeSourcesOf(const std::vector<Source>& sources, const MeasuredRules& rules) {
+  std::vector<NodeSources> nodes(TableCount);
+  for (int row = 0; row < TableCount; ++row) {
+    const IncidenceNode node = IncidenceNodeOfRow(row);
+    NodeSources& from = nodes[row];
+    const auto own = std::find_if(sources.begin(), sources.end(), [&](const Source& s) {
+      return s.data.theta == node.theta && s.data.phi == node.phi;
+    });
+    if (own != sources.end()) {
+      from.own = true;
+      from.lower = from.upper = static_cast<std::size_t>(own - sources.begin());
+    } else {
+      const auto below = NearestSource(sources, node, true);
+      const auto above = NearestSource(sources, node, false);
+      from.lower = below ? *below : *above;
+      from.upper = above ? *above : *below;
+      const double thetaLower = sources[from.lower].data.theta;
+      const double thetaUpper = sources[from.upper].data.theta;
+      if (thetaUpper > thetaLower) from.t = (node.theta - thetaLower) / (thetaUpper - thetaLower);
+    }
+    from.supportEnd = std::max(SourceSupportEnd(sources[from.lower], from.own, node, rules),
+                               SourceSupportEnd(sources[from.upper], from.own, node, rules));
+    from.featureWidth = std::min(FinestPolarSpacing(sources[from.lower].data.grid),
+                                 FinestPolarSpacing(sources[from.upper].data.grid));
+  }
+  return nodes;
+}
+
+// With no extension rule: every incidence on a node, every node with data.
+std::vector<std::string> ProblemsWithoutExtension(const std::vector<MeasuredIncidence>& incidences,
+                                                  const std::string& name) {
+  std::vector<std::string> problems;
+  std::vector<bool> covered(TableCount, false);
+  for (const auto& incidence : incidences) {
+    const auto row = NodeRowOf(incidence.theta, incidence.phi);
+    if (row) {
+      covered[*row] = true;
+      continue;
+    }
+    problems.push_back(fmt::format(
+        "{} line {}: {} is not a node (theta_in 0, 5, 10, 15, 20 by phi_in 0, 15, ... 90); "
+        "--extend ray-frame or direction-cosines carries incidences off the grid to the nodes",
+        name, incidence.firstLine, IncidenceName(incidence.theta, incidence.phi)));
+  }
+  for (int row = 0; row < TableCount; ++row)
+    if (!covered[row])
+      problems.push_back(fmt::format("{}: {} has no samples (--extend ray-frame or direction-cosines "
+                                     "fills nodes from the measured incidences)",
+                                     name, NodeName(row)));
+  return problems;
+}
+
+// With an extension rule: every incidence carries some value to the nodes.
+std::vector<std::string> ProblemsWithExtension(const std::vector<MeasuredIncidence>& incidences,
+                                               const std::string& name) {
+  std::vector<std::string> problems;
+  for (const auto& incidence : incidences) {
+    const auto& values = incidence.grid.values;
+    if (std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; }))
+      problems.push_back(fmt::format("{} line {}: {} has no value above 0; the extension rule has "
+                                     "nothing to carry from it",
+                                     name, incidence.firstLine, IncidenceName(incidence.theta, incidence.phi)));
+  }
+  return problems;
+}
+
+}  // namespace
+
+double MeasuredIntensity(const MeasuredGrid& grid, double polar, double azimuth) {
+  if (polar > grid.polars.back()) return 0.0;
+  const AxisPosition p = PolarPosition(grid.polars, polar);
+  const AxisPosition q = AzimuthPosition(grid.azimuths, azimuth);
+  const std::size_t width = grid.azimuths.size();
+  const auto at = [&](std::size_t pi, std::size_t qi) { return grid.values[pi * width + qi]; };
+  const double lowerRow = (1.0 - q.t) * at(p.lower, q.lower) + q.t * at(p.lower, q.upper);
+  const double upperRow = (1.0 - q.t) * at(p.upper, q.lower) + q.t * at(p.upper, q.upper);
+  return (1.0 - p.t) * lowerRow + p.t * upperRow;
+}
+
+std::string JoinedProblems(const std::vector<std::string>& problems) {
+  std::string message;
+  for (std::size_t e = 0; e < problems.size() && e < MaxProblemsReported; ++e)
+    message += (e ? "\n" : "") + problems[e];
+  if (problems.size() > MaxProblemsReported)
+    message += fmt::format("\n... and {} more problems", problems.size() - MaxProblemsReported);
+  return message;
+}
+
+FrameAngles SurfaceAngles(const Direction& d) {
+  const double polar = std::atan2(std::hypot(d.l, d.m), d.n) * InverseDeg;
+  double azimuth = std::atan2(d.m, d.l) * InverseDeg;
+  if (azimuth < 0.0) azimuth += FullTurn;
+  if (azimuth >= FullTurn) azimuth -= FullTurn;
+  return {polar, azimuth};
+}
+
+std::optional<Direction> ShiftInDirectionCosines(const Direction& d, const Direction& from,
+                                                 const Direction& to) {
+  const double l = d.l - from.l + to.l;
+  const double m = d.m - from.m + to.m;
+  const double transverse = l * l + m * m;
+  if (transverse > 1.0) return std::nullopt;
+  return Direction{l, m, std::copysign(std::sqrt(1.0 - transverse), d.n)};
+}
+
+std::optional<int> NodeRowOf(double theta, double phi) {
+  const auto a = NodeIndexOf(theta, PolarNodeSpacing, PolarNodeCount);
+  const auto b = NodeIndexOf(phi, AzimuthNodeSpacing, AzimuthNodeCount);
+  if (!a || !b) return std::nullopt;
+  return *a * AzimuthNodeCount + *b;
+}
+
+std::string IncidenceName(double theta, double phi) {
+  if (const auto row = NodeRowOf(theta, phi)) return NodeName(*row);
+  return fmt::format("incidence theta_in {}, phi_in {}", theta, phi);
+}
+
+ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences, const MeasuredRules& rules,
+                               const std::string& name) {
+  if (incidences.empty()) return {nullptr, fmt::format("{}: no samples", name)};
+  const std::vector<std::string> problems = rules.extension == Extension::None
+                                                ? ProblemsWithoutExtension(incidences, name)
+                                                : ProblemsWithExtension(incidences, name);
+  if (!problems.empty()) return {nullptr, JoinedProblems(problems)};
+  std::vector<Source> sources;
+  for (auto& incidence : incidences) {
+    const RayFrame frame = MakeRayFrame(DirectionFromAngles(incidence.theta, incidence.phi));
+    sources.push_back(Source{std::move(incidence), frame});
+  }
+  std::vector<NodeSources> nodes = NodeSourcesOf(sources, rules);
+  return {std::make_unique<MeasuredModel>(std::move(sources), std::move(nodes), rules), {}};
+}
+
+}  // namespace korvalin::tables

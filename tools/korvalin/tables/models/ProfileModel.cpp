@@ -1,0 +1,198 @@
+#include "korvalin/tables/models/ProfileModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "common/TurnAngles.h"
+
+namespace korvalin::tables {
+namespace {
+
+// Points at which ShapeDifference compares the two curves, over both sides.
+constexpr int ShapeComparisonPoints = 801;
+
+// The largest intensity of a curve.
+double PeakOf(const ProfileCurve& curve) {
+  return *std::max_element(curve.intensities.begin(), curve.intensities.end());
+}
+
+// The angle beyond which a curve is zero on either side.
+double ReachOf(const ProfileCurve& curve) {
+  return std::max(std::fabs(curve.angles.front()), std::fabs(curve.angles.back()));
+}
+
+// The finest spacing of a curve's samples.
+double FinestSpacing(const ProfileCurve& curve) {
+  double spacing = ReachOf(curve);
+  for (std::size_t i = 1; i < curve.angles.size(); ++i)
+    spacing = std::min(spacing, curve.angles[i] - curve.angles[i - 1]);
+  return spacing;
+}
+
+// Where a piece from (x0, y0) to (x1, y1) crosses the level y.
+double CrossingOf(double x0, double y0, double x1, double y1, double y) {
+  return x0 + (y0 - y) / (y0 - y1) * (x1 - x0);
+}
+
+// The outermost angle toward +angle at which the curve falls to `level`.
+double OutermostCrossingUp(const ProfileCurve& curve, double level) {
+  const auto& x = curve.angles;
+  const auto& y = curve.intensities;
+  std::size_t i = x.size() - 1;
+  while (y[i] < level) --i;  // the peak is at or above the level
+  if (i == x.size() - 1) return x[i];
+  return CrossingOf(x[i], y[i], x[i + 1], y[i + 1], level);
+}
+
+// The outermost angle toward -angle at which the curve falls to `level`.
+double OutermostCrossingDown(const ProfileCurve& curve, double level) {
+  const auto& x = curve.angles;
+  const auto& y = curve.intensities;
+  std::size_t i = 0;
+  while (y[i] < level) ++i;
+  if (i == 0) return x[0];
+  return CrossingOf(x[i], y[i], x[i - 1], y[i - 1], level);
+}
+
+// 1 for angles of 0 and above, -1 below: the side of the axis a projection falls on.
+double SideOf(double value) { return value < 0.0 ? -1.0 : 1.0; }
+
+class RoundProfileModel : public ScatterModel {
+ public:
+  explicit RoundProfileModel(ProfileCurve a) : a_(std::move(a)) {}
+  double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
+    if (!IsTwoSided(a_)) return ProfileIntensity(a_, angles.polar);
+    return 0.5 * (ProfileIntensity(a_, angles.polar) + ProfileIntensity(a_, -angles.polar));
+  }
+  double SupportEnd(const IncidenceNode&) const override { return ReachOf(a_); }
+  double FeatureWidth(const IncidenceNode&) const override { return FinestSpacing(a_); }
+  bool DependsOnAzimuth() const override { return false; }
+  bool SameForEveryNode() const override { return true; }
+
+ private:
+  ProfileCurve a_;
+};
+
+// The behaviour both two-curve rules share: support, feature width, azimuth.
+class TwoCurveProfileModel : public ScatterModel {
+ public:
+  TwoCurveProfileModel(ProfileCurve a, ProfileCurve b) : a_(std::move(a)), b_(std::move(b)) {}
+  double FeatureWidth(const IncidenceNode&) const override {
+    return std::min(FinestSpacing(a_), FinestSpacing(b_));
+  }
+  bool DependsOnAzimuth() const override { return true; }
+  bool SameForEveryNode() const override { return true; }
+
+ protected:
+  ProfileCurve a_;
+  ProfileCurve b_;
+};
+
+class SeparableProfileModel : public TwoCurveProfileModel {
+ public:
+  using TwoCurveProfileModel::TwoCurveProfileModel;
+  double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
+    return ProfileIntensity(a_, angles.polar * angles.cosAzimuth) *
+           ProfileIntensity(b_, angles.polar * angles.sinAzimuth);
+  }
+  // Nonzero only where both projections lie within their curves' reach.
+  double SupportEnd(const IncidenceNode&) const override {
+    return std::min(std::hypot(ReachOf(a_), ReachOf(b_)), BackwardPolarAngle);
+  }
+};
+
+// With u = cos(alpha)/wA and v = sin(alpha)/wB, the direction lies rho = G
+// hypot(u, v) half widths out on the stretched shape; the shape there is the
+// blend cos^2 psi Ia(rho wA)/peakA + sin^2 psi Ib(rho wB)/peakB of the two
+// curves, psi the direction's angle on the ellipse (u = cos psi hypot(u, v)).
+class EllipticalProfileModel : public TwoCurveProfileModel {
+ public:
+  EllipticalProfileModel(ProfileCurve a, ProfileCurve b)
+      : TwoCurveProfileModel(std::move(a), std::move(b)),
+        halfWidthA_(HalfWidthOfCurve(a_)),
+        halfWidthB_(HalfWidthOfCurve(b_)),
+        peakA_(PeakOf(a_)),
+        peakB_(PeakOf(b_)) {}
+  double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
+    const double u = angles.cosAzimuth / halfWidthA_;
+    const double v = angles.sinAzimuth / halfWidthB_;
+    const double r = std::hypot(u, v);
+    const double rho = angles.polar * r;
+    const double weightA = (u / r) * (u / r);
+    const double weightB = (v / r) * (v / r);
+    return weightA * ProfileIntensity(a_, SideOf(u) * rho * halfWidthA_) / peakA_ +
+           weightB * ProfileIntensity(b_, SideOf(v) * rho * halfWidthB_) / peakB_;
+  }
+  // rho is at least G over the larger half width, and each curve is zero
+  // beyond its reach in its own half widths.
+  double SupportEnd(const IncidenceNode&) const override {
+    const double reachInHalfWidths = std::max(ReachOf(a_) / halfWidthA_, ReachOf(b_) / halfWidthB_);
+    return std::min(reachInHalfWidths * std::max(halfWidthA_, halfWidthB_), BackwardPolarAngle);
+  }
+
+ private:
+  double halfWidthA_;
+  double halfWidthB_;
+  double peakA_;
+  double peakB_;
+};
+
+}  // namespace
+
+double ProfileIntensity(const ProfileCurve& curve, double angle) {
+  const auto& x = curve.angles;
+  const auto& y = curve.intensities;
+  if (!IsTwoSided(curve)) angle = std::fabs(angle);
+  if (angle > x.back()) return 0.0;
+  if (angle < x.front()) return IsTwoSided(curve) ? 0.0 : y.front();
+  const auto above = std::upper_bound(x.begin(), x.end(), angle);
+  if (above == x.end()) return y.back();
+  const std::size_t i = static_cast<std::size_t>(above - x.begin());
+  const double t = (angle - x[i - 1]) / (x[i] - x[i - 1]);
+  return (1.0 - t) * y[i - 1] + t * y[i];
+}
+
+double HalfWidthOfCurve(const ProfileCurve& curve) {
+  const double level = 0.5 * PeakOf(curve);
+  const double up = OutermostCrossingUp(curve, level);
+  if (!IsTwoSided(curve)) return up;
+  return 0.5 * (up - OutermostCrossingDown(curve, level));
+}
+
+double ShapeDifference(const ProfileCurve& a, const ProfileCurve& b) {
+  const double widthA = HalfWidthOfCurve(a);
+  const double widthB = HalfWidthOfCurve(b);
+  const double reach = std::max(ReachOf(a) / widthA, ReachOf(b) / widthB);
+  const double peakA = PeakOf(a);
+  const double peakB = PeakOf(b);
+  double largest = 0.0;
+  for (int k = 0; k < ShapeComparisonPoints; ++k) {
+    const double t = reach * (2.0 * k / (ShapeComparisonPoints - 1) - 1.0);
+    const double difference = ProfileIntensity(a, t * widthA) / peakA - ProfileIntensity(b, t * widthB) / peakB;
+    largest = std::max(largest, std::fabs(difference));
+  }
+  return largest;
+}
+
+ModelOrError MakeProfileModel(ProfileCurve a) {
+  return {std::make_unique<RoundProfileModel>(std::move(a)), {}};
+}
+
+ModelOrError MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between) {
+  if (between == Between::Separable)
+    return {std::make_unique<SeparableProfileModel>(std::move(a), std::move(b)), {}};
+  ModelOrError made;
+  const double difference = ShapeDifference(a, b);
+  if (difference > SameShapeTolerance)
+    made.warnings.push_back(fmt::format(
+        "--between elliptical: the two curves differ in shape by up to {:.0f}% of the peak once "
+        "scaled to the same half width ({:g} and {:g} degrees); between the axes the pattern is a "
+        "blend of the two shapes (--between separable multiplies the curves instead)",
+        100.0 * difference, HalfWidthOfCurve(a), HalfWidthOfCurve(b)));
+  made.model = std::make_unique<EllipticalProfileModel>(std::move(a), std::move(b));
+  return made;
+}
+
+}  // namespace korvalin::tables

@@ -1,0 +1,44 @@
+// A scattering model: the radiant intensity per solid angle of the scattered
+// light, as a function of the scattered direction in the ray frame, for light
+// incident at one node of the grid.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "korvalin/tables/builder/IncidenceNode.h"
+
+namespace korvalin::tables {
+
+class ScatterModel {
+ public:
+  virtual ~ScatterModel() = default;
+
+  // Intensity toward the direction at `angles`, up to a constant factor; never negative.
+  virtual double Intensity(const IncidenceNode& node, const ModelAngles& angles) const = 0;
+
+  // The polar angle (degrees from the incident ray) beyond which the intensity
+  // is zero; 180 where the intensity has no such end.
+  virtual double SupportEnd(const IncidenceNode& node) const = 0;
+
+  // The narrowest angular feature of the intensity, in degrees, which the
+  // sampling of the model must resolve.
+  virtual double FeatureWidth(const IncidenceNode& node) const = 0;
+
+  // False when the intensity depends on the polar angle G alone.
+  virtual bool DependsOnAzimuth() const = 0;
+
+  // True when the intensity, in the ray frame, is the same at every node.
+  virtual bool SameForEveryNode() const = 0;
+};
+
+// A model built from its options, or the message that says which option is
+// wrong; with a model, what its maker should know about the data it came from.
+struct ModelOrError {
+  std::unique_ptr<ScatterModel> model;
+  std::string error;
+  std::vector<std::string> warnings = {};
+};
+
+}  // namespace korvalin::tables

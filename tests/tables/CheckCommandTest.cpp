@@ -84,7 +84,7 @@ std::vector<DefectCase> DefectCases() {
 
 TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
   const auto made = MakeGaussianModel(10.0);
-  const Tables sound = BuildScatterTableSet(*made.model).tables;
+  const Tables sound = BuildScatterTableSet(*made.model, TableEntries::LeastLoss).tables;
   for (const auto& defect : DefectCases()) {
     SCOPED_TRACE(defect.name);
     const testing::TemporaryDirectory directory;

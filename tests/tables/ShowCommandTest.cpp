@@ -20,7 +20,7 @@ namespace {
 
 std::vector<ScatterTable> BuildSet(const ModelOrError& made) {
   EXPECT_TRUE(made.model) << made.error;
-  return BuildScatterTableSet(*made.model).tables;
+  return BuildScatterTableSet(*made.model, TableEntries::Quantiles).tables;
 }
 
 // Integrals over solid angle of the density a table describes (midpoint

@@ -36,7 +36,7 @@ namespace {
 
 std::vector<ScatterTable> BuiltSet(const tables::ModelOrError& model) {
   if (!model.model) throw std::runtime_error("no such model");
-  return tables::BuildScatterTableSet(*model.model).tables;
+  return tables::BuildScatterTableSet(*model.model, tables::TableEntries::LeastLoss).tables;
 }
 
 }  // namespace

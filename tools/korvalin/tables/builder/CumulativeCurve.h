@@ -23,4 +23,23 @@ double TotalOfCurve(const CumulativeCurve& curve);
 // and in between the root of the quadratic integral within one linear piece.
 double QuantileOfCurve(const CumulativeCurve& curve, double mass);
 
+// The integral of the density from the first knot to x: 0 before the first
+// knot, the total after the last, exact (quadratic) within a piece.
+double CumulativeAt(const CumulativeCurve& curve, double x);
+
+// The density at x, linear between knots and 0 outside them.
+double DensityAt(const CumulativeCurve& curve, double x);
+
+// The distance s into a piece of width h, density d0 at its start and d1 at
+// its end, at which the integral from the start reaches r (clamped to [0, h]).
+double DistanceToMass(double h, double d0, double d1, double r);
+
+// The curve cut at x: its knots below x and x itself (unchanged when x lies
+// beyond the last knot).
+CumulativeCurve CurveBelow(const CumulativeCurve& curve, double x);
+
+// The curve with its density and integral divided by its total, so that the
+// integral ends at 1.
+CumulativeCurve NormalisedCurve(CumulativeCurve curve);
+
 }  // namespace korvalin::tables

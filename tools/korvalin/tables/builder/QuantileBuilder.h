@@ -1,6 +1,6 @@
-// Turns a model into scatter tables: the polar quantiles of its intensity
+// Turns a model into scatter tables: the polar entries from its intensity
 // integrated over solid angle, and for each whole-degree ring the azimuth
-// quantiles of the intensity over that ring.
+// entries from the intensity over that ring.
 #pragma once
 
 #include <string>
@@ -25,9 +25,16 @@ struct NodeBuild {
   std::string error;
 };
 
-// Fills `table` with the quantiles of `model` at `node`. Probability beyond
-// 86 degrees is cut and the rest renormalised.
-NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node, ScatterTable& table);
+// How the entries of a table are chosen. Quantiles: every entry the exact
+// quantile of the model at its probability, P[j] at j/100 and each azimuth
+// row's entry c at c/360 from alpha = 0. LeastLoss: the entries that bring
+// what the library draws closest to the model (PolarFit.h, AzimuthRows.h).
+enum class TableEntries { LeastLoss, Quantiles };
+
+// Fills `table` from `model` at `node`. Probability beyond 86 degrees is cut
+// and the rest renormalised.
+NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
+                            TableEntries entries, ScatterTable& table);
 
 // All 35 tables in TableRow order, with the fraction cut at each node, or the
 // errors of the nodes that could not be built.
@@ -37,6 +44,7 @@ struct TableSetBuild {
   std::vector<std::string> errors;
 };
 
-TableSetBuild BuildScatterTableSet(const ScatterModel& model);
+TableSetBuild BuildScatterTableSet(const ScatterModel& model,
+                                   TableEntries entries = TableEntries::LeastLoss);
 
 }  // namespace korvalin::tables

@@ -1,0 +1,92 @@
+#include "korvalin/fidelity/TargetScatter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/TurnAngles.h"
+#include "korvalin/expected/DrawEnumeration.h"
+#include "korvalin/fidelity/CellIntegration.h"
+#include "korvalin/tables/builder/ModelSampling.h"
+
+namespace korvalin::fidelity {
+namespace {
+
+using tables::CumulativeCurve;
+using tables::IncidenceNode;
+using tables::ModelAngles;
+using tables::ScatterModel;
+
+// Azimuths of the trapezoid rule over each ring of the density of G: exact to
+// rounding for a smooth periodic intensity, within 1/1440 of a ring the
+// horizon cuts.
+constexpr int RingAzimuths = 1440;
+
+// sin G / G with G in radians, 1 at G = 0: the solid angle per unit area of
+// the projected angles.
+double SolidAnglePerArea(double polar) {
+  const double radians = polar * Deg;
+  return radians > 0.0 ? std::sin(radians) / radians : 1.0;
+}
+
+// The intensity carried at projected angles (x, y), per unit area of them.
+double ProjectedIntensity(const ScatterModel& model, const IncidenceNode& node, double x, double y) {
+  const double polar = std::hypot(x, y);
+  const double azimuth = std::atan2(y, x) * InverseDeg;
+  const double sinAzimuth = polar > 0.0 ? y / polar : 0.0;
+  const double cosAzimuth = polar > 0.0 ? x / polar : 1.0;
+  const ModelAngles angles{polar,        azimuth < 0.0 ? azimuth + FullTurn : azimuth,
+                           std::sin(polar * Deg), std::cos(polar * Deg), sinAzimuth, cosAzimuth};
+  return CarriedIntensity(model, node, angles) * SolidAnglePerArea(polar);
+}
+
+// The density of G at one polar angle: sin G times the intensity carried
+// around the ring, by the trapezoid rule.
+double RingIntegral(const ScatterModel& model, const IncidenceNode& node, double polar) {
+  const double sinPolar = std::sin(polar * Deg);
+  const double cosPolar = std::cos(polar * Deg);
+  const double step = FullTurn / RingAzimuths;
+  double sum = 0.0;
+  for (int m = 0; m < RingAzimuths; ++m) {
+    const double azimuth = m * step;
+    const ModelAngles angles{polar, azimuth, sinPolar, cosPolar, std::sin(azimuth * Deg),
+                             std::cos(azimuth * Deg)};
+    sum += CarriedIntensity(model, node, angles);
+  }
+  return sum * step * sinPolar;
+}
+
+// The density of G on the builder's polar knots up to 86 degrees.
+CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node, int workers) {
+  std::vector<double> knots = tables::PolarKnots(tables::NodeSamplingOf(model, node));
+  knots.erase(std::upper_bound(knots.begin(), knots.end(), PolarAngleLimit), knots.end());
+  if (knots.back() < PolarAngleLimit && model.SupportEnd(node) > knots.back())
+    knots.push_back(PolarAngleLimit);
+  std::vector<double> density(knots.size(), 0.0);
+  trace::ForEachOnThreads(knots.size(), workers,
+                          [&](int, std::size_t k) { density[k] = RingIntegral(model, node, knots[k]); });
+  return tables::CumulativeOfLinearDensity(std::move(knots), std::move(density));
+}
+
+}  // namespace
+
+double CarriedIntensity(const ScatterModel& model, const IncidenceNode& node, const ModelAngles& angles) {
+  if (!(angles.polar < PolarAngleLimit)) return 0.0;
+  if (tables::ScatteredDirection(node, angles).n < 0.0) return 0.0;
+  return model.Intensity(node, angles);
+}
+
+TargetScatter TargetScatterAt(const ScatterModel& model, const IncidenceNode& node, int workers) {
+  TargetScatter target{IntegrateOverCells([&](double x, double y) {
+                         return ProjectedIntensity(model, node, x, y);
+                       }, workers),
+                       PolarCurve(model, node, workers)};
+  double total = 0.0;
+  for (const double cell : target.cells) total += cell;
+  if (!(total > 0.0) || !(tables::TotalOfCurve(target.polar) > 0.0)) return target;
+  for (double& cell : target.cells) cell /= total;
+  target.polar = tables::NormalisedCurve(std::move(target.polar));
+  return target;
+}
+
+}  // namespace korvalin::fidelity

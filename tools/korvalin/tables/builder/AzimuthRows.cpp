@@ -1,0 +1,181 @@
+#include "korvalin/tables/builder/AzimuthRows.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include "common/TurnAngles.h"
+
+namespace korvalin::tables {
+namespace {
+
+constexpr int LastEntry = AzimuthQuantileCount - 1;
+
+// Fractions of the ring's peak density below which a lobe-edge row reads the
+// density as 0, each giving one candidate row; 0 reads only true zeros so.
+constexpr double EmptyFractions[] = {1e-1, 3e-2, 1e-2, 3e-3, 1e-3, 1e-4, 1e-5, 1e-6, 0.0};
+
+// A density over a full turn on knots 0, 360/n, ... 360, the last repeating the first.
+struct Ring {
+  std::vector<double> knots;
+  std::vector<double> density;
+};
+
+// Entry c at cumulative probability c/360 of a ring curve, which may start anywhere.
+void FillQuantiles(const CumulativeCurve& ring, AzimuthRow& row) {
+  const double total = TotalOfCurve(ring);
+  for (int c = 0; c <= LastEntry; ++c) {
+    const double mass = c == LastEntry ? total : total * c / LastEntry;
+    row[c] = static_cast<float>(QuantileOfCurve(ring, mass));
+  }
+}
+
+// The knots of the longest run of zero density, cyclically: its last knot,
+// or -1 where no knot is zero or every knot is.
+int EndOfLongestEmptyArc(const std::vector<double>& density, int turn) {
+  int best = -1;
+  int bestLength = 0;
+  for (int start = 0; start < turn; ++start) {
+    // Only runs that begin after a knot with density, so each is measured once.
+    if (density[start] != 0.0 || density[(start + turn - 1) % turn] == 0.0) continue;
+    int length = 0;
+    while (length < turn && density[(start + length) % turn] == 0.0) ++length;
+    if (length > bestLength) bestLength = length, best = (start + length - 1) % turn;
+  }
+  return best;
+}
+
+// The ring with its density read as 0 below `fraction` of its peak, turned to
+// start at the last knot of its longest empty arc and shifted by a turn where
+// that brings the start into [-180, 180); empty when no arc is empty.
+std::optional<CumulativeCurve> RingFromLobeEdge(const CumulativeCurve& ring, double fraction) {
+  const int turn = static_cast<int>(ring.knots.size()) - 1;
+  const double peak = *std::max_element(ring.density.begin(), ring.density.end());
+  std::vector<double> floored(ring.density.begin(), ring.density.end() - 1);
+  for (double& d : floored)
+    if (!(d > fraction * peak)) d = 0.0;
+  const int edge = EndOfLongestEmptyArc(floored, turn);
+  if (edge < 0) return std::nullopt;
+  const double shift = ring.knots[edge] >= 0.5 * FullTurn ? -FullTurn : 0.0;
+  std::vector<double> knots;
+  std::vector<double> density;
+  for (int m = 0; m <= turn; ++m) {
+    knots.push_back(ring.knots[edge] + FullTurn * m / turn + shift);
+    density.push_back(floored[(edge + m) % turn]);
+  }
+  return CumulativeOfLinearDensity(std::move(knots), std::move(density));
+}
+
+// Quarter degrees of azimuth over a full turn: the finest arcs of the loss.
+constexpr int AzimuthCells = 1440;
+constexpr double AzimuthCellWidth = FullTurn / AzimuthCells;
+
+// The probability a row draws below azimuth a (u1 taken as continuous), for
+// increasing a from a running position in the row.
+struct RowCumulative {
+  const AzimuthRow& row;
+  int c = 0;
+
+  double At(double a) {
+    if (!(a > row[0])) return 0.0;
+    if (!(a < row[LastEntry])) return 1.0;
+    while (c + 1 < LastEntry && !(a < row[c + 1])) ++c;
+    const double low = row[c];
+    const double high = row[c + 1];
+    const double within = high > low ? std::clamp((a - low) / (high - low), 0.0, 1.0) : 1.0;
+    return (c + within) / LastEntry;
+  }
+};
+
+// The probability a row puts on each quarter degree of directions: every turn
+// of the row's range adds what lands there.
+std::vector<double> RowCells(const AzimuthRow& row) {
+  std::vector<double> cells(AzimuthCells, 0.0);
+  const double firstTurn = std::floor(row[0] / FullTurn);
+  const double lastTurn = std::floor(row[LastEntry] / FullTurn);
+  for (double turn = firstTurn; turn <= lastTurn; turn += 1.0) {
+    RowCumulative cumulative{row};
+    double below = cumulative.At(FullTurn * turn);
+    for (int q = 0; q < AzimuthCells; ++q) {
+      const double above = cumulative.At(FullTurn * turn + (q + 1) * AzimuthCellWidth);
+      cells[q] += above - below;
+      below = above;
+    }
+  }
+  return cells;
+}
+
+// Quarter-degree cells per arc at polar angle G: the arc a projected cell
+// spans there, as a divisor of the turn's cells.
+int CellsPerArc(double polar) {
+  const double arc = ProjectedCellWidth / std::max(polar, ProjectedCellWidth) * InverseDeg;
+  int cells = std::max(1, static_cast<int>(arc / AzimuthCellWidth));
+  while (AzimuthCells % cells != 0) --cells;
+  return cells;
+}
+
+}  // namespace
+
+void FillUniformAzimuthRow(AzimuthRow& row) {
+  for (int c = 0; c <= LastEntry; ++c) row[c] = static_cast<float>(c);
+}
+
+void FillQuantileAzimuthRow(const CumulativeCurve& ring, AzimuthRow& row) { FillQuantiles(ring, row); }
+
+RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
+                      const std::vector<std::vector<double>>& sliceDensities, double ringStart) {
+  RingSlicing slicing;
+  double total = 0.0;
+  for (std::size_t s = 0; s < sliceDensities.size(); ++s) {
+    const CumulativeCurve slice = CumulativeOfLinearDensity(azimuthKnots, sliceDensities[s]);
+    std::vector<double> cells(AzimuthCells, 0.0);
+    double below = 0.0;
+    for (int q = 0; q < AzimuthCells; ++q) {
+      const double above = CumulativeAt(slice, (q + 1) * AzimuthCellWidth);
+      cells[q] = above - below;
+      below = above;
+    }
+    total += below;
+    slicing.polar.push_back(ringStart + (s + 0.5) / sliceDensities.size());
+    slicing.azimuthCells.push_back(std::move(cells));
+  }
+  if (total > 0.0)
+    for (auto& cells : slicing.azimuthCells)
+      for (double& cell : cells) cell /= total;
+  return slicing;
+}
+
+double RowLoss(const AzimuthRow& row, const RingSlicing& slices) {
+  const std::vector<double> drawn = RowCells(row);
+  double sum = 0.0;
+  for (std::size_t s = 0; s < slices.polar.size(); ++s) {
+    const std::vector<double>& target = slices.azimuthCells[s];
+    double share = 0.0;
+    for (const double cell : target) share += cell;
+    const int perArc = CellsPerArc(slices.polar[s]);
+    for (int q = 0; q < AzimuthCells; q += perArc) {
+      double difference = 0.0;
+      for (int k = q; k < q + perArc; ++k) difference += share * drawn[k] - target[k];
+      sum += std::fabs(difference);
+    }
+  }
+  return 0.5 * sum;
+}
+
+void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices, AzimuthRow& row) {
+  FillQuantiles(ring, row);
+  double least = RowLoss(row, slices);
+  AzimuthRow candidate;
+  for (const double fraction : EmptyFractions) {
+    const auto turned = RingFromLobeEdge(ring, fraction);
+    if (!turned || !(TotalOfCurve(*turned) > 0.0)) continue;
+    FillQuantiles(*turned, candidate);
+    const double distance = RowLoss(candidate, slices);
+    if (distance < least) {
+      least = distance;
+      std::copy(candidate, candidate + AzimuthQuantileCount, row);
+    }
+  }
+}
+
+}  // namespace korvalin::tables

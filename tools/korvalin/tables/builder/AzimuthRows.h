@@ -1,0 +1,53 @@
+// The azimuth rows of a table. Within a row the library spreads each 1/360 of
+// the probability evenly between two entries, so a row whose entries are the
+// exact quantiles from alpha = 0 puts 1/360 into every nearly empty arc that a
+// knot falls into or a step bridges: four steps for the two empty arcs of an
+// elongated spot. A row may instead start at the edge of a lobe, with entries
+// below 0 or past 360 (the library takes the sine and cosine of them), and end
+// at the far edge of the last lobe, so the emptiest arc is never drawn and
+// each other empty arc is bridged by one step.
+#pragma once
+
+#include <vector>
+
+#include "common/ProjectedGrid.h"
+#include "common/ProjectedGrid.h"
+#include "korvalin/tables/builder/CumulativeCurve.h"
+#include "tables/ScatterTable.h"
+
+namespace korvalin::tables {
+
+using AzimuthRow = float[AzimuthQuantileCount];
+
+// The identity row alpha = c: the azimuth of a distribution uniform over the ring.
+void FillUniformAzimuthRow(AzimuthRow& row);
+
+// Entry c: the azimuth at cumulative probability c/360 over the ring, from
+// alpha = 0 (a density over one full turn, its last knot repeating the first).
+void FillQuantileAzimuthRow(const CumulativeCurve& ring, AzimuthRow& row);
+
+// A ring's light in slices of G, each the width of a projected cell of the
+// fidelity report: per slice its mean polar angle and its probability in
+// each quarter degree of azimuth, as shares of the whole ring's light.
+struct RingSlicing {
+  std::vector<double> polar;
+  std::vector<std::vector<double>> azimuthCells;
+};
+
+// The slices of a ring from their azimuth densities (on `azimuthKnots`, over
+// one full turn) and the polar angle where the ring starts.
+RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
+                      const std::vector<std::vector<double>>& sliceDensities, double ringStart);
+
+// The loss of a row against its ring: the total variation distance, summed
+// over the slices, between the light the row spreads over each slice (in the
+// slice's share) and the slice's own, over arcs as wide as a projected cell is
+// at the slice's polar angle.
+double RowLoss(const AzimuthRow& row, const RingSlicing& slices);
+
+// The row, among the quantile row from alpha = 0 and rows that start at the
+// edge of a lobe (the ring's density read as 0 below each of a few fractions
+// of its peak), with the least loss against the ring's slices.
+void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices, AzimuthRow& row);
+
+}  // namespace korvalin::tables

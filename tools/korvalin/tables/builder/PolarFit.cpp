@@ -1,0 +1,137 @@
+#include "korvalin/tables/builder/PolarFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace korvalin::tables {
+namespace {
+
+constexpr int LastEntry = PolarQuantileCount - 1;
+constexpr double EntryStep = 1.0 / LastEntry;  // the probability between two entries
+
+// The target's cumulative probability on an even grid of G, read once and then
+// at every step of the fit.
+constexpr double GridStep = 0.005;  // degrees
+// Golden-section steps for one entry: they narrow its interval 10^8 times.
+constexpr int GoldenSteps = 40;
+const double GoldenRatio = (std::sqrt(5.0) - 1.0) / 2.0;
+// The fit stops when a sweep moves no entry by more than this, degrees.
+constexpr double SettledMove = 1e-7;
+constexpr int MaxSweeps = 200;
+
+struct TargetGrid {
+  const CumulativeCurve& curve;
+  std::vector<double> cumulative;  // at i GridStep
+};
+
+TargetGrid GridOf(const CumulativeCurve& target) {
+  TargetGrid grid{target, {}};
+  const int points = static_cast<int>(std::ceil(target.knots.back() / GridStep)) + 1;
+  for (int i = 0; i < points; ++i) grid.cumulative.push_back(CumulativeAt(target, i * GridStep));
+  return grid;
+}
+
+// The area between |d| and the axis over a step of width w from d0 to d1,
+// linear in between: split where d crosses zero.
+double AbsoluteTrapezoid(double d0, double d1, double w) {
+  if (d0 * d1 >= 0.0) return 0.5 * (std::fabs(d0) + std::fabs(d1)) * w;
+  const double t = d0 / (d0 - d1);
+  return 0.5 * (std::fabs(d0) * t + std::fabs(d1) * (1.0 - t)) * w;
+}
+
+// The integral of |F_tables - F_target| over [low, high], on the grid points within.
+double DistanceOver(const double (&p)[PolarQuantileCount], const TargetGrid& grid, double low,
+                    double high) {
+  if (!(high > low)) return 0.0;
+  const auto difference = [&](double g, double target) { return DrawnPolarCumulative(p, g) - target; };
+  double previousG = low;
+  double previous = difference(low, CumulativeAt(grid.curve, low));
+  double sum = 0.0;
+  const int last = static_cast<int>(grid.cumulative.size()) - 1;
+  for (int i = static_cast<int>(std::floor(low / GridStep)) + 1; i <= last && i * GridStep < high; ++i) {
+    const double g = i * GridStep;
+    const double d = difference(g, grid.cumulative[i]);
+    sum += AbsoluteTrapezoid(previous, d, g - previousG);
+    previousG = g;
+    previous = d;
+  }
+  return sum + AbsoluteTrapezoid(previous, difference(high, CumulativeAt(grid.curve, high)), high - previousG);
+}
+
+// The range of G over which F_tables depends on entry j, and the values entry j may take.
+struct EntryReach {
+  double low, high;        // of G
+  double lowest, highest;  // of the entry
+};
+
+EntryReach ReachOf(const double (&p)[PolarQuantileCount], int j, double end, double largest) {
+  if (j == LastEntry) return {p[j - 1], end, p[j - 1], std::min(end, largest)};
+  if (j == 1) return {0.0, p[2], 0.0, p[2]};
+  return {p[j - 1], p[j + 1], p[j - 1], p[j + 1]};
+}
+
+// Moves entry j to where the distance over its reach is least (a golden-section
+// search: the distance is convex in each entry); the distance of the move.
+double SettleEntry(double (&p)[PolarQuantileCount], int j, const TargetGrid& grid, double largest) {
+  const EntryReach reach = ReachOf(p, j, grid.curve.knots.back(), largest);
+  if (!(reach.highest > reach.lowest)) return 0.0;
+  const double before = p[j];
+  const auto distanceAt = [&](double value) {
+    p[j] = value;
+    return DistanceOver(p, grid, reach.low, reach.high);
+  };
+  double a = reach.lowest;
+  double b = reach.highest;
+  double x1 = b - GoldenRatio * (b - a);
+  double x2 = a + GoldenRatio * (b - a);
+  double f1 = distanceAt(x1);
+  double f2 = distanceAt(x2);
+  for (int step = 0; step < GoldenSteps; ++step) {
+    if (f1 <= f2) {
+      b = x2, x2 = x1, f2 = f1;
+      x1 = b - GoldenRatio * (b - a);
+      f1 = distanceAt(x1);
+    } else {
+      a = x1, x1 = x2, f1 = f2;
+      x2 = a + GoldenRatio * (b - a);
+      f2 = distanceAt(x2);
+    }
+  }
+  const double found = f1 <= f2 ? x1 : x2;
+  // Keep the entry where it was unless the search found a shorter distance.
+  p[j] = distanceAt(before) <= std::min(f1, f2) ? before : found;
+  return std::fabs(p[j] - before);
+}
+
+}  // namespace
+
+double DrawnPolarCumulative(const double (&p)[PolarQuantileCount], double polar) {
+  if (!(polar > 0.0)) return 0.0;
+  if (!(polar < p[LastEntry])) return 1.0;
+  if (polar < p[1]) {
+    const double s = std::sin(0.5 * p[1] * Deg);
+    const double h = std::sin(0.5 * polar * Deg);
+    return EntryStep * (h * h) / (s * s);
+  }
+  const int j = static_cast<int>(std::upper_bound(p + 1, p + LastEntry + 1, polar) - p) - 1;
+  return EntryStep * (j + (polar - p[j]) / (p[j + 1] - p[j]));
+}
+
+double PolarWasserstein(const double (&quantiles)[PolarQuantileCount], const CumulativeCurve& target) {
+  const TargetGrid grid = GridOf(target);
+  const double end = std::max(target.knots.back(), quantiles[LastEntry]);
+  return DistanceOver(quantiles, grid, 0.0, end);
+}
+
+void FitPolarEntries(const CumulativeCurve& target, double largest,
+                     double (&quantiles)[PolarQuantileCount]) {
+  const TargetGrid grid = GridOf(target);
+  for (int sweep = 0; sweep < MaxSweeps; ++sweep) {
+    double moved = 0.0;
+    for (int j = 1; j <= LastEntry; ++j) moved = std::max(moved, SettleEntry(quantiles, j, grid, largest));
+    if (moved < SettledMove) break;
+  }
+}
+
+}  // namespace korvalin::tables

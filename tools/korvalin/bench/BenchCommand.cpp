@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "ScatterLibrary.h"
+#include "common/ToolLimits.h"
 #include "common/TableSetFiles.h"
 #include "base/ScatterConstants.h"
 #include "korvalin/bench/BenchRounds.h"
@@ -19,9 +20,7 @@
 namespace korvalin::bench {
 namespace {
 
-constexpr int ExitBadInput = 1;
 constexpr int DefaultThreads = 8;
-constexpr int MaxThreads = 256;
 constexpr int DefaultRounds = 15;
 constexpr int MinRounds = 3;
 constexpr int MaxRounds = 1000;
@@ -143,7 +142,7 @@ void AddBenchCommand(CLI::App& app, int& status) {
       "--tables", options->tables,
       "Time with this table set (default: the mix's own, written to a temporary folder)");
   bench->add_option("--threads", options->settings.threads, "Threads of the scaling passes")
-      ->check(CLI::Range(1, MaxThreads))
+      ->check(CLI::Range(1, korvalin::MaxThreads))
       ->capture_default_str();
   bench->add_option("--rounds", options->settings.rounds, "Rounds; every figure is their median")
       ->check(CLI::Range(MinRounds, MaxRounds))

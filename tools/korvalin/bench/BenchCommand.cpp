@@ -43,8 +43,8 @@ void ReportError(const std::string& message) { fmt::print(stderr, "korvalin benc
 // Why the library cannot be given this table set, or nothing.
 std::optional<std::string> TableSetProblem(const std::string& directory) {
   if (directory.empty()) return "--tables is empty: give the folder that holds QVX";
-  const auto tables = trace::ReadTableSet(directory);
-  if (const auto* message = std::get_if<std::string>(&tables)) return *message;
+  const auto tables = ReadTableSet(directory);
+  if (!tables) return tables.error();
   return std::nullopt;
 }
 

@@ -120,8 +120,8 @@ int RunTrace(const TraceOptions& options) {
   const auto incidences = ParseIncidences(options);
   if (!incidences) return ExitBadInput;
   const auto tables = ReadTableSet(options.tables);
-  if (const auto* message = std::get_if<std::string>(&tables)) {
-    ReportError(*message);
+  if (!tables) {
+    ReportError(tables.error());
     return ExitBadInput;
   }
   const auto library = OpenScatterLibrary(options.library);
@@ -144,7 +144,7 @@ int RunTrace(const TraceOptions& options) {
                     incidenceCount, settings.significance});
   std::vector<IncidenceResult> results;
   try {
-    results = TraceAll(settings, std::get<std::vector<ScatterTable>>(tables), *incidences);
+    results = TraceAll(settings, *tables, *incidences);
   } catch (const std::bad_alloc&) {
     ReportError(fmt::format("not enough memory for the histograms of {} threads; use fewer",
                             options.threads));

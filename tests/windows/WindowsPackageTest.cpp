@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 const std::string PackageFolder = std::string("korvalin-") + KORVALIN_VERSION + "-win64";
 
 // The verdict of a trace that passes, as the quick start quotes it.
-const std::string TracePassed = "passed: every incidence tested fits its tables";
+constexpr const char* TracePassed = "passed: every incidence tested fits its tables";
 
 class UnpackedPackage : public ::testing::Test {
  protected:

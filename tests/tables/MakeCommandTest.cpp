@@ -69,33 +69,42 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
   const testing::TemporaryDirectory directory;
   const std::string csv = WriteMeasuredCsv(directory.path() + "/measured.csv");
   const std::string profile = WriteProfileCsv(directory.path() + "/profile.csv");
-  for (const auto& arguments : ModelCases(csv, profile)) {
-    SCOPED_TRACE(arguments);
-    const std::string out = directory.path() + "/set";
-    std::filesystem::remove_all(out);
-    const auto run = RunKorvalinShell(fmt::format("tables make {} --out '{}'", arguments, out));
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
+  // Both ways of choosing entries: the default, and the exact quantiles.
+  struct Entries {
+    const char* option;
+    TableEntries entries;
+  };
+  for (const Entries kind : {Entries{"", TableEntries::LeastLoss},
+                             Entries{"--entries quantiles", TableEntries::Quantiles}}) {
+    for (const auto& arguments : ModelCases(csv, profile)) {
+      SCOPED_TRACE(arguments + " " + kind.option);
+      const std::string out = directory.path() + "/set";
+      std::filesystem::remove_all(out);
+      const auto run =
+          RunKorvalinShell(fmt::format("tables make {} {} --out '{}'", arguments, kind.option, out));
+      ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-    // Bit for bit the tables built in this process.
-    const auto made = ModelOfChoice(ChoiceOf(arguments));
-    ASSERT_TRUE(made.model) << made.error;
-    const TableSetBuild build = BuildScatterTableSet(*made.model);
-    const TableSetReading reading = ReadTableSetWithDiagnostics(out);
-    EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
-    for (int row = 0; row < TableCount; ++row)
-      ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0) << row;
+      // Bit for bit the tables built in this process.
+      const auto made = ModelOfChoice(ChoiceOf(arguments));
+      ASSERT_TRUE(made.model) << made.error;
+      const TableSetBuild build = BuildScatterTableSet(*made.model, kind.entries);
+      const TableSetReading reading = ReadTableSetWithDiagnostics(out);
+      EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
+      for (int row = 0; row < TableCount; ++row)
+        ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0) << row;
 
-    const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
-    EXPECT_EQ(check.exitStatus, 0) << check.out;
-    EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
+      const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
+      EXPECT_EQ(check.exitStatus, 0) << check.out;
+      EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
 
-    // The library loads the set and scatters with it at every polar node.
-    const testing::LibraryInstance library;
-    testing::HostDataArray data;
-    data.SetDirectory(out);
-    for (const double theta : {0.0, 7.0, 19.0}) {
-      data.SetIncident(testing::DirectionFromAngles(theta, 40.0));
-      EXPECT_EQ(library.Scatter(data.data()), ResultSuccess) << theta;
+      // The library loads the set and scatters with it at every polar node.
+      const testing::LibraryInstance library;
+      testing::HostDataArray data;
+      data.SetDirectory(out);
+      for (const double theta : {0.0, 7.0, 19.0}) {
+        data.SetIncident(testing::DirectionFromAngles(theta, 40.0));
+        EXPECT_EQ(library.Scatter(data.data()), ResultSuccess) << theta;
+      }
     }
   }
 }

@@ -143,6 +143,61 @@ void DrawText(cairo_t* cr, const std::string& text, double x, double y, double s
   cairo_show_text(cr, text.c_str());
 }
 
+namespace {
+
+constexpr char Ellipsis[] = "\u2026";
+
+// The byte offsets where UTF-8 characters start, and the text's length.
+std::vector<std::size_t> CharacterStarts(const std::string& text) {
+  std::vector<std::size_t> starts;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) starts.push_back(i);
+  starts.push_back(text.size());
+  return starts;
+}
+
+// The text with `cut` whole characters removed from its middle and an ellipsis in their place.
+std::string CutFromMiddle(const std::string& text, const std::vector<std::size_t>& starts, int cut) {
+  const int characters = static_cast<int>(starts.size()) - 1;
+  const int keptFront = (characters - cut) / 2;
+  const int keptBack = characters - cut - keptFront;
+  return text.substr(0, starts[keptFront]) + Ellipsis + text.substr(starts[characters - keptBack]);
+}
+
+}  // namespace
+
+double TextWidth(cairo_t* cr, const std::string& text, double size) {
+  cairo_set_font_size(cr, size);
+  cairo_text_extents_t extents;
+  cairo_text_extents(cr, text.c_str(), &extents);
+  return extents.x_advance;
+}
+
+FittedText FitText(cairo_t* cr, const std::string& text, double size, double width) {
+  const double natural = TextWidth(cr, text, size);
+  if (natural <= width) return {text, size};
+  const double shrunk = size * width / natural;
+  if (shrunk >= SmallestTitleSize && TextWidth(cr, text, shrunk) <= width) return {text, shrunk};
+  // The fewest characters cut that fit: the width falls as more are cut.
+  const std::vector<std::size_t> starts = CharacterStarts(text);
+  int low = 1;
+  int high = static_cast<int>(starts.size()) - 1;
+  while (low < high) {
+    const int cut = (low + high) / 2;
+    if (TextWidth(cr, CutFromMiddle(text, starts, cut), SmallestTitleSize) <= width)
+      high = cut;
+    else
+      low = cut + 1;
+  }
+  return {CutFromMiddle(text, starts, low), SmallestTitleSize};
+}
+
+void DrawTitle(cairo_t* cr, const std::string& text, double x, double y, double size, double width,
+               double alignY) {
+  const FittedText fitted = FitText(cr, text, size, width);
+  DrawText(cr, fitted.text, x, y, fitted.size, 0.5, alignY);
+}
+
 void DrawVerticalText(cairo_t* cr, const std::string& text, double x, double y, double size) {
   cairo_save(cr);
   cairo_translate(cr, x, y);

@@ -95,6 +95,29 @@ void DrawImage(cairo_t* cr, cairo_surface_t* image, const Box& box);
 void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size,
               double alignX = 0.0, double alignY = 0.0);
 
+// A text that fits a width: the text itself or with its middle replaced by an
+// ellipsis, and the size to draw it at.
+struct FittedText {
+  std::string text;
+  double size;
+};
+
+// Titles shrink to this size before they lose characters.
+constexpr double SmallestTitleSize = 9.0;
+
+// `text` at `size` if it fits within `width` pixels; else at the largest size
+// down to SmallestTitleSize that fits; else at that size with as few whole
+// characters as need be cut from its middle (a path keeps its start and its
+// file name).
+FittedText FitText(cairo_t* cr, const std::string& text, double size, double width);
+
+// The width in pixels of the text at `size`.
+double TextWidth(cairo_t* cr, const std::string& text, double size);
+
+// A title centred on x within `width` pixels, FitText's text; `alignY` as for DrawText.
+void DrawTitle(cairo_t* cr, const std::string& text, double x, double y, double size, double width,
+               double alignY = 0.0);
+
 // Text running upward, centred on (x, y).
 void DrawVerticalText(cairo_t* cr, const std::string& text, double x, double y, double size);
 

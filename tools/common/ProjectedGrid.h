@@ -1,7 +1,8 @@
-// Square cells over the projected angles (x, y) = (G cos alpha, G sin alpha)
-// of a scattered direction in the ray frame, degrees: a map of where the light
-// goes in which a round spot stays round and the area of a cell is the same
-// everywhere. The cells cover every direction a table can hold (G below 86).
+// Square cells over the projected angles of a scattered direction in the ray
+// frame, degrees: x = -G cos alpha toward +a and y = G sin alpha toward +b (as
+// `tables show` draws them), a map of where the light goes in which a round
+// spot stays round and the area of a cell is the same everywhere. The cells
+// cover every direction a table can hold (G below 86).
 #pragma once
 
 #include <vector>

@@ -63,6 +63,13 @@ std::vector<EntryFindings> PolarFindings(const double (&p)[PolarQuantileCount]) 
   return {notFinite, tooLarge, entryZero, negative, decreasing};
 }
 
+// The last entry of a row lies more than a full turn beyond its first: above
+// the float nearest to first + 360, the closest a row of exactly one turn can
+// end (from a start that is not a whole number, one turn on may round up).
+bool SpansMoreThanATurn(float first, float last) {
+  return last > static_cast<float>(static_cast<double>(first) + FullTurn);
+}
+
 // The diagnostics of the azimuth quantile rows.
 std::vector<EntryFindings> AzimuthFindings(
     const float (&z)[AzimuthRowCount][AzimuthQuantileCount]) {
@@ -76,8 +83,7 @@ std::vector<EntryFindings> AzimuthFindings(
       if (!std::isfinite(z[i][c])) notFinite.entries.push_back(AzimuthEntry(i, c, z[i][c]));
       if (c >= 1 && z[i][c] < z[i][c - 1]) decreasing.entries.push_back(AzimuthEntry(i, c, z[i][c]));
     }
-    const double span = static_cast<double>(z[i][last]) - z[i][0];
-    if (span > FullTurn)
+    if (SpansMoreThanATurn(z[i][0], z[i][last]))
       beyondTurn.entries.push_back(fmt::format("AzimuthQuantiles[{}] from {} to {}", i, z[i][0], z[i][last]));
   }
   return {notFinite, decreasing, beyondTurn};

@@ -5,6 +5,7 @@
 #include "KorvalinVersion.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
+#include "korvalin/fidelity/FidelityCommand.h"
 #include "korvalin/tables/commands/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int status = 0;
   AddTablesCommand(app, status);
+  korvalin::fidelity::AddFidelityCommand(*app.get_subcommand("tables"), status);
   AddTraceCommand(app, status);
   AddBenchCommand(app, status);
   try {

@@ -29,7 +29,7 @@ __attribute__((no_sanitize("thread"))) std::uint64_t CountStatesInCells(
   for (std::size_t i = first; i < last; ++i) {
     const std::uint32_t states = statesAt[PairOffset(multipliedFirst[i], second)];
     total += states;
-    const int column = ClampedIndexOf(polar * cosine[i]);
+    const int column = ClampedIndexOf(-polar * cosine[i]);
     const int cellRow = ClampedIndexOf(polar * sine[i]);
     cells[ProjectedCellOf(column, cellRow)] += static_cast<double>(states);
   }
@@ -39,9 +39,12 @@ __attribute__((no_sanitize("thread"))) std::uint64_t CountStatesInCells(
 }  // namespace
 
 ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayFrame& frame,
-                                           const Direction& normal, int workers) {
+                                           const Direction& normal, int workers, double fromPolar) {
   const SurfaceInFrame surface = SurfaceOf(frame, normal);
-  const std::vector<PolarDraw> draws = PolarDraws(table);
+  std::vector<PolarDraw> draws = PolarDraws(table);
+  draws.erase(std::remove_if(draws.begin(), draws.end(),
+                             [&](const PolarDraw& draw) { return draw.polar < fromPolar; }),
+              draws.end());
   const std::vector<RowAzimuths> rows = DrawUsedRows(table, draws, workers);
   const std::vector<std::uint32_t> successorStates = SuccessorStates();
   std::vector<double> perDraw(draws.size(), 0.0);
@@ -69,6 +72,19 @@ ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayF
   std::stable_sort(scatter.polar.begin(), scatter.polar.end(),
                    [](const PolarAtom& x, const PolarAtom& y) { return x.polar < y.polar; });
   return scatter;
+}
+
+void ReplaceDraws(ProjectedScatter& whole, const ProjectedScatter& replaced,
+                  const ProjectedScatter& part, double fromPolar) {
+  for (int c = 0; c < ProjectedCellCount; ++c) whole.cells[c] += part.cells[c] - replaced.cells[c];
+  whole.acceptedStates += part.acceptedStates - replaced.acceptedStates;
+  std::vector<PolarAtom> polar;
+  for (const PolarAtom& atom : whole.polar)
+    if (atom.polar < fromPolar) polar.push_back(atom);
+  polar.insert(polar.end(), part.polar.begin(), part.polar.end());
+  std::stable_sort(polar.begin(), polar.end(),
+                   [](const PolarAtom& x, const PolarAtom& y) { return x.polar < y.polar; });
+  whole.polar = std::move(polar);
 }
 
 }  // namespace korvalin::trace

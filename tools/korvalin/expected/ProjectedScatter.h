@@ -1,5 +1,5 @@
 // The distribution of the directions one table scatters at one node, exactly
-// as the library draws them, over the projected cells of (G cos alpha,
+// as the library draws them, over the projected cells (-G cos alpha,
 // G sin alpha), and the exact distribution of G: every pair of nonzero
 // deviates is enumerated as for the trace (NodeScatter.h), each counted with
 // the generator states that draw it.
@@ -26,9 +26,16 @@ struct ProjectedScatter {
   std::vector<PolarAtom> polar;  // by increasing G, atoms without states left out
 };
 
-// Enumerates the draws of `table` for an incident ray with frame `frame` on a
-// surface with normal `normal`, on `workers` threads.
+// Enumerates the draws of `table` whose G is at least `fromPolar` for an
+// incident ray with frame `frame` on a surface with normal `normal`, on
+// `workers` threads.
 ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayFrame& frame,
-                                           const Direction& normal, int workers);
+                                           const Direction& normal, int workers,
+                                           double fromPolar = 0.0);
+
+// `whole` with its draws from G = fromPolar on, enumerated apart as
+// `replaced`, replaced by `part`: the same draws under another surface.
+void ReplaceDraws(ProjectedScatter& whole, const ProjectedScatter& replaced,
+                  const ProjectedScatter& part, double fromPolar);
 
 }  // namespace korvalin::trace

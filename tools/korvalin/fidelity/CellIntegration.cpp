@@ -61,23 +61,39 @@ double NearestOf(int index) {
   return low > 0.0 ? low : high < 0.0 ? -high : 0.0;
 }
 
+// The distance from the ray to the farthest point of column or row i's span.
+double FarthestOf(int index) {
+  const double low = ProjectedCellStart(index);
+  return std::max(std::fabs(low), std::fabs(low + ProjectedCellWidth));
+}
+
 // The cell reaches within 86 degrees of the ray.
 bool ReachesTable(int column, int row) {
   return std::hypot(NearestOf(column), NearestOf(row)) < ProjectedExtent;
 }
 
+// The cell lies wholly within `radius` degrees of the ray.
+bool LiesWithin(int column, int row, double radius) {
+  return std::hypot(FarthestOf(column), FarthestOf(row)) <= radius;
+}
+
 }  // namespace
 
-ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers) {
+ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
+                                  const ProjectedCells* reuse, double reuseWithin) {
   const int side = ProjectedCellsPerSide;
   const double w = ProjectedCellWidth;
+  const auto reused = [&](int i, int j) { return reuse && LiesWithin(i, j, reuseWithin); };
   std::vector<CellEstimate> estimates(ProjectedCellCount, CellEstimate{0.0, 0.0});
   trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
     const int j = static_cast<int>(row);
-    for (int i = 0; i < side; ++i)
-      if (ReachesTable(i, j))
-        estimates[ProjectedCellOf(i, j)] =
-            EstimateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w);
+    for (int i = 0; i < side; ++i) {
+      const int cell = ProjectedCellOf(i, j);
+      if (reused(i, j))
+        estimates[cell] = {(*reuse)[cell], (*reuse)[cell]};
+      else if (ReachesTable(i, j))
+        estimates[cell] = EstimateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w);
+    }
   });
   double total = 0.0;
   for (const CellEstimate& estimate : estimates) total += estimate.fine;

@@ -21,7 +21,10 @@ constexpr double AbsoluteTolerance = 1e-11;
 constexpr int MaxSplits = 7;
 
 // The integral of `density` over every cell that reaches within 86 degrees of
-// the ray (the rest stay 0), the cells shared among `workers` threads.
-ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers);
+// the ray (the rest stay 0), the cells shared among `workers` threads. Cells
+// lying wholly within `reuseWithin` degrees of the ray are taken from `reuse`
+// instead, where it is given.
+ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
+                                  const ProjectedCells* reuse = nullptr, double reuseWithin = 0.0);
 
 }  // namespace korvalin::fidelity

@@ -70,11 +70,15 @@ double TotalVariation(const ProjectedCells& p, const ProjectedCells& q) {
   return 0.5 * sum;
 }
 
+double HaloLight(const ProjectedCells& light, const ProjectedCells& target) {
+  double sum = 0.0;
+  for (std::size_t c = 0; c < light.size(); ++c)
+    if (target[c] < HaloCellShare) sum += light[c];
+  return sum;
+}
+
 double ExcessHalo(const ProjectedCells& tables, const ProjectedCells& target) {
-  double excess = 0.0;
-  for (std::size_t c = 0; c < tables.size(); ++c)
-    if (target[c] < HaloCellShare) excess += tables[c] - target[c];
-  return excess;
+  return HaloLight(tables, target) - HaloLight(target, target);
 }
 
 double PolarKolmogorovSmirnov(const std::vector<PolarStep>& steps, const CumulativeCurve& target) {

@@ -1,18 +1,26 @@
 #include "korvalin/fidelity/NodeFidelity.h"
 
-#include "korvalin/expected/ProjectedScatter.h"
-
 namespace korvalin::fidelity {
 namespace {
 
-// The angle from the normal to the surface's plane.
-constexpr double Horizon = 90.0;
 const Direction NormalUp{0.0, 0.0, 1.0};
+const tables::IncidenceNode NormalIncidence = tables::IncidenceNodeOfNumber(TableNumberOfNode(1, 1));
 
 }  // namespace
 
-TablesScatter TablesScatterAt(const ScatterTable& table, const tables::IncidenceNode& node, int workers) {
-  const trace::ProjectedScatter states = trace::EnumerateProjectedScatter(table, node.frame, NormalUp, workers);
+trace::ProjectedScatter TableStatesAt(const ScatterTable& table, const tables::IncidenceNode& node,
+                                      int workers, const trace::ProjectedScatter* horizonFree) {
+  if (!horizonFree) return trace::EnumerateProjectedScatter(table, node.frame, NormalUp, workers);
+  const double reach = HorizonDistance(node);
+  trace::ProjectedScatter states = *horizonFree;
+  if (table.PolarQuantiles[PolarQuantileCount - 1] < reach) return states;
+  const auto free = trace::EnumerateProjectedScatter(table, NormalIncidence.frame, NormalUp, workers, reach);
+  const auto cut = trace::EnumerateProjectedScatter(table, node.frame, NormalUp, workers, reach);
+  trace::ReplaceDraws(states, free, cut, reach);
+  return states;
+}
+
+TablesScatter TablesScatterOf(const trace::ProjectedScatter& states) {
   TablesScatter scatter{EmptyProjectedCells(), {}};
   if (!(states.acceptedStates > 0.0)) return scatter;
   for (int c = 0; c < ProjectedCellCount; ++c) scatter.cells[c] = states.cells[c] / states.acceptedStates;
@@ -21,15 +29,10 @@ TablesScatter TablesScatterAt(const ScatterTable& table, const tables::Incidence
   return scatter;
 }
 
-bool DrawsAllAboveSurface(const ScatterTable& table, const tables::IncidenceNode& node) {
-  return node.theta + table.PolarQuantiles[PolarQuantileCount - 1] < Horizon;
-}
-
-bool HorizonBeyondTable(const tables::IncidenceNode& node) { return node.theta + PolarAngleLimit <= Horizon; }
-
 FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target, double lastEntry) {
   return FidelityFigures{TotalVariation(tables.cells, target.cells),
                          ExcessHalo(tables.cells, target.cells),
+                         HaloLight(tables.cells, target.cells),
                          PolarKolmogorovSmirnov(tables.polar, target.polar),
                          PolarWasserstein(tables.polar, target.polar),
                          FullWidthsOf(tables.cells),

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "korvalin/fidelity/FidelityFigures.h"
+#include "korvalin/expected/ProjectedScatter.h"
 #include "korvalin/fidelity/TargetScatter.h"
 #include "tables/ScatterTable.h"
 
@@ -17,17 +18,15 @@ struct TablesScatter {
   std::vector<PolarStep> polar;  // increasing G
 };
 
-// The tables' distribution at a node (surface normal +z), on `workers` threads;
-// empty when no draw leaves on the normal's side.
-TablesScatter TablesScatterAt(const ScatterTable& table, const tables::IncidenceNode& node, int workers);
+// The generator states of every draw of a table at a node (surface normal
+// +z), on `workers` threads. `horizonFree` may give the states of the same
+// table at normal incidence, where every draw leaves above the surface: only
+// the draws the horizon at `node` can reach are enumerated again.
+trace::ProjectedScatter TableStatesAt(const ScatterTable& table, const tables::IncidenceNode& node,
+                                      int workers, const trace::ProjectedScatter* horizonFree = nullptr);
 
-// True when no direction the table draws at the node can leave below the
-// surface, so that what it draws in the ray frame is the same at every such node.
-bool DrawsAllAboveSurface(const ScatterTable& table, const tables::IncidenceNode& node);
-
-// True when the surface cuts nothing a table can hold at the node (normal
-// incidence), so a model the same at every node gives the same target.
-bool HorizonBeyondTable(const tables::IncidenceNode& node);
+// The states as probabilities; empty when no draw leaves on the normal's side.
+TablesScatter TablesScatterOf(const trace::ProjectedScatter& states);
 
 // The figures between the tables' and the target's distributions; lastEntry is P[100].
 FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target, double lastEntry);

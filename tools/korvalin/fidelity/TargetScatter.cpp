@@ -17,6 +17,9 @@ using tables::IncidenceNode;
 using tables::ModelAngles;
 using tables::ScatterModel;
 
+// The angle from the normal to the surface's plane, degrees.
+constexpr double Horizon = 90.0;
+
 // Azimuths of the trapezoid rule over each ring of the density of G: exact to
 // rounding for a smooth periodic intensity, within 1/1440 of a ring the
 // horizon cuts.
@@ -29,12 +32,13 @@ double SolidAnglePerArea(double polar) {
   return radians > 0.0 ? std::sin(radians) / radians : 1.0;
 }
 
-// The intensity carried at projected angles (x, y), per unit area of them.
+// The intensity carried at projected angles (x, y) = (-G cos alpha, G sin alpha),
+// per unit area of them.
 double ProjectedIntensity(const ScatterModel& model, const IncidenceNode& node, double x, double y) {
   const double polar = std::hypot(x, y);
-  const double azimuth = std::atan2(y, x) * InverseDeg;
+  const double azimuth = std::atan2(y, -x) * InverseDeg;
   const double sinAzimuth = polar > 0.0 ? y / polar : 0.0;
-  const double cosAzimuth = polar > 0.0 ? x / polar : 1.0;
+  const double cosAzimuth = polar > 0.0 ? -x / polar : 1.0;
   const ModelAngles angles{polar,        azimuth < 0.0 ? azimuth + FullTurn : azimuth,
                            std::sin(polar * Deg), std::cos(polar * Deg), sinAzimuth, cosAzimuth};
   return CarriedIntensity(model, node, angles) * SolidAnglePerArea(polar);
@@ -56,15 +60,17 @@ double RingIntegral(const ScatterModel& model, const IncidenceNode& node, double
   return sum * step * sinPolar;
 }
 
-// The density of G on the builder's polar knots up to 86 degrees.
-CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node, int workers) {
+// The density of G on the builder's polar knots up to 86 degrees; knots
+// within `reuseWithin` of the ray taken from `reuse` (on the same knots).
+CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node, int workers,
+                           const CumulativeCurve* reuse, double reuseWithin) {
   std::vector<double> knots = tables::PolarKnots(tables::NodeSamplingOf(model, node));
   knots.erase(std::upper_bound(knots.begin(), knots.end(), PolarAngleLimit), knots.end());
-  if (knots.back() < PolarAngleLimit && model.SupportEnd(node) > knots.back())
-    knots.push_back(PolarAngleLimit);
+  if (reuse && reuse->knots != knots) reuse = nullptr;
   std::vector<double> density(knots.size(), 0.0);
-  trace::ForEachOnThreads(knots.size(), workers,
-                          [&](int, std::size_t k) { density[k] = RingIntegral(model, node, knots[k]); });
+  trace::ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
+    density[k] = reuse && knots[k] <= reuseWithin ? reuse->density[k] : RingIntegral(model, node, knots[k]);
+  });
   return tables::CumulativeOfLinearDensity(std::move(knots), std::move(density));
 }
 
@@ -76,17 +82,24 @@ double CarriedIntensity(const ScatterModel& model, const IncidenceNode& node, co
   return model.Intensity(node, angles);
 }
 
-TargetScatter TargetScatterAt(const ScatterModel& model, const IncidenceNode& node, int workers) {
-  TargetScatter target{IntegrateOverCells([&](double x, double y) {
-                         return ProjectedIntensity(model, node, x, y);
-                       }, workers),
-                       PolarCurve(model, node, workers)};
+double HorizonDistance(const IncidenceNode& node) { return Horizon - node.theta; }
+
+TargetScatter TargetIntegralsAt(const ScatterModel& model, const IncidenceNode& node, int workers,
+                                const TargetScatter* horizonFree) {
+  const double reach = HorizonDistance(node);
+  const auto density = [&](double x, double y) { return ProjectedIntensity(model, node, x, y); };
+  return TargetScatter{
+      IntegrateOverCells(density, workers, horizonFree ? &horizonFree->cells : nullptr, reach),
+      PolarCurve(model, node, workers, horizonFree ? &horizonFree->polar : nullptr, reach)};
+}
+
+TargetScatter NormalisedTarget(TargetScatter integrals) {
   double total = 0.0;
-  for (const double cell : target.cells) total += cell;
-  if (!(total > 0.0) || !(tables::TotalOfCurve(target.polar) > 0.0)) return target;
-  for (double& cell : target.cells) cell /= total;
-  target.polar = tables::NormalisedCurve(std::move(target.polar));
-  return target;
+  for (const double cell : integrals.cells) total += cell;
+  if (!(total > 0.0) || !(tables::TotalOfCurve(integrals.polar) > 0.0)) return integrals;
+  for (double& cell : integrals.cells) cell /= total;
+  integrals.polar = tables::NormalisedCurve(std::move(integrals.polar));
+  return integrals;
 }
 
 }  // namespace korvalin::fidelity

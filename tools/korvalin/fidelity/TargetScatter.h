@@ -12,9 +12,11 @@
 
 namespace korvalin::fidelity {
 
+// The target's light per projected cell and its density of G: as integrals of
+// the intensity, or normalised to probabilities (NormalisedTarget).
 struct TargetScatter {
-  ProjectedCells cells;  // probability per projected cell, summing to 1
-  tables::CumulativeCurve polar;  // density of G, its integral ending at 1
+  ProjectedCells cells;
+  tables::CumulativeCurve polar;
 };
 
 // The model's intensity toward a direction at the node, or 0 where no table
@@ -22,9 +24,19 @@ struct TargetScatter {
 double CarriedIntensity(const tables::ScatterModel& model, const tables::IncidenceNode& node,
                         const tables::ModelAngles& angles);
 
-// The target at a node, integrated on `workers` threads. Empty cells and an
-// empty curve when the model carries no light there.
-TargetScatter TargetScatterAt(const tables::ScatterModel& model, const tables::IncidenceNode& node,
-                              int workers);
+// The integrals of the target at a node, on `workers` threads. For a model
+// the same at every node, `horizonFree` may give its integrals at a node the
+// horizon does not cut (normal incidence): every cell and ring of G that the
+// horizon at `node` cannot reach is taken from it.
+TargetScatter TargetIntegralsAt(const tables::ScatterModel& model, const tables::IncidenceNode& node,
+                                int workers, const TargetScatter* horizonFree = nullptr);
+
+// The integrals as probabilities: cells summing to 1, a curve ending at 1;
+// unchanged where they hold no light.
+TargetScatter NormalisedTarget(TargetScatter integrals);
+
+// How far from the ray nothing leaves below the surface at the node: 90
+// degrees less the incidence angle.
+double HorizonDistance(const tables::IncidenceNode& node);
 
 }  // namespace korvalin::fidelity

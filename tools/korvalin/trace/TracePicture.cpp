@@ -14,6 +14,7 @@ namespace {
 
 constexpr double PictureWidth = 1200.0;
 constexpr double TitleHeight = 50.0;
+constexpr double TitleMargin = 10.0;  // between the title and either edge
 constexpr double RowHeight = 440.0;
 constexpr double PanelTop = 45.0;  // from the top of a row
 constexpr double PanelHeight = 340.0;
@@ -195,7 +196,7 @@ std::optional<std::string> WriteTracePicture(const std::string& path, const std:
   const Canvas canvas = WhiteCanvas(static_cast<int>(PictureWidth), static_cast<int>(height));
   cairo_t* cr = canvas.context.get();
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  DrawText(cr, title, PictureWidth / 2.0, 16.0, 17.0, 0.5, 0.0);
+  DrawTitle(cr, title, PictureWidth / 2.0, 16.0, 17.0, PictureWidth - 2.0 * TitleMargin);
   const double extent = CommonExtent(results);
   for (std::size_t i = 0; i < results.size(); ++i)
     DrawRow(cr, results[i], extent, TitleHeight + RowHeight * i);

@@ -44,7 +44,6 @@ struct TableSetBuild {
   std::vector<std::string> errors;
 };
 
-TableSetBuild BuildScatterTableSet(const ScatterModel& model,
-                                   TableEntries entries = TableEntries::LeastLoss);
+TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entries);
 
 }  // namespace korvalin::tables

@@ -17,6 +17,7 @@ constexpr int PictureWidth = 760;
 constexpr int PictureHeight = 520;
 constexpr Box PlotBox{90, 70, 620, 370};
 constexpr double TitleSize = 13.0;
+constexpr double TitleMargin = 10.0;  // between the title and either edge
 constexpr double LegendSize = 12.0;
 
 // Room above the highest point or curve, as a fraction of it.
@@ -84,7 +85,8 @@ std::optional<std::string> DrawComparisonPicture(const Comparison& comparison, c
            "intensity per solid angle");
   DrawLegend(cr);
   const double middle = PlotBox.x + PlotBox.width / 2.0;
-  DrawText(cr, comparison.label, middle, PlotBox.y - 40.0, TitleSize, 0.5, 0.5);
+  DrawTitle(cr, comparison.label, middle, PlotBox.y - 40.0, TitleSize, PictureWidth - 2.0 * TitleMargin,
+            0.5);
   DrawText(cr,
            fmt::format("against table {}: RMS difference {:.2f}% of the peak", comparison.tableNumber,
                        100.0 * comparison.rmsOfPeak),

@@ -16,11 +16,21 @@ namespace {
 // Cut fractions below this are rounding, not a loss worth a warning.
 constexpr double CutWarningFraction = 1e-6;
 
-// The options of `make`: the model with its options, and the folder to write.
+// The names of the ways entries are chosen, for --entries.
+constexpr char LeastLossEntries[] = "least-loss";
+constexpr char QuantileEntries[] = "quantiles";
+
+// The options of `make`: the model with its options, how entries are chosen,
+// and the folder to write.
 struct MakeOptions {
   ModelChoice choice;
+  std::string entries = LeastLossEntries;
   std::string out;
 };
+
+TableEntries EntriesNamed(const std::string& name) {
+  return name == QuantileEntries ? TableEntries::Quantiles : TableEntries::LeastLoss;
+}
 
 // Warns about every node whose probability beyond 86 degrees was cut: one
 // line when all nodes lost the same fraction.
@@ -47,7 +57,7 @@ int RunMake(const MakeOptions& options) {
     return ExitBadInput;
   }
   for (const auto& warning : made.warnings) fmt::print(stderr, "warning: {}\n", warning);
-  const TableSetBuild build = BuildScatterTableSet(*made.model);
+  const TableSetBuild build = BuildScatterTableSet(*made.model, EntriesNamed(options.entries));
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);
   if (!build.errors.empty()) return ExitBadInput;
   WarnAboutCutProbability(build.cutFractions);
@@ -67,6 +77,12 @@ void AddMakeCommand(CLI::App& tables, int& status) {
   auto* make = tables.add_subcommand("make", "Write the 35 table files of a scattering model");
   auto options = std::make_shared<MakeOptions>();
   AddModelOptions(*make, options->choice);
+  make->add_option("--entries", options->entries,
+                   "least-loss: the entries that bring what the library draws closest to the model "
+                   "(polar entries for the least W1 of G, azimuth rows from the edge of a lobe); "
+                   "quantiles: every entry the exact quantile at its probability")
+      ->check(CLI::IsMember({LeastLossEntries, QuantileEntries}))
+      ->capture_default_str();
   make->add_option("--out", options->out, "directory that receives QVX/")->required();
   make->footer(DataRules());
   make->callback([make, options, &status] {

@@ -1,0 +1,137 @@
+#include "korvalin/fidelity/FidelityCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "common/TableSetRead.h"
+#include "common/ToolLimits.h"
+#include "korvalin/fidelity/FidelityPicture.h"
+#include "korvalin/fidelity/FidelityReport.h"
+#include "korvalin/tables/models/ModelRegistry.h"
+
+namespace korvalin::fidelity {
+namespace {
+
+struct FidelityOptions {
+  std::string directory;
+  tables::ModelChoice choice;
+  std::vector<int> nodes;
+  std::string png;
+  FidelityLimits limits;
+};
+
+void ReportError(const std::string& message) {
+  fmt::print(stderr, "korvalin tables fidelity: {}\n", message);
+}
+
+// The chosen table numbers, or every node in load order when none is chosen.
+std::vector<int> ChosenNodes(const std::vector<int>& chosen) {
+  if (!chosen.empty()) return chosen;
+  std::vector<int> all;
+  for (int row = 0; row < TableCount; ++row) all.push_back(TableNumberOfRow(row));
+  return all;
+}
+
+bool IsTableNumber(int number) {
+  const int a = number / 100;
+  const int b = number % 100;
+  return a >= 1 && a <= PolarNodeCount && b >= 1 && b <= AzimuthNodeCount;
+}
+
+// "elliptical --fwhm-a 20 --fwhm-b 5": the model and the options in effect.
+std::string TargetText(const tables::ModelChoice& choice) {
+  std::string text = choice.model;
+  for (const auto& [option, value] : tables::OptionValues(choice))
+    if (!value.empty()) text += fmt::format(" {} {}", option->flag, value);
+  return text;
+}
+
+// The picture of a node: `png` itself for one node, else with -NNN before its extension.
+std::string PicturePath(const std::string& png, int tableNumber, bool several) {
+  if (!several) return png;
+  const std::size_t dot = png.rfind('.');
+  const std::size_t slash = png.find_last_of("/\\");
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string stem = hasExtension ? png.substr(0, dot) : png;
+  return fmt::format("{}-{}{}", stem, tableNumber, hasExtension ? png.substr(dot) : "");
+}
+
+int RunFidelity(const FidelityOptions& options) {
+  for (const int number : options.nodes)
+    if (!IsTableNumber(number)) {
+      ReportError(fmt::format("--node {}: not a table number (101 to 107, 201 to 207, ... 507)", number));
+      return ExitBadInput;
+    }
+  const tables::ModelOrError made = tables::ModelOfChoice(options.choice);
+  if (!made.model) {
+    ReportError(made.error);
+    return ExitBadInput;
+  }
+  for (const auto& warning : made.warnings) fmt::print(stderr, "warning: {}\n", warning);
+  const auto set = ReadTableSet(options.directory);
+  if (!set) {
+    ReportError(set.error());
+    return ExitBadInput;
+  }
+
+  const std::vector<int> nodes = ChosenNodes(options.nodes);
+  const std::string target = TargetText(options.choice);
+  fmt::print("tables {} against {}\n", options.directory, target);
+  std::optional<std::string> failure;
+  const NodeListener drawPicture = [&](const tables::IncidenceNode& node, const TablesScatter& drawn,
+                                       const TargetScatter& wanted, const FidelityFigures& figures) {
+    if (options.png.empty() || failure) return;
+    const double lastEntry = (*set)[TableRowOfNumber(node.tableNumber)].PolarQuantiles[PolarQuantileCount - 1];
+    failure = WriteFidelityPicture(PicturePath(options.png, node.tableNumber, nodes.size() > 1),
+                                   fmt::format("{} against {}", options.directory, target), node.tableNumber,
+                                   drawn, wanted, figures, lastEntry);
+  };
+  const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::vector<NodeFigures> figures = MeasureSetFidelity(*made.model, *set, nodes, workers, drawPicture);
+  if (failure) {
+    ReportError(*failure);
+    return ExitBadInput;
+  }
+  for (const NodeFigures& node : figures) fmt::print("{}\n", NodeLine(node));
+  const WorstFigures worst = WorstOf(figures);
+  fmt::print("{}\n", WorstLine(worst, figures.size()));
+  const std::vector<std::string> exceeded = ExceededLimits(worst, options.limits);
+  for (const std::string& line : exceeded) fmt::print("{}\n", line);
+  return exceeded.empty() ? ExitSuccess : ExitCheckFailed;
+}
+
+// A limit option that is set only when given.
+void AddLimit(CLI::App& command, const char* flag, std::optional<double>& limit, const char* help) {
+  command.add_option_function<double>(flag, [&limit](double value) { limit = value; }, help)
+      ->check(CLI::NonNegativeNumber);
+}
+
+}  // namespace
+
+void AddFidelityCommand(CLI::App& tables, int& status) {
+  auto* fidelity = tables.add_subcommand(
+      "fidelity", "Measure how far what the library draws from a set lies from the target it was made for");
+  auto options = std::make_shared<FidelityOptions>();
+  fidelity->add_option("DIR", options->directory, "directory that holds QVX/")->required();
+  tables::AddModelOptions(*fidelity, options->choice);
+  fidelity->add_option("--node", options->nodes, "Table number of a node to measure (repeatable); all 35 if none");
+  fidelity->add_option("--png", options->png,
+                       "Write the picture of each node here (with -NNN before the extension for several)");
+  AddLimit(*fidelity, "--max-tv", options->limits.totalVariation, "Fail (exit 2) if the worst TV exceeds this");
+  AddLimit(*fidelity, "--max-halo", options->limits.excessHalo,
+           "Fail (exit 2) if the worst excess halo exceeds this many percent");
+  AddLimit(*fidelity, "--max-ks", options->limits.polarKs, "Fail (exit 2) if the worst KS of G exceeds this");
+  AddLimit(*fidelity, "--max-w1", options->limits.polarW1,
+           "Fail (exit 2) if the worst W1 of G exceeds this many degrees");
+  fidelity->footer(tables::DataRules());
+  fidelity->callback([fidelity, options, &status] {
+    tables::NoteGivenOptions(*fidelity, options->choice);
+    status = RunFidelity(*options);
+  });
+}
+
+}  // namespace korvalin::fidelity

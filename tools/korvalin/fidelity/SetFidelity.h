@@ -1,0 +1,49 @@
+// The figures of every chosen node of a set against a target, node after
+// node, each on all of the machine's cores. Work that is the same at two
+// nodes is done once: a table that several nodes share is enumerated once at
+// normal incidence and only its draws the horizon can reach again at each
+// node, and a model the same at every node is integrated once and only where
+// the horizon reaches again.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "korvalin/fidelity/NodeFidelity.h"
+#include "korvalin/tables/models/ScatterModel.h"
+
+namespace korvalin::fidelity {
+
+struct NodeFigures {
+  int tableNumber;
+  FidelityFigures figures;
+};
+
+// Hears of each node as it is measured, with both distributions.
+using NodeListener = std::function<void(const tables::IncidenceNode& node, const TablesScatter& tables,
+                                        const TargetScatter& target, const FidelityFigures& figures)>;
+
+// The figures at the nodes numbered `tableNumbers`, of the set `tables` (35
+// tables in TableRow order) against `model`.
+std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
+                                            const std::vector<ScatterTable>& tables,
+                                            const std::vector<int>& tableNumbers, int workers,
+                                            const NodeListener& listener = nullptr);
+
+// The worst of each figure over the nodes: the largest distances and halo,
+// the largest relative miss of each full width, the largest mass beyond P[100].
+struct WorstFigures {
+  double totalVariation;
+  double excessHalo;
+  double polarKs;
+  double polarW1;
+  double fullWidthMiss;  // |tables / target - 1| of either width
+  double beyondLastEntry;
+};
+
+WorstFigures WorstOf(const std::vector<NodeFigures>& nodes);
+
+// |tables / target - 1| of the larger miss of the two widths; 0 where a width is undefined.
+double FullWidthMiss(const FidelityFigures& figures);
+
+}  // namespace korvalin::fidelity

@@ -19,23 +19,31 @@ constexpr double ThreeWeights[] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
 struct CellEstimate {
   double coarse;  // 2 x 2 rule
   double fine;    // 3 x 3 rule
+  bool jumps;     // the density at the corners jumps by more than JumpRatio from the fine estimate's
 };
 
-// Both rules over the square [x, x + w] x [y, y + w].
+// Both rules over the square [x, x + w] x [y, y + w], and whether its corners
+// see a jump the rules may both miss (an edge that clips a corner).
 CellEstimate EstimateSquare(const ProjectedDensity& density, double x, double y, double w) {
   const double two[] = {0.5 - TwoPoint, 0.5 + TwoPoint};
   const double three[] = {0.5 - ThreePoint, 0.5, 0.5 + ThreePoint};
-  CellEstimate estimate{0.0, 0.0};
+  CellEstimate estimate{0.0, 0.0, false};
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
       estimate.coarse += TwoPoints[i] * TwoPoints[j] * density(x + two[i] * w, y + two[j] * w);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       estimate.fine += ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
-  return {estimate.coarse * w * w, estimate.fine * w * w};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      const double corner = density(x + i * w, y + j * w);
+      estimate.jumps |= std::fabs(corner - estimate.fine) > JumpRatio * std::max(corner, estimate.fine);
+    }
+  return {estimate.coarse * w * w, estimate.fine * w * w, estimate.jumps};
 }
 
 bool Agrees(const CellEstimate& estimate, double tolerance) {
+  if (estimate.jumps) return false;
   return std::fabs(estimate.fine - estimate.coarse) <=
          std::max(RelativeTolerance * std::fabs(estimate.fine), tolerance);
 }
@@ -84,13 +92,13 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
   const int side = ProjectedCellsPerSide;
   const double w = ProjectedCellWidth;
   const auto reused = [&](int i, int j) { return reuse && LiesWithin(i, j, reuseWithin); };
-  std::vector<CellEstimate> estimates(ProjectedCellCount, CellEstimate{0.0, 0.0});
+  std::vector<CellEstimate> estimates(ProjectedCellCount, CellEstimate{0.0, 0.0, false});
   trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
     const int j = static_cast<int>(row);
     for (int i = 0; i < side; ++i) {
       const int cell = ProjectedCellOf(i, j);
       if (reused(i, j))
-        estimates[cell] = {(*reuse)[cell], (*reuse)[cell]};
+        estimates[cell] = {(*reuse)[cell], (*reuse)[cell], false};
       else if (ReachesTable(i, j))
         estimates[cell] = EstimateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w);
     }

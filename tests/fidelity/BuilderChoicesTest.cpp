@@ -1,0 +1,187 @@
+// Each choice of the least-loss builder against the figure it targets, at
+// normal incidence for the default elliptical spot (20 by 5 degrees): the
+// polar entries fitted for W1, the azimuth rows started at the edge of a
+// lobe; and regressions planted in a built table (P[100] back at the exact
+// quantile, rows back from alpha = 0) that the same limits catch.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "korvalin/fidelity/NodeFidelity.h"
+#include "korvalin/tables/builder/AzimuthRows.h"
+#include "korvalin/tables/builder/PolarFit.h"
+#include "korvalin/tables/builder/QuantileBuilder.h"
+#include "korvalin/tables/models/AnalyticModels.h"
+#include "sampling/SampleScatterDirection.h"
+
+namespace korvalin::fidelity {
+namespace {
+
+using tables::TableEntries;
+
+const int Workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+const tables::IncidenceNode Normal = tables::IncidenceNodeOfNumber(101);
+
+// ---- The polar fit on its own ---------------------------------------------------
+
+// The cumulative probability the fit works with is the library's own draw:
+// at the angle PolarAngleAt gives for E, it is E / 100, over the cap and beyond.
+TEST(PolarFit, CumulativeIsTheLibrarysOwnDraw) {
+  double p[PolarQuantileCount] = {0.0};
+  for (int j = 1; j < PolarQuantileCount; ++j) p[j] = 0.7 + 0.3 * j + 0.002 * j * j;
+  ScatterTable table{};
+  std::memcpy(table.PolarQuantiles, p, sizeof p);
+  for (const double e : {0.2, 0.999, 1.0, 3.5, 50.25, 99.9, 100.0}) {
+    const double g = PolarAngleAt(e, p, CapSineOf(table));
+    EXPECT_NEAR(tables::DrawnPolarCumulative(p, g), e / 100.0, 1e-12) << e;
+  }
+}
+
+// Against a Gaussian's density of G, the fitted entries have a smaller W1
+// than the exact quantiles, stay in order and keep P[100] within the target.
+TEST(PolarFit, FittedEntriesLowerW1) {
+  std::vector<double> knots, density;
+  for (int k = 0; k <= 860; ++k) {
+    const double g = 0.1 * k;
+    knots.push_back(g);
+    density.push_back(std::exp(-4.0 * std::log(2.0) * (g / 20.0) * (g / 20.0)) * std::sin(g * Deg));
+  }
+  const auto target = tables::NormalisedCurve(tables::CumulativeOfLinearDensity(knots, density));
+  double p[PolarQuantileCount] = {0.0};
+  for (int j = 1; j < PolarQuantileCount; ++j)
+    p[j] = tables::QuantileOfCurve(target, j == 100 ? 0.9999 : j / 100.0);
+  const double exact = tables::PolarWasserstein(p, target);
+  tables::FitPolarEntries(target, 85.0, p);
+  EXPECT_LT(tables::PolarWasserstein(p, target), exact / 3.0);
+  for (int j = 2; j < PolarQuantileCount; ++j) EXPECT_GE(p[j], p[j - 1]) << j;
+  EXPECT_LE(p[100], 85.0);
+}
+
+// ---- The azimuth rows on their own ------------------------------------------------
+
+// Two lobes, around 0 and 180 degrees, with next to nothing (1e-7 of the
+// peak) between 30 and 150 and between 210 and 330: the least-loss row starts
+// at a lobe's edge, ends at the far edge of the other and crosses one nearly
+// empty arc with one step; the quantile row from alpha = 0 crosses both, each
+// with the two steps beside its knot at 90 or 270.
+TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
+  std::vector<double> knots, density;
+  for (int m = 0; m <= 1440; ++m) {
+    const double a = 0.25 * m;
+    const double fromLobe = std::min({std::fabs(a), std::fabs(a - 180.0), std::fabs(a - 360.0)});
+    knots.push_back(a);
+    density.push_back(std::max(3e-6, 30.0 - fromLobe));
+  }
+  const auto ring = tables::CumulativeOfLinearDensity(knots, density);
+  tables::RingSlicing slices{{10.0}, {}};
+  slices.azimuthCells.emplace_back(1440, 0.0);
+  for (int q = 0; q < 1440; ++q)
+    slices.azimuthCells[0][q] = (tables::CumulativeAt(ring, 0.25 * (q + 1)) - tables::CumulativeAt(ring, 0.25 * q)) /
+                                tables::TotalOfCurve(ring);
+  // Steps of a row whose middle lies in an empty arc.
+  const auto emptySteps = [](const tables::AzimuthRow& row) {
+    int steps = 0;
+    for (int c = 0; c < AzimuthQuantileCount - 1; ++c) {
+      const double middle = std::fmod(0.5 * (row[c] + row[c + 1]) + 720.0, 360.0);
+      steps += (middle > 30.0 && middle < 150.0) || (middle > 210.0 && middle < 330.0);
+    }
+    return steps;
+  };
+  tables::AzimuthRow quantiles, leastLoss;
+  tables::FillQuantileAzimuthRow(ring, quantiles);
+  tables::FillLeastLossAzimuthRow(ring, slices, leastLoss);
+  EXPECT_EQ(emptySteps(quantiles), 4);
+  EXPECT_EQ(emptySteps(leastLoss), 1);
+  // From the edge of either lobe (at -30 or 150, within the few knots whose
+  // density the row reads as 0) across one lobe, one arc and the other lobe.
+  EXPECT_NEAR(std::fmod(leastLoss[0] + 360.0, 180.0), 150.0, 1.0);
+  EXPECT_NEAR(leastLoss[AzimuthQuantileCount - 1] - leastLoss[0], 240.0, 2.0);
+  EXPECT_LT(tables::RowLoss(leastLoss, slices), tables::RowLoss(quantiles, slices));
+}
+
+// ---- Each choice against the figure it targets ------------------------------------
+
+struct BuiltTables {
+  std::unique_ptr<ScatterTable> quantiles = std::make_unique<ScatterTable>();
+  std::unique_ptr<ScatterTable> leastLoss = std::make_unique<ScatterTable>();
+};
+
+class BuilderChoices : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    model_ = new tables::ModelOrError(tables::MakeEllipticalModel(20.0, 5.0));
+    target_ = new TargetScatter(NormalisedTarget(TargetIntegralsAt(*model_->model, Normal, Workers)));
+    built_ = new BuiltTables;
+    tables::BuildScatterTable(*model_->model, Normal, TableEntries::Quantiles, *built_->quantiles);
+    tables::BuildScatterTable(*model_->model, Normal, TableEntries::LeastLoss, *built_->leastLoss);
+    today_ = new FidelityFigures(FiguresOf(*built_->quantiles));
+  }
+  static void TearDownTestSuite() {
+    delete today_;
+    delete built_;
+    delete target_;
+    delete model_;
+  }
+
+  static FidelityFigures FiguresOf(const ScatterTable& table) {
+    return fidelity::FiguresOf(TablesScatterOf(TableStatesAt(table, Normal, Workers)), *target_,
+                               table.PolarQuantiles[PolarQuantileCount - 1]);
+  }
+  // The least-loss table with the polar entries, or the rows, of the quantile table.
+  static std::unique_ptr<ScatterTable> WithQuantilePolar() {
+    auto table = std::make_unique<ScatterTable>(*built_->leastLoss);
+    std::memcpy(table->PolarQuantiles, built_->quantiles->PolarQuantiles, sizeof table->PolarQuantiles);
+    return table;
+  }
+  static std::unique_ptr<ScatterTable> WithQuantileRows() {
+    auto table = std::make_unique<ScatterTable>(*built_->leastLoss);
+    std::memcpy(table->AzimuthQuantiles, built_->quantiles->AzimuthQuantiles, sizeof table->AzimuthQuantiles);
+    return table;
+  }
+
+  static tables::ModelOrError* model_;
+  static TargetScatter* target_;
+  static BuiltTables* built_;
+  static FidelityFigures* today_;  // of the exact quantiles
+};
+
+tables::ModelOrError* BuilderChoices::model_ = nullptr;
+TargetScatter* BuilderChoices::target_ = nullptr;
+BuiltTables* BuilderChoices::built_ = nullptr;
+FidelityFigures* BuilderChoices::today_ = nullptr;
+
+// The fitted polar entries cut W1 of G to a third and KS to a half; P[100]
+// put back at the exact quantile undoes it.
+TEST_F(BuilderChoices, FittedPolarEntriesCutW1AndKs) {
+  const FidelityFigures fitted = FiguresOf(*WithQuantileRows());
+  EXPECT_LT(fitted.polarW1, today_->polarW1 / 3.0);
+  EXPECT_LT(fitted.polarKs, today_->polarKs / 2.0);
+
+  auto planted = WithQuantileRows();
+  planted->PolarQuantiles[100] = built_->quantiles->PolarQuantiles[100];
+  EXPECT_GT(FiguresOf(*planted).polarW1, today_->polarW1 / 3.0);
+}
+
+// Rows from the edge of a lobe cut the excess halo and the TV on their own;
+// with the fitted polar entries the halo falls below a quarter, and rows put
+// back from alpha = 0 undo that.
+TEST_F(BuilderChoices, RowsFromTheEdgeOfALobeCutTheHalo) {
+  const FidelityFigures rowsAlone = FiguresOf(*WithQuantilePolar());
+  EXPECT_LT(rowsAlone.excessHalo, 0.75 * today_->excessHalo);
+  EXPECT_LT(rowsAlone.totalVariation, today_->totalVariation);
+  EXPECT_GT(FiguresOf(*WithQuantileRows()).excessHalo, today_->excessHalo / 4.0);
+}
+
+// Together: every figure better than the exact quantiles', the TV by a tenth.
+TEST_F(BuilderChoices, TheDefaultBuildIsCloserOnEveryFigure) {
+  const FidelityFigures leastLoss = FiguresOf(*built_->leastLoss);
+  EXPECT_LT(leastLoss.totalVariation, 0.9 * today_->totalVariation);
+  EXPECT_LT(leastLoss.excessHalo, today_->excessHalo / 4.0);
+  EXPECT_LT(leastLoss.polarKs, today_->polarKs / 2.0);
+  EXPECT_LT(leastLoss.polarW1, today_->polarW1 / 3.0);
+}
+
+}  // namespace
+}  // namespace korvalin::fidelity

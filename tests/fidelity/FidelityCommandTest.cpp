@@ -1,0 +1,107 @@
+// `korvalin tables fidelity` end to end: a set against the target it was made
+// for and against another, the limits and their exit status, the pictures,
+// and bad input refused with a message and nothing written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <regex>
+
+#include "base/ScatterConstants.h"
+#include "support/CommandRun.h"
+#include "support/TemporaryDirectory.h"
+
+namespace korvalin::fidelity {
+namespace {
+
+using testing::RunKorvalin;
+
+class FidelityCommand : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    directory_ = new testing::TemporaryDirectory;
+    const auto made =
+        RunKorvalin({"tables", "make", "--model", "tophat", "--half-angle", "10", "--out", Set()});
+    ASSERT_EQ(made.exitStatus, 0) << made.Output();
+  }
+  static void TearDownTestSuite() { delete directory_; }
+  static std::string Set() { return directory_->path() + "/set"; }
+  static std::string InDirectory(const std::string& name) { return directory_->path() + "/" + name; }
+
+  static testing::TemporaryDirectory* directory_;
+};
+
+testing::TemporaryDirectory* FidelityCommand::directory_ = nullptr;
+
+// The TV of the line for one table, as printed.
+double PrintedTv(const std::string& out, int tableNumber) {
+  const std::regex line("table " + std::to_string(tableNumber) + ": TV ([0-9.]+)");
+  std::smatch match;
+  if (!std::regex_search(out, match, line)) return -1.0;
+  return std::stod(match[1]);
+}
+
+TEST_F(FidelityCommand, ASetAgainstItsOwnTargetAndAnother) {
+  const auto own = RunKorvalin({"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "10",
+                                "--node", "101", "--node", "503", "--png", InDirectory("own.png")});
+  ASSERT_EQ(own.exitStatus, 0) << own.Output();
+  EXPECT_GE(PrintedTv(own.out, 101), 0.0);
+  EXPECT_LT(PrintedTv(own.out, 101), 0.002) << own.out;
+  EXPECT_LT(PrintedTv(own.out, 503), 0.002) << own.out;
+  EXPECT_NE(own.out.find("worst of 2 nodes"), std::string::npos) << own.out;
+  EXPECT_TRUE(std::filesystem::exists(InDirectory("own-101.png")));
+  EXPECT_TRUE(std::filesystem::exists(InDirectory("own-503.png")));
+
+  // A cone of 12 degrees: the tables miss its light between 10 and 12, about
+  // a third of it; the cells along the rim hide a little of that.
+  const auto other =
+      RunKorvalin({"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "12", "--node", "101"});
+  ASSERT_EQ(other.exitStatus, 0) << other.Output();
+  const double missing = 1.0 - (1.0 - std::cos(10.0 * Deg)) / (1.0 - std::cos(12.0 * Deg));
+  EXPECT_LE(PrintedTv(other.out, 101), missing + 0.001) << other.out;
+  EXPECT_GE(PrintedTv(other.out, 101), missing - 0.01) << other.out;
+}
+
+// Every node by default; a limit above the worst passes, one below fails with exit 2.
+TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
+  const std::vector<std::string> all = {"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "10"};
+  auto loose = all, tight = all;
+  loose.insert(loose.end(), {"--max-tv", "0.01", "--max-halo", "0.01", "--max-ks", "0.01", "--max-w1", "0.01"});
+  tight.insert(tight.end(), {"--max-tv", "0.00001", "--max-w1", "0.01"});
+  const auto passed = RunKorvalin(loose);
+  EXPECT_EQ(passed.exitStatus, 0) << passed.Output();
+  EXPECT_NE(passed.out.find("table 507: TV"), std::string::npos) << passed.out;
+  EXPECT_NE(passed.out.find("worst of 35 nodes"), std::string::npos) << passed.out;
+  const auto failed = RunKorvalin(tight);
+  EXPECT_EQ(failed.exitStatus, 2) << failed.Output();
+  EXPECT_NE(failed.out.find("worst TV"), std::string::npos) << failed.out;
+  EXPECT_EQ(failed.out.find("worst W1"), std::string::npos) << failed.out;
+}
+
+TEST_F(FidelityCommand, BadInputGetsAMessageAndWritesNothing) {
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string message;
+  };
+  const std::string png = InDirectory("bad.png");
+  const Case cases[] = {
+      {{Set(), "--model", "tophat", "--fwhm", "10"}, "--fwhm does not apply to --model tophat"},
+      {{Set(), "--model", "tophat"}, "--model tophat needs --half-angle"},
+      {{Set(), "--model", "tophat", "--half-angle", "-1"}, "--half-angle"},
+      {{InDirectory("none"), "--model", "tophat", "--half-angle", "10"}, "none"},
+      {{Set(), "--model", "tophat", "--half-angle", "10", "--node", "108"}, "--node 108"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"tables", "fidelity"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    arguments.insert(arguments.end(), {"--png", png});
+    const auto run = RunKorvalin(arguments);
+    SCOPED_TRACE(run.Output());
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(png));
+  }
+}
+
+}  // namespace
+}  // namespace korvalin::fidelity

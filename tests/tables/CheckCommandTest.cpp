@@ -16,6 +16,7 @@
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
 #include "common/TableSetFiles.h"
+#include "common/TurnAngles.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/CommandRun.h"
@@ -26,6 +27,13 @@ namespace {
 using Tables = std::vector<ScatterTable>;
 
 ScatterTable& TableNumbered(Tables& tables, int number) { return tables[TableRowOfNumber(number)]; }
+
+// A sound table whose polar entries rise from 0.5 to 50 degrees; its rows are the caller's.
+ScatterTable RisingPolarTable() {
+  ScatterTable table{};
+  for (int j = 1; j < PolarQuantileCount; ++j) table.PolarQuantiles[j] = 0.5 * j;
+  return table;
+}
 
 struct DefectCase {
   const char* name;
@@ -109,6 +117,31 @@ TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
     testing::HostDataArray data;
     data.SetDirectory(directory.path());
     EXPECT_EQ(library.Scatter(data.data()), isError ? ResultRefused : ResultSuccess);
+  }
+}
+
+// A row of exactly one turn may start anywhere, below 0 or past 360: it ends
+// at the float nearest to its start plus 360, which lies above that sum for
+// some starts, and is sound; one float further spans more than a turn.
+TEST(CheckCommand, ARowOfOneTurnFromAnyStartIsSound) {
+  // A start whose turn rounds up in float, so that its span in doubles exceeds 360.
+  float start = -47.3f;
+  for (int step = 0; step < 1000 && !(static_cast<float>(start + 360.0) - static_cast<double>(start) > FullTurn);
+       ++step)
+    start = std::nextafter(start, 0.0f);
+  ASSERT_GT(static_cast<float>(start + 360.0) - static_cast<double>(start), FullTurn);
+  for (const float first : {start, start + 720.0f, 12.0f}) {
+    SCOPED_TRACE(first);
+    ScatterTable table = RisingPolarTable();
+    for (auto& row : table.AzimuthQuantiles)
+      for (int c = 0; c < AzimuthQuantileCount; ++c)
+        row[c] = static_cast<float>(first + FullTurn * c / (AzimuthQuantileCount - 1));
+    EXPECT_TRUE(DiagnoseScatterTable(table, "t.bin").empty());
+    table.AzimuthQuantiles[7][AzimuthQuantileCount - 1] =
+        std::nextafter(table.AzimuthQuantiles[7][AzimuthQuantileCount - 1], 1e9f);
+    const auto diagnostics = DiagnoseScatterTable(table, "t.bin");
+    ASSERT_EQ(diagnostics.size(), 1u);
+    EXPECT_EQ(diagnostics[0].message, "the row spans more than a full turn (360 degrees)");
   }
 }
 

@@ -57,6 +57,25 @@ INSTANTIATE_TEST_SUITE_P(Incidences, KnownModel,
                                   "_phi_" + std::to_string(static_cast<int>(info.param.phi));
                          });
 
+// The sets `make` writes, with the least-loss entries (rows from the edge of a
+// lobe, entries below 0 and past 360) and with the exact quantiles: the
+// library draws exactly what the trace derives from either.
+TEST(BuiltSets, BothKindsOfEntriesFitTheirTables) {
+  for (const bool exactQuantiles : {false, true}) {
+    SCOPED_TRACE(exactQuantiles ? "quantiles" : "least loss");
+    korvalin::testing::TemporaryDirectory directory;
+    const std::vector<ScatterTable> tables = testing::DefaultSet(exactQuantiles);
+    korvalin::testing::WriteTableSet(directory.path(), tables);
+    const korvalin::testing::LibraryInstance library;
+    for (const Incidence at : {Incidence{0, 0}, Incidence{10, 30}}) {
+      const TracedRays traced = testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, 5);
+      const ChiSquareResult fit = testing::FitOf(
+          traced, ExpectedScatterAt(tables, DirectionFromAngles(at.theta, at.phi), testing::NormalUp));
+      EXPECT_GT(fit.pValue, ReproducedAbove) << at.theta << ": chi-square " << fit.statistic;
+    }
+  }
+}
+
 // ---- Faulty libraries ------------------------------------------------------
 
 // A faulty library built around the sound one: the sound call, then its

@@ -34,14 +34,18 @@ std::vector<ScatterTable> KnownModelSet(double scale) {
 
 namespace {
 
-std::vector<ScatterTable> BuiltSet(const tables::ModelOrError& model) {
+std::vector<ScatterTable> BuiltSet(const tables::ModelOrError& model,
+                                   tables::TableEntries entries = tables::TableEntries::LeastLoss) {
   if (!model.model) throw std::runtime_error("no such model");
-  return tables::BuildScatterTableSet(*model.model, tables::TableEntries::LeastLoss).tables;
+  return tables::BuildScatterTableSet(*model.model, entries).tables;
 }
 
 }  // namespace
 
-std::vector<ScatterTable> DefaultSet() { return BuiltSet(tables::MakeEllipticalModel(20.0, 5.0)); }
+std::vector<ScatterTable> DefaultSet(bool exactQuantiles) {
+  return BuiltSet(tables::MakeEllipticalModel(20.0, 5.0),
+                  exactQuantiles ? tables::TableEntries::Quantiles : tables::TableEntries::LeastLoss);
+}
 std::vector<ScatterTable> TopHatSet(double halfAngle) { return BuiltSet(tables::MakeTopHatModel(halfAngle)); }
 std::vector<ScatterTable> GaussianSet(double fwhm) { return BuiltSet(tables::MakeGaussianModel(fwhm)); }
 

@@ -23,8 +23,9 @@ ScatterTable TopHatTable(double halfAngle, double azimuthPower);
 // and azimuth power 1 + k/50 at TableRow k), every half-angle scaled by `scale`.
 std::vector<ScatterTable> KnownModelSet(double scale = 1.0);
 
-// The default set of the main job: an elliptical Gaussian 20 by 5 degrees wide.
-std::vector<ScatterTable> DefaultSet();
+// The default set of the main job: an elliptical Gaussian 20 by 5 degrees
+// wide, with the entries `make` chooses by default (least loss) or the exact quantiles.
+std::vector<ScatterTable> DefaultSet(bool exactQuantiles = false);
 
 // The set `korvalin tables make --model tophat --half-angle H` writes.
 std::vector<ScatterTable> TopHatSet(double halfAngle);

@@ -17,9 +17,10 @@ constexpr double TwoPoints[] = {0.5, 0.5};
 constexpr double ThreeWeights[] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
 
 struct CellEstimate {
-  double coarse;  // 2 x 2 rule
-  double fine;    // 3 x 3 rule
-  bool jumps;     // the density at the corners jumps by more than JumpRatio from the fine estimate's
+  double coarse;      // 2 x 2 rule
+  double fine;        // 3 x 3 rule
+  double cornerJump;  // the largest |corner - mean| of the density, times the area
+  double cornerScale; // the largest of the corners and the mean, times the area
 };
 
 // Both rules over the square [x, x + w] x [y, y + w], and whether its corners
@@ -27,23 +28,28 @@ struct CellEstimate {
 CellEstimate EstimateSquare(const ProjectedDensity& density, double x, double y, double w) {
   const double two[] = {0.5 - TwoPoint, 0.5 + TwoPoint};
   const double three[] = {0.5 - ThreePoint, 0.5, 0.5 + ThreePoint};
-  CellEstimate estimate{0.0, 0.0, false};
+  CellEstimate estimate{0.0, 0.0, 0.0, 0.0};
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
       estimate.coarse += TwoPoints[i] * TwoPoints[j] * density(x + two[i] * w, y + two[j] * w);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       estimate.fine += ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
+  estimate.cornerScale = estimate.fine;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
       const double corner = density(x + i * w, y + j * w);
-      estimate.jumps |= std::fabs(corner - estimate.fine) > JumpRatio * std::max(corner, estimate.fine);
+      estimate.cornerJump = std::max(estimate.cornerJump, std::fabs(corner - estimate.fine));
+      estimate.cornerScale = std::max(estimate.cornerScale, corner);
     }
-  return {estimate.coarse * w * w, estimate.fine * w * w, estimate.jumps};
+  const double area = w * w;
+  return {estimate.coarse * area, estimate.fine * area, estimate.cornerJump * area,
+          estimate.cornerScale * area};
 }
 
+// The rules agree, and no corner jumps by more than JumpRatio and the tolerance.
 bool Agrees(const CellEstimate& estimate, double tolerance) {
-  if (estimate.jumps) return false;
+  if (estimate.cornerJump > std::max(JumpRatio * estimate.cornerScale, tolerance)) return false;
   return std::fabs(estimate.fine - estimate.coarse) <=
          std::max(RelativeTolerance * std::fabs(estimate.fine), tolerance);
 }
@@ -92,13 +98,13 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
   const int side = ProjectedCellsPerSide;
   const double w = ProjectedCellWidth;
   const auto reused = [&](int i, int j) { return reuse && LiesWithin(i, j, reuseWithin); };
-  std::vector<CellEstimate> estimates(ProjectedCellCount, CellEstimate{0.0, 0.0, false});
+  std::vector<CellEstimate> estimates(ProjectedCellCount, CellEstimate{0.0, 0.0, 0.0, 0.0});
   trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
     const int j = static_cast<int>(row);
     for (int i = 0; i < side; ++i) {
       const int cell = ProjectedCellOf(i, j);
       if (reused(i, j))
-        estimates[cell] = {(*reuse)[cell], (*reuse)[cell], false};
+        estimates[cell] = {(*reuse)[cell], (*reuse)[cell], 0.0, 0.0};
       else if (ReachesTable(i, j))
         estimates[cell] = EstimateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w);
     }

@@ -2,6 +2,7 @@
 // picture and the histograms, and the message and exit status of bad input.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -85,6 +86,40 @@ TEST_F(TraceCommand, WritesThePictureAndTheHistograms) {
   EXPECT_NEAR(expected, 20000.0, 1e-6);
 }
 
+// The first two numbers after `label` in the report: the traced figure and
+// the level of sampling alone; -1 where there is none.
+std::pair<double, double> FiguresAfter(const std::string& report, const std::string& label) {
+  const std::size_t at = report.find(label);
+  if (at == std::string::npos) return {-1.0, -1.0};
+  std::istringstream rest(report.substr(at + label.size()));
+  std::pair<double, double> figures{-1.0, -1.0};
+  rest >> figures.first >> figures.second;
+  return figures;
+}
+
+// Against the cone its table 101 was made as (6 degrees), the rays' TV is of
+// the order of sampling alone; against a cone of 7 degrees, the light the
+// tables leave out between 6 and 7 shows in TV and KS.
+TEST_F(TraceCommand, MeasuresTheRaysAgainstATarget) {
+  const std::vector<std::string> trace = {"trace", "--lib", testing::ModulePath(), "--tables", tables(),
+                                          "--incidence", "0", "--rays", "200000", "--against"};
+  auto own = trace, wider = trace;
+  own.push_back("--model tophat --half-angle 6");
+  wider.push_back("--model tophat --half-angle 7");
+  const testing::CommandRun atOwn = RunKorvalin(own);
+  ASSERT_EQ(atOwn.exitStatus, 0) << atOwn.Output();
+  EXPECT_NE(atOwn.out.find("sampling alone at 200000 rays"), std::string::npos) << atOwn.out;
+  const auto [tv, noise] = FiguresAfter(atOwn.out, "    TV ");
+  EXPECT_GT(tv, 0.0) << atOwn.out;
+  EXPECT_LT(tv, 1.5 * noise) << atOwn.out;
+
+  const testing::CommandRun atWider = RunKorvalin(wider);
+  ASSERT_EQ(atWider.exitStatus, 0) << atWider.Output();
+  const double missing = 1.0 - (1.0 - std::cos(6.0 * Deg)) / (1.0 - std::cos(7.0 * Deg));
+  EXPECT_NEAR(FiguresAfter(atWider.out, "    KS of G ").first, missing, 0.01) << atWider.out;
+  EXPECT_NEAR(FiguresAfter(atWider.out, "    TV ").first, missing, 0.03) << atWider.out;
+}
+
 struct BadInputCase {
   const char* name;
   std::vector<std::string> arguments;  // "{tables}" and "{lib}" are filled in
@@ -143,6 +178,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {"--lib", testing::CaptionOnlyModulePath(), "--tables", "{tables}",
                       "--incidence", "0"},
                      {"does not export UserScatterDefinition"}},
+        BadInputCase{"target_option_of_another_model",
+                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--against",
+                      "--model tophat --fwhm 3"},
+                     {"--against \"--model tophat --fwhm 3\": --fwhm does not apply to --model tophat"}},
+        BadInputCase{"target_that_is_no_model",
+                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--against", "--model sphere"},
+                     {"--against \"--model sphere\""}},
+        BadInputCase{"target_under_a_surface_facing_down",
+                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--normal", "-z", "--against",
+                      "--model tophat --half-angle 6"},
+                     {"whose normal is +z"}},
         BadInputCase{"incidence_that_is_no_angle",
                      {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "10,x"},
                      {"--incidence 10,x"}}),

@@ -22,6 +22,12 @@ inline int ProjectedIndexOf(double angle) {
   return static_cast<int>((angle + ProjectedExtent) * ProjectedCellsPerDegree);
 }
 
+// ProjectedIndexOf kept on the grid, for angles that may round onto its edge.
+inline int ClampedProjectedIndexOf(double angle) {
+  const int index = ProjectedIndexOf(angle);
+  return index < 0 ? 0 : index >= ProjectedCellsPerSide ? ProjectedCellsPerSide - 1 : index;
+}
+
 // The cell of column i and row j, rows of y outermost.
 inline int ProjectedCellOf(int column, int row) { return row * ProjectedCellsPerSide + column; }
 

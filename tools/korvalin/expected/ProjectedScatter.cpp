@@ -9,11 +9,6 @@
 namespace korvalin::trace {
 namespace {
 
-// The column or row of a projected angle, kept on the grid.
-int ClampedIndexOf(double angle) {
-  return std::clamp(ProjectedIndexOf(angle), 0, ProjectedCellsPerSide - 1);
-}
-
 // Adds the states of u2 = second / 32767 at polar angle G with the azimuths
 // [first, last) of a row into the cells; their sum. About 10^9 steps per
 // node: it reads only what was fixed before the threads started and writes
@@ -29,8 +24,8 @@ __attribute__((no_sanitize("thread"))) std::uint64_t CountStatesInCells(
   for (std::size_t i = first; i < last; ++i) {
     const std::uint32_t states = statesAt[PairOffset(multipliedFirst[i], second)];
     total += states;
-    const int column = ClampedIndexOf(-polar * cosine[i]);
-    const int cellRow = ClampedIndexOf(polar * sine[i]);
+    const int column = ClampedProjectedIndexOf(-polar * cosine[i]);
+    const int cellRow = ClampedProjectedIndexOf(polar * sine[i]);
     cells[ProjectedCellOf(column, cellRow)] += static_cast<double>(states);
   }
   return total;
@@ -112,14 +107,14 @@ __attribute__((no_sanitize("thread"))) void CountBlockInCells(const RowAzimuths&
   const double low = draws[0].polar;
   const double high = draws[count - 1].polar;
   for (std::size_t i = 0; i < row.shifted.size(); ++i) {
-    const int cell = ProjectedCellOf(ClampedIndexOf(-low * cosine[i]), ClampedIndexOf(low * sine[i]));
-    if (cell == ProjectedCellOf(ClampedIndexOf(-high * cosine[i]), ClampedIndexOf(high * sine[i]))) {
+    const int cell = ProjectedCellOf(ClampedProjectedIndexOf(-low * cosine[i]), ClampedProjectedIndexOf(low * sine[i]));
+    if (cell == ProjectedCellOf(ClampedProjectedIndexOf(-high * cosine[i]), ClampedProjectedIndexOf(high * sine[i]))) {
       cells[cell] += static_cast<double>(window.Sum(draws[0].second, multipliedFirst[i], count));
       continue;
     }
     for (int d = 0; d < count; ++d) {
       const double polar = draws[d].polar;
-      cells[ProjectedCellOf(ClampedIndexOf(-polar * cosine[i]), ClampedIndexOf(polar * sine[i]))] +=
+      cells[ProjectedCellOf(ClampedProjectedIndexOf(-polar * cosine[i]), ClampedProjectedIndexOf(polar * sine[i]))] +=
           static_cast<double>(statesAt[PairOffset(multipliedFirst[i], draws[d].second)]);
     }
   }

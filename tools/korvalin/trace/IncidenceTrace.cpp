@@ -33,12 +33,14 @@ IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<
   const std::uint64_t checked = settings.threads > 1 ? std::min(settings.checkedRays, settings.rays) : 0;
   const std::uint64_t allPasses = settings.rays + checked;
   TraceRequest request{settings.scatter, settings.surface, incident,        firstRay,
-                       settings.rays,    settings.seed,    settings.threads, checked};
+                       settings.rays,    settings.seed,    settings.threads, checked,
+                       settings.against != nullptr};
   const TracedRays traced = TraceRays(request, PassProgress(progress, 0, allPasses));
   TraceSpeed speed{settings.threads, settings.rays, traced.seconds, checked, 0.0, true};
   if (checked > 0) {
     request.threads = 1;
     request.rays = checked;
+    request.byProjectedCell = false;
     const TracedRays oneThread = TraceRays(request, PassProgress(progress, settings.rays, allPasses));
     speed.oneThreadSeconds = oneThread.seconds;
     speed.threadsAgree = oneThread.tally.digest == traced.tally.checkedDigest;
@@ -46,6 +48,11 @@ IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<
 
   const auto [expected, expectedSeconds] = TimedExpectedScatter(tables, incident, settings.surface.normal);
   const ScatterTally& tally = traced.tally;
+  std::optional<fidelity::TracedFidelity> againstTarget;
+  if (settings.against)
+    againstTarget = fidelity::FidelityOfTracedRays(
+        tally.projected, tally.moments.finePolar,
+        fidelity::TargetAtIncidence(*settings.against, expected.nodes, settings.threads));
   return IncidenceResult{incidence,
                          tally.rays,
                          tally.scattered,
@@ -61,7 +68,8 @@ IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<
                          expectedSeconds,
                          tally.cosines,
                          PolarMarginal(tally.directions),
-                         PolarMarginal(expected.scattered)};
+                         PolarMarginal(expected.scattered),
+                         againstTarget};
 }
 
 bool IncidencePassed(const IncidenceResult& result) {

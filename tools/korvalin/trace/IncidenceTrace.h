@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
+
+#include "korvalin/fidelity/TracedFidelity.h"
 
 #include "tables/ScatterTable.h"
 #include "korvalin/trace/PearsonChiSquare.h"
@@ -24,6 +27,7 @@ struct Incidence {
 // What stays the same for every incidence of a trace.
 struct TraceSettings {
   UserScatterDefinitionFunction scatter;
+  const tables::ScatterModel* against;  // the target the rays are measured against, or none
   SurfaceSettings surface;
   std::uint64_t rays;
   std::uint64_t seed;
@@ -58,6 +62,7 @@ struct IncidenceResult {
   CosineHistogram directions;
   std::vector<double> tracedPolar;    // traced rays per polar cell
   std::vector<double> expectedPolar;  // probability of a scattered ray per polar cell
+  std::optional<fidelity::TracedFidelity> fidelity;  // against the target, when there is one
 };
 
 // Traces the incidence on all threads and then, when that is more than one,

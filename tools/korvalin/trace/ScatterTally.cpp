@@ -1,6 +1,7 @@
 #include "korvalin/trace/ScatterTally.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -20,8 +21,9 @@ constexpr std::uint64_t RefusedMark = 0x5245465553454421ull;
 
 }  // namespace
 
-ScatterTally::ScatterTally()
-    : transmission{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()} {}
+ScatterTally::ScatterTally(bool byProjectedCell)
+    : projected(byProjectedCell ? EmptyProjectedCells() : ProjectedCells{}),
+      transmission{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()} {}
 
 std::uint64_t OutcomeDigest(std::uint64_t ray, const std::optional<Direction>& outcome) {
   std::uint64_t h = MixBits(ray);
@@ -45,6 +47,11 @@ void TallyRay(ScatterTally& tally, const RayFrame& frame, std::uint64_t ray,
   const FrameAngles angles = AnglesInFrame(frame, *outcome);
   const double x = Dot(*outcome, frame.a), y = Dot(*outcome, frame.b);
   AddToMoments(tally.moments, angles.polar, 1.0, x * x, y * y);
+  if (!tally.projected.empty() && angles.polar < ProjectedExtent) {
+    const double towardA = -angles.polar * std::cos(angles.azimuth * Deg);
+    const double towardB = angles.polar * std::sin(angles.azimuth * Deg);
+    tally.projected[ProjectedCellOf(ClampedProjectedIndexOf(towardA), ClampedProjectedIndexOf(towardB))] += 1.0;
+  }
   if (IsAlongRay(angles.polar)) {
     tally.directions.alongRay += 1.0;
     return;
@@ -63,6 +70,8 @@ void MergeTally(ScatterTally& sum, const ScatterTally& part) {
   AddWeighted(sum.directions, part.directions, 1.0);
   AddWeighted(sum.moments, part.moments, 1.0);
   for (std::size_t i = 0; i < sum.cosines.counts.size(); ++i) sum.cosines.counts[i] += part.cosines.counts[i];
+  for (std::size_t i = 0; i < sum.projected.size() && i < part.projected.size(); ++i)
+    sum.projected[i] += part.projected[i];
   sum.transmission = {std::min(sum.transmission.lowest, part.transmission.lowest),
                       std::max(sum.transmission.highest, part.transmission.highest)};
   sum.digest += part.digest;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "common/ProjectedGrid.h"
 #include "common/RayFrame.h"
 #include "korvalin/expected/AngleGrid.h"
 #include "korvalin/expected/ScatterSummary.h"
@@ -25,6 +26,7 @@ struct ScatterTally {
   DirectionHistogram directions;  // scattered rays by (G, alpha) in the ray frame
   PolarMoments moments;           // of the scattered rays
   CosineHistogram cosines;        // scattered rays by (l', m')
+  ProjectedCells projected;       // scattered rays by projected cell, when asked for; else empty
   TransmissionRange transmission;
   // Order-independent digests of every ray's number and outcome (refused, or
   // the bits of l', m', n'): of all rays, and of the rays numbered below the
@@ -32,7 +34,8 @@ struct ScatterTally {
   std::uint64_t digest = 0;
   std::uint64_t checkedDigest = 0;
 
-  ScatterTally();
+  // A tally that also counts rays by projected cell when `byProjectedCell`.
+  explicit ScatterTally(bool byProjectedCell = false);
 };
 
 // The digest of one ray: a 64-bit mix of its number and its outcome's bits.

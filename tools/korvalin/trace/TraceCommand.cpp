@@ -18,6 +18,7 @@
 #include "common/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
+#include "korvalin/tables/models/ModelRegistry.h"
 #include "korvalin/trace/TraceReport.h"
 
 namespace korvalin::trace {
@@ -41,6 +42,7 @@ struct TraceOptions {
   std::string normal = "+z";
   std::string png;
   std::string csv;
+  std::string against;  // the target's options as for tables make, or empty
 };
 
 void ReportError(const std::string& message) { fmt::print(stderr, "korvalin trace: {}\n", message); }
@@ -116,6 +118,24 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
   return results;
 }
 
+// The target of --against: its options read as `tables make` reads them, then
+// the model they describe; or the message that says what is wrong.
+tables::ModelOrError TargetOf(const TraceOptions& options) {
+  if (options.normal != "+z") return {nullptr, "--against measures against a target on a surface whose normal is +z"};
+  CLI::App parser{"the target of --against"};
+  tables::ModelChoice choice;
+  tables::AddModelOptions(parser, choice);
+  try {
+    parser.parse(options.against, false);
+  } catch (const CLI::ParseError& error) {
+    return {nullptr, fmt::format("--against \"{}\": {}", options.against, error.what())};
+  }
+  tables::NoteGivenOptions(parser, choice);
+  tables::ModelOrError target = tables::ModelOfChoice(choice);
+  if (!target.model) target.error = fmt::format("--against \"{}\": {}", options.against, target.error);
+  return target;
+}
+
 int RunTrace(const TraceOptions& options) {
   const auto incidences = ParseIncidences(options);
   if (!incidences) return ExitBadInput;
@@ -130,9 +150,15 @@ int RunTrace(const TraceOptions& options) {
     return ExitBadInput;
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
+  const tables::ModelOrError target = options.against.empty() ? tables::ModelOrError{} : TargetOf(options);
+  if (!options.against.empty() && !target.model) {
+    ReportError(target.error);
+    return ExitBadInput;
+  }
 
   const int incidenceCount = static_cast<int>(incidences->size());
   const TraceSettings settings{scatterLibrary.scatter,
+                               target.model.get(),
                                {options.tables, options.transmission, NormalOf(options.normal)},
                                options.rays,
                                options.seed,
@@ -192,5 +218,9 @@ void AddTraceCommand(CLI::App& app, int& status) {
       ->capture_default_str();
   trace->add_option("--png", options->png, "Write the picture of the trace to this PNG file");
   trace->add_option("--csv", options->csv, "Write the histograms to this CSV file");
+  trace->add_option("--against", options->against,
+                    "Also measure the rays against a target, given in one argument as for tables make "
+                    "(\"--model elliptical --fwhm-a 20 --fwhm-b 5\"): TV, halo, KS and W1 of the rays "
+                    "beside the level of sampling alone; the surface normal must be +z");
   trace->callback([options, &status] { status = RunTrace(*options); });
 }

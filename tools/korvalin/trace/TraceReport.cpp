@@ -96,6 +96,20 @@ void PrintAngles(const IncidenceResult& result) {
   PrintFigure("anisotropy (spread a / b)", result.traced.anisotropy, result.tables.anisotropy, "");
 }
 
+// The traced rays' figures against the target beside what sampling alone gives them.
+void PrintFidelity(const fidelity::TracedFidelity& against) {
+  const fidelity::FidelityFigures& f = against.figures;
+  const fidelity::SamplingNoise& noise = against.noise;
+  fmt::print("  {:<{}}{:>9}   {}\n", "fidelity to the target", LabelWidth, "traced",
+             fmt::format("sampling alone at {:.0f} rays", against.rays));
+  fmt::print("    {:<{}}{:>9.4f}   {:.4f} (of the same order: not subtracted)\n", "TV", LabelWidth - 2,
+             f.totalVariation, noise.totalVariation);
+  fmt::print("    {:<{}}{:>8.3f}%   ± {:.3f}% (no bias; the rays' light there {:.3f}%)\n", "excess halo",
+             LabelWidth - 2, 100.0 * f.excessHalo, 100.0 * noise.haloSpread, 100.0 * f.tablesHalo);
+  fmt::print("    {:<{}}{:>9.4f}   {:.4f}\n", "KS of G", LabelWidth - 2, f.polarKs, noise.polarKs);
+  fmt::print("    {:<{}}{:>8.4f}°   {:.4f}°\n", "W1 of G", LabelWidth - 2, f.polarW1, noise.polarW1);
+}
+
 }  // namespace
 
 std::string DescribeIncidence(const Incidence& incidence) {
@@ -128,6 +142,7 @@ void PrintIncidenceReport(const IncidenceResult& result) {
   else
     PrintLine("polar angle from the ray", "no ray scattered");
   PrintLine("goodness of fit", DescribeFit(result.fit, result.scatteredRays, result.significance));
+  if (result.fidelity && result.scatteredRays > 0) PrintFidelity(*result.fidelity);
   PrintLine("rays per second", DescribeSpeed(result.speed));
   PrintLine("tables' distribution", fmt::format("derived in {:.2f} s", result.expectedSeconds));
 }

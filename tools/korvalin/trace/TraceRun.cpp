@@ -43,7 +43,7 @@ void TraceOneRay(const TraceRequest& request, const RayFrame& frame, std::uint64
 void TraceChunks(const TraceRequest& request, SharedProgress& shared, ScatterTally& result) {
   std::vector<double> data = MakeHostDataArray(request.surface);
   const RayFrame frame = MakeRayFrame(request.incident);
-  ScatterTally tally;
+  ScatterTally tally(request.byProjectedCell);
   for (;;) {
     const std::uint64_t first = shared.nextRay.fetch_add(ChunkRays);
     if (first >= request.rays) break;
@@ -79,7 +79,7 @@ void WaitForThreads(const TraceRequest& request, SharedProgress& shared,
 
 TracedRays TraceRays(const TraceRequest& request, const ProgressCallback& progress) {
   LetLibraryLoadTables(request);
-  std::vector<ScatterTally> tallies(request.threads);
+  std::vector<ScatterTally> tallies(request.threads, ScatterTally(request.byProjectedCell));
   SharedProgress shared;
 
   const auto start = std::chrono::steady_clock::now();
@@ -88,7 +88,7 @@ TracedRays TraceRays(const TraceRequest& request, const ProgressCallback& progre
     threads.emplace_back(TraceChunks, std::cref(request), std::ref(shared), std::ref(tallies[t]));
   WaitForThreads(request, shared, progress);
   for (auto& thread : threads) thread.join();
-  TracedRays traced{ScatterTally{}, 0.0};
+  TracedRays traced{ScatterTally(request.byProjectedCell), 0.0};
   for (const ScatterTally& tally : tallies) MergeTally(traced.tally, tally);
   traced.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 

@@ -21,6 +21,7 @@ struct TraceRequest {
   std::uint64_t seed;
   int threads;
   std::uint64_t checkedRays = 0;  // the first rays, whose outcomes also enter the checked digest
+  bool byProjectedCell = false;   // also count the rays by projected cell
 };
 
 struct TracedRays {

@@ -1,0 +1,95 @@
+#include "korvalin/fidelity/TracedFidelity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "korvalin/expected/ScatterSummary.h"
+
+namespace korvalin::fidelity {
+namespace {
+
+const double Pi = 4.0 * std::atan(1.0);
+
+// The mean |X/N - p| of a binomial count X of N rays in a cell of probability
+// p: sqrt(2 p / (pi N)) while the cell expects many rays (the normal law),
+// 2 p while it expects fewer than one (almost always empty, once in a while one).
+double MeanAbsoluteDeviation(double p, double rays) {
+  return std::min(2.0 * p, std::sqrt(2.0 * p * (1.0 - p) / (Pi * rays)));
+}
+
+// E sup |F_N - F| of N samples of a continuous law: sqrt(pi / 2) ln 2 / sqrt(N).
+double MeanKolmogorovSmirnov(double rays) { return std::sqrt(Pi / 2.0) * std::log(2.0) / std::sqrt(rays); }
+
+// Polar steps at the centres of the fine bins of G, as probabilities.
+std::vector<PolarStep> FineSteps(const std::vector<double>& finePolar, double rays) {
+  std::vector<PolarStep> steps;
+  for (std::size_t i = 0; i < finePolar.size(); ++i)
+    if (finePolar[i] > 0.0) steps.push_back({(i + 0.5) * trace::FinePolarWidth, finePolar[i] / rays});
+  return steps;
+}
+
+// The integral over G of sqrt(2 F (1 - F) / (pi N)): the mean W1 of N samples.
+double MeanWasserstein(const tables::CumulativeCurve& polar, double rays) {
+  double sum = 0.0;
+  for (std::size_t k = 1; k < polar.knots.size(); ++k) {
+    const double f = 0.5 * (polar.cumulative[k - 1] + polar.cumulative[k]);
+    sum += std::sqrt(2.0 * f * (1.0 - f) / (Pi * rays)) * (polar.knots[k] - polar.knots[k - 1]);
+  }
+  return sum;
+}
+
+}  // namespace
+
+TargetScatter TargetAtIncidence(const tables::ScatterModel& model, const std::vector<trace::NodeWeight>& nodes,
+                                int workers) {
+  TargetScatter mixed{EmptyProjectedCells(), {}};
+  std::vector<double> knots, density;
+  double weights = 0.0;
+  for (const trace::NodeWeight& node : nodes) {
+    if (node.tableNumber > MaxTableNumber) continue;
+    const TargetScatter target =
+        NormalisedTarget(TargetIntegralsAt(model, tables::IncidenceNodeOfNumber(node.tableNumber), workers));
+    for (int c = 0; c < ProjectedCellCount; ++c) mixed.cells[c] += node.weight * target.cells[c];
+    // The densities of G on the first node's knots, each read where it is linear.
+    if (knots.empty()) knots = target.polar.knots, density.assign(knots.size(), 0.0);
+    for (std::size_t k = 0; k < knots.size(); ++k)
+      density[k] += node.weight * tables::DensityAt(target.polar, knots[k]);
+    weights += node.weight;
+  }
+  if (!(weights > 0.0)) return mixed;
+  for (double& cell : mixed.cells) cell /= weights;
+  mixed.polar = tables::NormalisedCurve(tables::CumulativeOfLinearDensity(std::move(knots), std::move(density)));
+  return mixed;
+}
+
+SamplingNoise NoiseAt(double rays, const TargetScatter& target, double halo) {
+  SamplingNoise noise{0.0, std::sqrt(halo * (1.0 - halo) / rays), MeanKolmogorovSmirnov(rays),
+                      MeanWasserstein(target.polar, rays)};
+  for (const double p : target.cells) noise.totalVariation += 0.5 * MeanAbsoluteDeviation(p, rays);
+  return noise;
+}
+
+TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts, const std::vector<double>& finePolar,
+                                    const TargetScatter& target) {
+  double rays = 0.0;
+  for (const double count : counts) rays += count;
+  ProjectedCells traced = counts;
+  if (rays > 0.0)
+    for (double& cell : traced) cell /= rays;
+  double polarRays = 0.0;
+  for (const double count : finePolar) polarRays += count;
+  const std::vector<PolarStep> steps = FineSteps(finePolar, std::max(polarRays, 1.0));
+  const double last = steps.empty() ? 0.0 : steps.back().polar;
+  const FidelityFigures figures{TotalVariation(traced, target.cells),
+                                ExcessHalo(traced, target.cells),
+                                HaloLight(traced, target.cells),
+                                PolarKolmogorovSmirnov(steps, target.polar),
+                                PolarWasserstein(steps, target.polar),
+                                FullWidthsOf(traced),
+                                FullWidthsOf(target.cells),
+                                1.0 - tables::CumulativeAt(target.polar, last)};
+  return {rays, figures, NoiseAt(std::max(rays, 1.0), target, figures.tablesHalo)};
+}
+
+}  // namespace korvalin::fidelity

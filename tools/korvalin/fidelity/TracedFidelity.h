@@ -1,0 +1,45 @@
+// The fidelity figures of traced rays against a target, beside the level
+// that sampling alone gives them at the number of rays: what a trace can say
+// of the library, its tables and the format together, end to end.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "korvalin/expected/ExpectedScatter.h"
+#include "korvalin/fidelity/FidelityFigures.h"
+#include "korvalin/fidelity/TargetScatter.h"
+
+namespace korvalin::fidelity {
+
+// What `rays` rays drawn from the target itself would show of each figure,
+// on average: the level below which a traced figure says nothing.
+struct SamplingNoise {
+  double totalVariation;  // the mean TV of the rays' cells from their own distribution
+  double haloSpread;      // the standard deviation of the excess halo (which has no bias)
+  double polarKs;         // the mean KS of the rays' G from their own distribution
+  double polarW1;         // the mean W1, degrees
+};
+
+struct TracedFidelity {
+  double rays;  // scattered rays counted
+  FidelityFigures figures;
+  SamplingNoise noise;
+};
+
+// The target at an incidence: the targets of its grid nodes mixed with the
+// weights the library draws them with (nodes beyond the grid left out),
+// normalised. Empty cells when no node is on the grid.
+TargetScatter TargetAtIncidence(const tables::ScatterModel& model, const std::vector<trace::NodeWeight>& nodes,
+                                int workers);
+
+// The figures of traced rays, counted by projected cell and in fine bins of G
+// (trace::FinePolarWidth), against a normalised target.
+TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts, const std::vector<double>& finePolar,
+                                    const TargetScatter& target);
+
+// The sampling noise of each figure for `rays` rays from the target, of which
+// a share `halo` lands in its halo cells.
+SamplingNoise NoiseAt(double rays, const TargetScatter& target, double halo);
+
+}  // namespace korvalin::fidelity

@@ -4,6 +4,7 @@
 # Gaussian, 20 by 5 degrees wide, so the azimuth tables matter) and trace a
 # million rays through the library at three incidences: normal, 10 degrees at
 # 30 degrees azimuth, and 22.5 degrees, where half the calls fall off the grid.
+# Between the two, it prints in one line how far the set lies from its model.
 # Prints the report; writes out/trace.png and out/trace.csv.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,6 +22,9 @@ fi
 
 echo "== Default table set: elliptical Gaussian, 20 by 5 degrees"
 "$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables
+
+echo "== Fidelity of the default set to its model, worst over the 35 nodes (docs/fidelity.md)"
+"$korvalin" tables fidelity out/tables --model elliptical --fwhm-a 20 --fwhm-b 5 | tail -n 1
 
 echo "== Trace: 1,000,000 rays per incidence"
 status=0

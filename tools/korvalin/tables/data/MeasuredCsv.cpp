@@ -45,8 +45,8 @@ struct IncidenceSamples {
 };
 
 // True for the header line: the column names in order, blanks around them allowed.
-bool IsHeaderLine(std::string_view text, DataFrame frame) {
-  const auto fields = SplitFields(text);
+bool IsHeaderLine(std::string_view text, DataFrame frame, CsvDialect dialect) {
+  const auto fields = SplitFields(text, dialect);
   return fields.size() == ColumnCount && std::equal(fields.begin(), fields.end(), ColumnNamesOf(frame));
 }
 
@@ -69,9 +69,9 @@ std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame fra
 
 // Parses one data line into its incidence angles and sample; adds an error otherwise.
 std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleLine(
-    std::string_view text, int line, const std::string& name, DataFrame frame,
+    std::string_view text, int line, const std::string& name, DataFrame frame, CsvDialect dialect,
     std::vector<std::string>& errors) {
-  const auto fields = SplitFields(text);
+  const auto fields = SplitFields(text, dialect);
   if (fields.size() != ColumnCount) {
     errors.push_back(fmt::format("{} line {}: {} fields, expected {} ({})", name, line,
                                  fields.size(), ColumnCount, MeasuredCsvHeaderOf(frame)));
@@ -79,7 +79,7 @@ std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleL
   }
   double numbers[ColumnCount];
   for (int f = 0; f < ColumnCount; ++f) {
-    const auto number = FiniteNumberOf(fields[f]);
+    const auto number = FiniteNumberOf(fields[f], dialect);
     if (!number) {
       errors.push_back(fmt::format("{} line {}: {} '{}' is not a finite number", name, line,
                                    ColumnNamesOf(frame)[f], fields[f]));
@@ -161,19 +161,23 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
   std::vector<IncidenceSamples> incidences;
   std::map<std::pair<double, double>, std::size_t> incidenceIndex;
   std::vector<int> firstLines;
-  std::string text;
+  CsvLines lines(input);
   bool headerSeen = false;
-  for (int line = 1; std::getline(input, text); ++line) {
-    if (Trimmed(text).empty()) continue;
+  while (lines.Next()) {
+    const int line = lines.Number();
+    if (const std::string contradiction = lines.Contradiction(); !contradiction.empty()) {
+      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, contradiction));
+      continue;
+    }
     if (!headerSeen) {
       headerSeen = true;
-      if (!IsHeaderLine(text, frame))
+      if (!IsHeaderLine(lines.Text(), frame, lines.Dialect()))
         reading.errors.push_back(fmt::format("{} line {}: the first line must be the header {}{}", name,
                                              line, MeasuredCsvHeaderOf(frame),
                                              frame == DataFrame::Surface ? " (--frame surface)" : ""));
       continue;
     }
-    const auto sample = ParseSampleLine(text, line, name, frame, reading.errors);
+    const auto sample = ParseSampleLine(lines.Text(), line, name, frame, lines.Dialect(), reading.errors);
     if (!sample) continue;
     const auto [angles, measured] = *sample;
     const auto [entry, added] = incidenceIndex.try_emplace(angles, incidences.size());
@@ -183,6 +187,7 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     }
     incidences[entry->second].samples.push_back(measured);
   }
+  if (const auto note = DialectNote(name, lines)) reading.notes.push_back(*note);
   if (!headerSeen) reading.errors.push_back(fmt::format("{}: no header and no samples", name));
   else if (incidences.empty() && reading.errors.empty())
     reading.errors.push_back(fmt::format("{}: no samples", name));

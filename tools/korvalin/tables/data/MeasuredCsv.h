@@ -21,13 +21,16 @@ constexpr char SurfaceCsvHeader[] = "theta_in,phi_in,theta_s,phi_s,value";
 const char* MeasuredCsvHeaderOf(DataFrame frame);
 
 // The incidences in the order of their first lines, or every problem found,
-// each naming the line or the incidence.
+// each naming the line or the incidence; and what the user should be told
+// about how the file was read (semicolons with decimal commas).
 struct MeasuredCsvReading {
   std::vector<MeasuredIncidence> incidences;
   std::vector<std::string> errors;
+  std::vector<std::string> notes = {};
 };
 
-// Reads CSV text; `name` is the file name used in the messages.
+// Reads CSV text, comma- or semicolon-separated as its header line shows;
+// `name` is the file name used in the messages.
 MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
                                     DataFrame frame = DataFrame::Ray);
 

@@ -69,6 +69,12 @@ FitPoint PointOf(int incidence, const RayFrame& frame, const Direction& s, doubl
 
 }  // namespace
 
+FitPoint PointToward(const FitData& data, int index, const Direction& s) {
+  const RayFrame& frame = data.incidences[index].frame;
+  const FrameAngles ray = AnglesInFrame(frame, s);
+  return PointOf(index, frame, s, ray.polar, ray.azimuth, 0.0, 0.0, -1, -1);
+}
+
 std::vector<double> CellSolidAngles(const std::vector<double>& polars, const std::vector<double>& azimuths) {
   const std::vector<double> edges = PolarEdges(polars);
   const std::vector<double> widths = AzimuthWidths(azimuths);

@@ -45,6 +45,10 @@ struct FitData {
   std::vector<FitPoint> points;
 };
 
+// A point of incidence `index` toward direction s, with no value: where a
+// fitted model is read off the data's grid.
+FitPoint PointToward(const FitData& data, int index, const Direction& s);
+
 // The solid angles of the cells of a grid of polar rows by azimuth columns
 // (degrees), each cell reaching halfway to its neighbours: rows from the first
 // row's lower half step (not below 0) to the last row's upper half step (not

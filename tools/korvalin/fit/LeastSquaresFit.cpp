@@ -140,8 +140,6 @@ void FillErrors(const FitProblem& problem, FitResult& result) {
   const double freedom = static_cast<double>(n) - static_cast<double>(free.size());
   const double meanSlope = sumSlope / static_cast<double>(n);
   result.residualVariance = sumPsi2 / freedom / (meanSlope * meanSlope);
-  result.errors.assign(k, 0.0);
-  result.logErrors.assign(k, 0.0);
   // J^T J inverted through its correlation form D (J^T J) D, D = diag(J^T J)^(-1/2),
   // after naming each parameter the data hardly depend on.
   const MatrixXd normal = jacobian.transpose() * jacobian;
@@ -215,6 +213,8 @@ FitResult FitLeastSquares(const FitProblem& problem) {
     result.weights[i] = LossWeight(problem.loss, result.residuals[i], result.lossScale);
   result.atBound.resize(k);
   for (int j = 0; j < k; ++j) result.atBound[j] = std::fabs(std::sin(theta[j])) >= 1.0 - AtBoundTolerance;
+  result.errors.assign(k, 0.0);
+  result.logErrors.assign(k, 0.0);
   if (result.converged) FillErrors(problem, result);
   return result;
 }

@@ -9,6 +9,8 @@
 
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
+#include "common/ToolLimits.h"
+#include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/FitFile.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
 
@@ -16,8 +18,6 @@ namespace korvalin::fit {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr int ExitFailure = 1;
 
 struct FitOptions {
   std::string model;
@@ -151,26 +151,26 @@ std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData
 int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven) {
   if (const std::string problem = OptionProblem(options, frameGiven, quantityGiven); !problem.empty()) {
     ReportError(problem);
-    return ExitFailure;
+    return ExitBadInput;
   }
   const DataReading reading = options.csv.empty() ? ReadProfiles(options) : ReadScan(options);
   if (!reading.errors.empty()) {
     ReportError(tables::JoinedProblems(reading.errors));
-    return ExitFailure;
+    return ExitBadInput;
   }
   const FitSettings settings{ShapeNamed(options.model), options.floor, *LossNamed(options.loss),
                              options.maxEvaluations};
   const FitOutcome outcome = RunFit(reading.data, settings);
   if (!outcome.errors.empty()) {
     ReportError(tables::JoinedProblems(outcome.errors));
-    return ExitFailure;
+    return ExitBadInput;
   }
   fmt::print("{}", FitReportText(reading.data, outcome));
   if (const auto failure = WriteOutputs(options, reading.data, outcome)) {
     ReportError(*failure);
-    return ExitFailure;
+    return ExitBadInput;
   }
-  return 0;
+  return ExitSuccess;
 }
 
 }  // namespace

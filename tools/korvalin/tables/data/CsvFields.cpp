@@ -100,4 +100,13 @@ std::optional<std::string> DialectNote(const std::string& name, const CsvLines& 
                      DialectDescription(lines.Dialect()), lines.DialectLine());
 }
 
+std::string JoinedProblems(const std::vector<std::string>& problems) {
+  std::string message;
+  for (std::size_t e = 0; e < problems.size() && e < MaxProblemsReported; ++e)
+    message += (e ? "\n" : "") + problems[e];
+  if (problems.size() > MaxProblemsReported)
+    message += fmt::format("\n... and {} more problems", problems.size() - MaxProblemsReported);
+  return message;
+}
+
 }  // namespace korvalin::tables

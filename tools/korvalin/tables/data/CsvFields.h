@@ -4,6 +4,7 @@
 // at the start and Windows line ends are taken in stride.
 #pragma once
 
+#include <cstddef>
 #include <istream>
 #include <optional>
 #include <string>
@@ -77,5 +78,11 @@ class CsvLines {
 // The note for the user that file `name` was read as semicolon-separated with
 // decimal commas, and from which line that was told; nothing for the usual commas.
 std::optional<std::string> DialectNote(const std::string& name, const CsvLines& lines);
+
+// Problems printed before the rest are only counted.
+constexpr std::size_t MaxProblemsReported = 20;
+
+// The problems one per line, the first MaxProblemsReported in full.
+std::string JoinedProblems(const std::vector<std::string>& problems);
 
 }  // namespace korvalin::tables

@@ -109,9 +109,9 @@ TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
   }
 }
 
-// `tables show --compare` reads a spreadsheet's export as it reads the plain
-// file: the same figures, with a note on the separator.
-TEST(CsvDialect, ShowComparesASpreadsheetExport) {
+// `tables make` and `tables show --compare` read a spreadsheet's export as they
+// read the plain file: the same tables and figures, with a note on the separator.
+TEST(CsvDialect, MakeAndShowReadASpreadsheetExport) {
   const testing::TemporaryDirectory directory;
   const std::string d = directory.path();
   std::ofstream(d + "/plain.csv") << "angle,intensity\n0,1\n5,0.5\n10,0.0625\n20,0\n";
@@ -123,6 +123,19 @@ TEST(CsvDialect, ShowComparesASpreadsheetExport) {
   const auto sheet = testing::RunKorvalinShell(fmt::format("tables show '{0}/set' --compare '{0}/sheet.csv'", d));
   ASSERT_EQ(plain.exitStatus, 0) << plain.err;
   ASSERT_EQ(sheet.exitStatus, 0) << sheet.err;
+  const auto made = testing::RunKorvalinShell(
+      fmt::format("tables make --model profile --csv-a '{0}/sheet.csv' --out '{0}/sheet-set'", d));
+  ASSERT_EQ(made.exitStatus, 0) << made.err;
+  EXPECT_NE(made.err.find("note: " + d + "/sheet.csv is semicolon-separated with decimal commas"),
+            std::string::npos)
+      << made.err;
+  ASSERT_EQ(testing::RunKorvalinShell(
+                fmt::format("tables make --model profile --csv-a '{0}/plain.csv' --out '{0}/plain-set'", d))
+                .exitStatus,
+            0);
+  for (const int table : {101, 507})
+    EXPECT_EQ(testing::FileContent(fmt::format("{}/sheet-set/QVX/Korvalin_48207{}.bin", d, table)),
+              testing::FileContent(fmt::format("{}/plain-set/QVX/Korvalin_48207{}.bin", d, table)));
   const auto figures = [](std::string out, const std::string& file) {
     return out.replace(out.find(file), file.size(), "FILE");
   };

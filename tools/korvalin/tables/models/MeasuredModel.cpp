@@ -327,7 +327,9 @@ ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
                                                     : Extension::None;
   MeasuredCsvReading reading = ReadMeasuredCsv(csv, rules.frame);
   if (!reading.errors.empty()) return {nullptr, JoinedProblems(reading.errors)};
-  return MakeMeasuredModel(std::move(reading.incidences), rules, csv);
+  ModelOrError made = MakeMeasuredModel(std::move(reading.incidences), rules, csv);
+  made.notes = std::move(reading.notes);
+  return made;
 }
 
 }  // namespace

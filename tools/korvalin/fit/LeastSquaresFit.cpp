@@ -19,7 +19,7 @@ constexpr double AtBoundTolerance = 1e-6;
 // where the transform still has a slope.
 constexpr double StartInside = 0.99;
 // Reweighting rounds end when no ln p moves by more than this in a round.
-constexpr double RoundTolerance = 1e-7;
+constexpr double RoundTolerance = 1e-6;
 constexpr int MaxRounds = 50;
 // The smallest loss scale, in ln units, for data that a model fits exactly.
 constexpr double SmallestLossScale = 1e-9;
@@ -178,14 +178,16 @@ FitResult FitLeastSquares(const FitProblem& problem) {
   for (int j = 0; j < k; ++j) theta[j] = ThetaOf(problem.bounds[j], problem.start[j]);
 
   FitResult result;
-  std::vector<double> rootWeights;
+  // One solver for every round, its functor reading the weights renewed in place:
+  // the Jacobian's storage is allocated once.
+  std::vector<double> rootWeights(problem.points.size(), 1.0);
+  WeightedResiduals functor(problem, rootWeights);
+  Eigen::LevenbergMarquardt<WeightedResiduals> solver(functor);
+  solver.setMaxfev(problem.maxEvaluations);
   for (result.rounds = 1; result.rounds <= MaxRounds; ++result.rounds) {
     const std::vector<double> r = Residuals(problem, ValuesOf(problem, theta));
     result.lossScale = LossScaleOf(problem.loss, r);
     rootWeights = RootWeights(problem.loss, r, result.lossScale);
-    WeightedResiduals functor(problem, rootWeights);
-    Eigen::LevenbergMarquardt<WeightedResiduals> solver(functor);
-    solver.setMaxfev(problem.maxEvaluations);
     const VectorXd before = theta;
     const auto status = solver.minimize(theta);
     result.evaluations += static_cast<int>(solver.nfev());

@@ -1,5 +1,6 @@
 #include "korvalin/fit/FitCommand.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/FitFile.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
+#include "korvalin/tables/data/ScanConditioning.h"
 
 namespace korvalin::fit {
 namespace {
@@ -32,7 +34,35 @@ struct FitOptions {
   std::string out;
   bool force = false;
   std::string png;
+  double maxPolar = tables::DefaultMaxPolar;
+  double excludeCone = 0.0;
+  std::string excludeAround = "beam";
+  double outliers = 0.0;
+  std::string symmetry = "none";
 };
+
+// The conditioning the options ask for.
+tables::ConditioningOptions ConditioningOf(const FitOptions& options) {
+  tables::ConditioningOptions conditioning;
+  conditioning.maxPolar = options.maxPolar;
+  conditioning.excludeCone = options.excludeCone;
+  conditioning.around = options.excludeAround == "specular" ? tables::ConeCentre::Specular : tables::ConeCentre::Beam;
+  if (options.outliers > 0.0) conditioning.outliers = options.outliers;
+  conditioning.symmetry = *tables::SymmetryNamed(options.symmetry);
+  return conditioning;
+}
+
+// A line telling how many cells of the grids the file left without a sample, if any.
+std::optional<std::string> MissingCellsLine(const tables::ConditionedScan& scan) {
+  std::size_t missing = 0;
+  std::size_t cells = 0;
+  for (const auto& present : scan.present) {
+    cells += present.size();
+    missing += static_cast<std::size_t>(std::count(present.begin(), present.end(), false));
+  }
+  if (missing == 0) return std::nullopt;
+  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing, cells);
+}
 
 void ReportError(const std::string& message) { fmt::print(stderr, "korvalin fit: {}\n", message); }
 
@@ -49,10 +79,15 @@ struct DataReading {
 DataReading ReadScan(const FitOptions& options) {
   const auto frame = options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
   const auto quantity = options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
-  const tables::MeasuredCsvReading reading = tables::ReadMeasuredCsv(options.csv, frame);
+  tables::MeasuredCsvReading reading = tables::ReadMeasuredCsv(options.csv, frame, tables::MissingCells::Keep);
   if (!reading.errors.empty()) return {{}, reading.errors};
   PrintNotes(reading.notes);
-  return {PointsOfScan(reading.incidences, frame, quantity, options.csv), {}};
+  tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
+  if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
+  const std::vector<std::string> problems = tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
+  if (!problems.empty()) return {{}, problems};
+  for (const auto& line : scan.report) fmt::print("conditioning: {}\n", line);
+  return {PointsOfScan(scan.incidences, frame, quantity, options.csv, scan.present), {}};
 }
 
 DataReading ReadProfiles(const FitOptions& options) {
@@ -67,11 +102,15 @@ DataReading ReadProfiles(const FitOptions& options) {
 }
 
 // What is wrong with the combination of options; empty when nothing.
-std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quantityGiven) {
+std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quantityGiven, bool conditioningGiven) {
   if (options.csv.empty() == options.csvA.empty())
     return "give either --csv (a measured scan) or --csv-a (a profile), not both or neither";
   if (!options.csvB.empty() && options.csvA.empty()) return "--csv-b needs --csv-a";
   if (options.csv.empty() && (frameGiven || quantityGiven)) return "--frame and --quantity apply to --csv";
+  if (options.csv.empty() && conditioningGiven)
+    return "--max-polar, --exclude-cone, --exclude-around, --outliers and --symmetry apply to --csv";
+  if (options.excludeCone == 0.0 && options.excludeAround != "beam")
+    return "--exclude-around needs --exclude-cone";
   if (!options.out.empty() && !options.force && fs::exists(options.out))
     return fmt::format("{} exists; give --force to replace it, or another --out", options.out);
   return {};
@@ -148,8 +187,9 @@ std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData
   return std::nullopt;
 }
 
-int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven) {
-  if (const std::string problem = OptionProblem(options, frameGiven, quantityGiven); !problem.empty()) {
+int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven, bool conditioningGiven) {
+  if (const std::string problem = OptionProblem(options, frameGiven, quantityGiven, conditioningGiven);
+      !problem.empty()) {
     ReportError(problem);
     return ExitBadInput;
   }
@@ -206,7 +246,31 @@ void AddFitCommand(CLI::App& app, int& status) {
   fit->add_option("--png", options->png,
                   "write a residual map and the cut along the plane of incidence for each incidence to "
                   "PREFIX-THETA-PHI.png");
-  fit->callback([options, frame, quantity, &status] {
-    status = korvalin::fit::RunFitCommand(*options, frame->count() > 0, quantity->count() > 0);
+  const std::vector<CLI::Option*> conditioning = {
+      fit->add_option("--max-polar", options->maxPolar,
+                      "--csv: cull points farther than this from the surface normal, degrees (default 85)")
+          ->check(CLI::Range(0.0, 180.0)),
+      fit->add_option("--exclude-cone", options->excludeCone,
+                      "--csv: exclude points within this many degrees of the incident beam (or, with "
+                      "--exclude-around specular, of the specular direction)")
+          ->check(CLI::Range(0.0, 180.0)),
+      fit->add_option("--exclude-around", options->excludeAround,
+                      "beam (the direction the undeviated beam keeps, the default) or specular (the beam "
+                      "mirrored in the surface)")
+          ->check(CLI::IsMember({"beam", "specular"})),
+      fit->add_option("--outliers", options->outliers,
+                      "--csv: reject points more than this many robust spreads (and a factor 1.25) from the "
+                      "median of their neighbours in azimuth")
+          ->check(CLI::PositiveNumber),
+      fit->add_option("--symmetry", options->symmetry,
+                      "--csv in the ray frame: average each point with its images under isotropic, bilateral "
+                      "(alpha, -alpha) or quadrilateral (also 180 -+ alpha) symmetry; refused where the data "
+                      "contradict it")
+          ->check(CLI::IsMember({"none", "isotropic", "bilateral", "quadrilateral"})),
+  };
+  fit->callback([options, frame, quantity, conditioning, &status] {
+    const bool conditioningGiven = std::any_of(conditioning.begin(), conditioning.end(),
+                                               [](const CLI::Option* o) { return o->count() > 0; });
+    status = korvalin::fit::RunFitCommand(*options, frame->count() > 0, quantity->count() > 0, conditioningGiven);
   });
 }

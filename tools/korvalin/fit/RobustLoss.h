@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "common/RobustStatistics.h"
+
 namespace korvalin::fit {
 
 enum class Loss { None, SoftL1, Cauchy };
@@ -29,9 +31,5 @@ double LossWeight(Loss loss, double r, double c);
 // psi(r) and its derivative psi'(r).
 double Influence(Loss loss, double r, double c);
 double InfluenceSlope(Loss loss, double r, double c);
-
-// The spread of residuals robust to outliers: 1.4826 times their median
-// absolute deviation from their median (the standard deviation of normal ones).
-double RobustSpread(std::vector<double> residuals);
 
 }  // namespace korvalin::fit

@@ -105,10 +105,12 @@ std::vector<double> DistinctValues(const std::vector<MeasuredSample>& samples, C
   return values;
 }
 
-// Arranges one incidence's samples into its grid of polar by azimuth values;
-// adds an error for each repeated point and for points of the grid with no sample.
+// Arranges one incidence's samples into its grid of polar by azimuth values,
+// marking in `present` the points that have a sample; adds an error for each
+// repeated point, and, unless `missing` keeps them, for points with no sample.
 MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::string& incidence,
-                           const std::string& name, DataFrame frame, std::vector<std::string>& errors) {
+                           const std::string& name, DataFrame frame, MissingCells missing,
+                           std::vector<bool>& present, std::vector<std::string>& errors) {
   const char* const* names = ColumnNamesOf(frame);
   MeasuredGrid grid;
   grid.polars = DistinctValues(samples, [](const MeasuredSample& s) { return s.polar; });
@@ -117,7 +119,7 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::strin
     return std::tie(x.polar, x.azimuth, x.line) < std::tie(y.polar, y.azimuth, y.line);
   });
 
-  std::vector<bool> present(grid.polars.size() * grid.azimuths.size(), false);
+  present.assign(grid.polars.size() * grid.azimuths.size(), false);
   grid.values.assign(present.size(), 0.0);
   for (std::size_t s = 0; s < samples.size(); ++s) {
     const auto& sample = samples[s];
@@ -134,19 +136,20 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::strin
     grid.values[index] = sample.value;
   }
 
-  std::size_t missing = 0;
+  if (missing == MissingCells::Keep) return grid;
+  std::size_t absent = 0;
   for (std::size_t index = 0; index < present.size(); ++index) {
     if (present[index]) continue;
-    if (++missing <= MaxMissingReportedPerNode)
+    if (++absent <= MaxMissingReportedPerNode)
       errors.push_back(fmt::format(
           "{}: {} has no sample at {} {} {} {} (an incidence's samples must fill a grid of its "
           "{} by its {} values)",
           name, incidence, names[2], grid.polars[index / grid.azimuths.size()], names[3],
           grid.azimuths[index % grid.azimuths.size()], names[2], names[3]));
   }
-  if (missing > MaxMissingReportedPerNode)
+  if (absent > MaxMissingReportedPerNode)
     errors.push_back(fmt::format("{}: {} lacks {} more grid points", name, incidence,
-                                 missing - MaxMissingReportedPerNode));
+                                 absent - MaxMissingReportedPerNode));
   return grid;
 }
 
@@ -156,7 +159,8 @@ const char* MeasuredCsvHeaderOf(DataFrame frame) {
   return frame == DataFrame::Ray ? MeasuredCsvHeader : SurfaceCsvHeader;
 }
 
-MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name, DataFrame frame) {
+MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name, DataFrame frame,
+                                    MissingCells missing) {
   MeasuredCsvReading reading;
   std::vector<IncidenceSamples> incidences;
   std::map<std::pair<double, double>, std::size_t> incidenceIndex;
@@ -195,17 +199,23 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     auto& incidence = incidences[i];
     const std::string incidenceName = IncidenceName(incidence.theta, incidence.phi);
-    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame, reading.errors);
+    std::vector<bool> present;
+    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame, missing, present,
+                                      reading.errors);
     reading.incidences.push_back(MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
+    reading.present.push_back(std::move(present));
   }
-  if (!reading.errors.empty()) reading.incidences.clear();
+  if (!reading.errors.empty()) {
+    reading.incidences.clear();
+    reading.present.clear();
+  }
   return reading;
 }
 
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame) {
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame, MissingCells missing) {
   std::ifstream input(path);
   if (!input) return MeasuredCsvReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseMeasuredCsv(input, path, frame);
+  return ParseMeasuredCsv(input, path, frame, missing);
 }
 
 }  // namespace korvalin::tables

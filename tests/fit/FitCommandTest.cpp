@@ -124,6 +124,10 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
       {"--model gaussian --csv '{0}/flat.csv' --csv-a '{0}/curve.csv'", "give either --csv (a measured scan) or --csv-a"},
       {"--model gaussian --csv-a '{0}/curve.csv' --frame surface", "--frame and --quantity apply to --csv"},
       {"--model gaussian --csv-a '{0}/curve.csv' --out '{0}/kept.txt'", "kept.txt exists; give --force to replace it"},
+      {"--model abg --plus-floor --csv '{0}/scan.csv' --symmetry isotropic",
+       "scan.csv: the data contradict --symmetry isotropic: the points depart from the mean of their images by"},
+      {"--model gaussian --csv-a '{0}/curve.csv' --outliers 5", "--outliers and --symmetry apply to --csv"},
+      {"--model gaussian --csv '{0}/flat.csv' --exclude-around specular", "--exclude-around needs --exclude-cone"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

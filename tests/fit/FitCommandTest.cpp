@@ -78,6 +78,25 @@ TEST_F(FitCommand, FromScanToFittedSetToTrace) {
   EXPECT_NE(trace.out.find("passed: every incidence tested fits its tables"), std::string::npos) << trace.out;
 }
 
+// The worked example of docs/fit.md: the fit recovers the parameters its
+// generator (examples/fit/noisy-scan.py) used, within three standard errors.
+TEST_F(FitCommand, TheWorkedExampleRecoversItsGenerator) {
+  const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/fit/noisy-scan.csv";
+  const CommandRun fit = RunKorvalin({"fit", "--model", "abg", "--plus-floor", "--csv", scan, "--quantity", "bsdf",
+                                      "--exclude-cone", "1.5", "--outliers", "5", "--out", Path("fit.txt")});
+  ASSERT_EQ(fit.exitStatus, 0) << fit.Output();
+  const std::vector<std::pair<std::string, double>> truth = {{"A", 0.02}, {"B", 0.0004}, {"g", 1.8},
+                                                             {"floor", 0.002}};
+  for (const auto& [name, value] : truth) {
+    double fitted = 0.0;
+    double error = 0.0;
+    const std::size_t line = fit.out.find("\n" + name + " ");
+    ASSERT_NE(line, std::string::npos) << name << "\n" << fit.out;
+    std::istringstream(fit.out.substr(line + name.size() + 2)) >> fitted >> error;
+    EXPECT_LE(std::fabs(fitted - value), 3.0 * error) << name << " " << fitted << " ± " << error;
+  }
+}
+
 // A round diffuser's datasheet curve: a gaussian at normal incidence.
 TEST_F(FitCommand, FitsAProfile) {
   std::string curve = "angle,intensity\n";

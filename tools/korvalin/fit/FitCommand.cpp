@@ -241,7 +241,7 @@ void AddFitCommand(CLI::App& app, int& status) {
                        ->check(CLI::IsMember({"intensity", "bsdf"}));
   fit->add_option("--csv-a", options->csvA, "a profile along a, as `tables make --model profile` reads it");
   fit->add_option("--csv-b", options->csvB, "a profile along b");
-  fit->add_option("--out", options->out, "write the fitted model here, for `tables make --from-fit`");
+  fit->add_option("--out", options->out, "write the fitted model here, for `tables make --model fitted --from-fit FILE`");
   fit->add_flag("--force", options->force, "replace the --out file if it exists");
   fit->add_option("--png", options->png,
                   "write a residual map and the cut along the plane of incidence for each incidence to "

@@ -30,7 +30,8 @@ FitData NoisyScan(const ParameterLayout& layout, const std::vector<double>& p) {
     data.incidences.push_back(FitIncidence{"", incidences[i][0], incidences[i][1], frame, {}, {}});
     for (int row = 0; row < PolarRows; ++row)
       for (int column = 0; column < AzimuthColumns; ++column) {
-        FitPoint point = PointToward(data, i, DirectionInFrame(frame, PolarStep * row, 360.0 * column / AzimuthColumns));
+        FitPoint point = PointToward(
+            data, i, DirectionInFrame(frame, PolarStep * row, 360.0 * column / AzimuthColumns));
         point.value = std::exp(LogIntensity(layout, p, point) + normal(random));
         if (uniform(random) < OutlierShare) point.value *= uniform(random) < 0.5 ? 10.0 : 0.1;
         data.points.push_back(point);
@@ -50,7 +51,8 @@ void Fit(benchmark::State& state, Shape shape, std::vector<double> p) {
   state.counters["points"] = static_cast<double>(data.points.size());
 }
 
-BENCHMARK_CAPTURE(Fit, gaussian, Shape::Gaussian, {10.0, 3.0, 1.0, 2.0, 0.01})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Fit, gaussian, Shape::Gaussian, {10.0, 3.0, 1.0, 2.0, 0.01})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fit, elliptical, Shape::Elliptical, {18.7, 5.3, 1.0, 2.0, 0.5, 1e-4})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Fit, abg, Shape::Abg, {0.02, 4e-4, 1.8, 0.002})->Unit(benchmark::kMillisecond);

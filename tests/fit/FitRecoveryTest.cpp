@@ -29,12 +29,18 @@ struct RecoveryCase {
 
 const std::vector<RecoveryCase>& Cases() {
   static const std::vector<RecoveryCase> cases = {
-      {"abg", {"abg", {0.02, 0.0004, 1.8}, 0.002}, {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 60, 30), Steps(0, 345, 23)},
+      {"abg",
+       {"abg", {0.02, 0.0004, 1.8}, 0.002},
+       {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 60, 30), Steps(0, 345, 23)},
        Shape::Abg},
-      {"elliptical", {"elliptical", {18.7, 5.3}, 1e-4, {1.0, 2.0, 0.5}},
-       {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 30, 30), Steps(0, 345, 23)}, Shape::Elliptical},
-      {"gaussian with a floor", {"gaussian", {10.0}, 0.01, {3.0, 1.0, 2.0}},
-       {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 40, 20), Steps(0, 345, 23)}, Shape::Gaussian},
+      {"elliptical",
+       {"elliptical", {18.7, 5.3}, 1e-4, {1.0, 2.0, 0.5}},
+       {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 30, 30), Steps(0, 345, 23)},
+       Shape::Elliptical},
+      {"gaussian with a floor",
+       {"gaussian", {10.0}, 0.01, {3.0, 1.0, 2.0}},
+       {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 40, 20), Steps(0, 345, 23)},
+       Shape::Gaussian},
   };
   return cases;
 }
@@ -47,9 +53,11 @@ std::vector<double> TrueParameters(const ScanTruth& truth) {
   return values;
 }
 
-FitOutcome FitScan(const RecoveryCase& c, const ScanNoise& noise, std::uint64_t seed, Loss loss = Loss::SoftL1) {
+FitOutcome FitScan(const RecoveryCase& c, const ScanNoise& noise, std::uint64_t seed,
+                   Loss loss = Loss::SoftL1) {
   const auto scan = testing::SyntheticScan(c.truth, c.layout, noise, seed);
-  const FitData data = PointsOfScan(scan, tables::DataFrame::Ray, tables::Quantity::Intensity, "scan.csv");
+  const FitData data =
+      PointsOfScan(scan, tables::DataFrame::Ray, tables::Quantity::Intensity, "scan.csv");
   return RunFit(data, FitSettings{c.shape, c.truth.floor > 0.0, loss, 400});
 }
 
@@ -93,8 +101,10 @@ TEST(FitRecovery, IntervalsHoldTheTruthNinetyFivePercentOfTheTime) {
     }
     for (std::size_t j = 0; j < truth.size(); ++j) {
       const double coverage = static_cast<double>(held[j]) / Seeds;
-      EXPECT_GE(coverage, 0.88) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3}, j);
-      EXPECT_LE(coverage, 0.99) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3}, j);
+      EXPECT_GE(coverage, 0.88) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3},
+                                                 j);
+      EXPECT_LE(coverage, 0.99) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3},
+                                                 j);
     }
   }
 }

@@ -16,7 +16,8 @@ constexpr double OutlierLogHigh = 3.0;
 
 tables::ModelOrError ModelOf(const ScanTruth& truth) {
   if (truth.model == "gaussian") return tables::MakeGaussianModel(truth.shape[0]);
-  if (truth.model == "elliptical") return tables::MakeEllipticalModel(truth.shape[0], truth.shape[1]);
+  if (truth.model == "elliptical")
+    return tables::MakeEllipticalModel(truth.shape[0], truth.shape[1]);
   return tables::MakeAbgModel(truth.shape[0], truth.shape[1], truth.shape[2]);
 }
 
@@ -32,7 +33,8 @@ double TrueIntensity(const ScanTruth& truth, int incidence, double theta, double
   return truth.peaks.empty() ? value : truth.peaks[incidence] * value;
 }
 
-std::vector<tables::MeasuredIncidence> SyntheticScan(const ScanTruth& truth, const ScanLayout& layout,
+std::vector<tables::MeasuredIncidence> SyntheticScan(const ScanTruth& truth,
+                                                     const ScanLayout& layout,
                                                      const ScanNoise& noise, std::uint64_t seed) {
   std::mt19937_64 random(seed);
   std::normal_distribution<double> normal(0.0, 1.0);

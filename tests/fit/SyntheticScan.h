@@ -13,14 +13,14 @@
 namespace korvalin::testing {
 
 struct ScanTruth {
-  std::string model;              // gaussian, elliptical or abg
-  std::vector<double> shape;      // F; FA, FB; or A, B, g
-  double floor = 0.0;             // Lambertian floor (relative to the peak for the gaussians)
-  std::vector<double> peaks = {}; // the gaussians' peak at each incidence
+  std::string model;               // gaussian, elliptical or abg
+  std::vector<double> shape;       // F; FA, FB; or A, B, g
+  double floor = 0.0;              // Lambertian floor (relative to the peak for the gaussians)
+  std::vector<double> peaks = {};  // the gaussians' peak at each incidence
 };
 
 struct ScanNoise {
-  double multiplicative = 0.05;   // standard deviation of ln(value / truth)
+  double multiplicative = 0.05;  // standard deviation of ln(value / truth)
   double outlierShare = 0.01;
 };
 
@@ -36,7 +36,8 @@ double TrueIntensity(const ScanTruth& truth, int incidence, double theta, double
                      double azimuth);
 
 // The noisy scan of the truth on the layout.
-std::vector<tables::MeasuredIncidence> SyntheticScan(const ScanTruth& truth, const ScanLayout& layout,
+std::vector<tables::MeasuredIncidence> SyntheticScan(const ScanTruth& truth,
+                                                     const ScanLayout& layout,
                                                      const ScanNoise& noise, std::uint64_t seed);
 
 // The scan as the CSV `tables make --model measured` reads (ray frame).

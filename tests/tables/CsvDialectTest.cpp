@@ -31,7 +31,8 @@ Read ReadProfile(const std::string& text) {
   const ProfileReading reading = ParseProfileCsv(input, "in.csv");
   Read read{{}, reading.errors, reading.notes};
   for (std::size_t i = 0; i < reading.curve.angles.size(); ++i)
-    read.numbers.insert(read.numbers.end(), {reading.curve.angles[i], reading.curve.intensities[i]});
+    read.numbers.insert(read.numbers.end(),
+                        {reading.curve.angles[i], reading.curve.intensities[i]});
   return read;
 }
 
@@ -41,7 +42,8 @@ Read ReadMeasured(const std::string& text) {
   Read read{{}, reading.errors, reading.notes};
   for (const auto& incidence : reading.incidences) {
     read.numbers.insert(read.numbers.end(), {incidence.theta, incidence.phi});
-    read.numbers.insert(read.numbers.end(), incidence.grid.values.begin(), incidence.grid.values.end());
+    read.numbers.insert(read.numbers.end(), incidence.grid.values.begin(),
+                        incidence.grid.values.end());
   }
   return read;
 }
@@ -50,7 +52,8 @@ const std::vector<double> ProfileNumbers = {0, 1, 10.5, 0.25};
 const std::vector<double> MeasuredNumbers = {5, 30, 1, 0.25};
 
 TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
-  const std::string note = "in.csv is semicolon-separated with decimal commas (told from its line {}); read as such";
+  const std::string note =
+      "in.csv is semicolon-separated with decimal commas (told from its line {}); read as such";
   struct Case {
     const char* name;
     Read (*read)(const std::string&);
@@ -60,39 +63,66 @@ TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
   };
   const std::vector<Case> cases = {
       {"profile, commas", ReadProfile, "0,1\n10.5,0.25\n", ProfileNumbers, ""},
-      {"profile, byte-order mark and header", ReadProfile, Bom + "angle,intensity\n0,1\n10.5,0.25\n",
+      {"profile, byte-order mark and header", ReadProfile,
+       Bom + "angle,intensity\n0,1\n10.5,0.25\n", ProfileNumbers, ""},
+      {"profile, byte-order mark before numbers", ReadProfile, Bom + "0,1\n10.5,0.25\n",
        ProfileNumbers, ""},
-      {"profile, byte-order mark before numbers", ReadProfile, Bom + "0,1\n10.5,0.25\n", ProfileNumbers, ""},
-      {"profile, semicolons", ReadProfile, "0;1\n10,5;0,25\n", ProfileNumbers, fmt::format(note, 1)},
+      {"profile, semicolons", ReadProfile, "0;1\n10,5;0,25\n", ProfileNumbers,
+       fmt::format(note, 1)},
       {"profile, semicolons, mark, header, CRLF", ReadProfile,
        Bom + "angle;intensity\r\n0;1\r\n10,5 ; 0,25\r\n", ProfileNumbers, fmt::format(note, 1)},
-      {"profile, semicolons after a blank line", ReadProfile, "\n  \n0;1\n10,5;0,25\n", ProfileNumbers,
-       fmt::format(note, 3)},
-      {"profile, a comma line among semicolons", ReadProfile, "0;1\n10.5,0.25\n", {},
-       "in.csv line 2: no semicolon, but the file is semicolon-separated with decimal commas (as its "
+      {"profile, semicolons after a blank line", ReadProfile, "\n  \n0;1\n10,5;0,25\n",
+       ProfileNumbers, fmt::format(note, 3)},
+      {"profile, a comma line among semicolons",
+       ReadProfile,
+       "0;1\n10.5,0.25\n",
+       {},
+       "in.csv line 2: no semicolon, but the file is semicolon-separated with decimal commas (as "
+       "its "
        "line 1 shows)"},
-      {"profile, a decimal point among semicolons", ReadProfile, "0;1\n10.5;0,25\n", {},
+      {"profile, a decimal point among semicolons",
+       ReadProfile,
+       "0;1\n10.5;0,25\n",
+       {},
        "in.csv line 2: a decimal point, but the file is semicolon-separated with decimal commas"},
-      {"profile, a semicolon among commas", ReadProfile, "angle,intensity\n0,1\n10,5;0,25\n", {},
-       "in.csv line 3: a semicolon, but the file is comma-separated with decimal points (as its line 1 "
+      {"profile, a semicolon among commas",
+       ReadProfile,
+       "angle,intensity\n0,1\n10,5;0,25\n",
+       {},
+       "in.csv line 3: a semicolon, but the file is comma-separated with decimal points (as its "
+       "line 1 "
        "shows)"},
-      {"profile, two decimal commas", ReadProfile, "0;1\n10,5,5;0,25\n", {},
+      {"profile, two decimal commas",
+       ReadProfile,
+       "0;1\n10,5,5;0,25\n",
+       {},
        "in.csv line 2: angle '10,5,5' is not a finite number"},
-      {"profile, a mark that is not first", ReadProfile, "0,1\n" + Bom + "10.5,0.25\n", {},
+      {"profile, a mark that is not first",
+       ReadProfile,
+       "0,1\n" + Bom + "10.5,0.25\n",
+       {},
        "in.csv line 2: angle '" + Bom + "10.5' is not a finite number"},
       {"measured, byte-order mark", ReadMeasured,
-       Bom + "theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n5,30,1,0,0.25\n", MeasuredNumbers, ""},
+       Bom + "theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n5,30,1,0,0.25\n", MeasuredNumbers,
+       ""},
       {"measured, semicolons, CRLF", ReadMeasured,
-       Bom + "theta_in;phi_in;polar;azimuth;value\r\n5;30;0;0;1\r\n5;30;1;0;0,25\r\n", MeasuredNumbers,
-       fmt::format(note, 1)},
-      {"measured, a comma line among semicolons", ReadMeasured,
-       "theta_in;phi_in;polar;azimuth;value\n5;30;0;0;1\n5,30,1,0,0.25\n", {},
+       Bom + "theta_in;phi_in;polar;azimuth;value\r\n5;30;0;0;1\r\n5;30;1;0;0,25\r\n",
+       MeasuredNumbers, fmt::format(note, 1)},
+      {"measured, a comma line among semicolons",
+       ReadMeasured,
+       "theta_in;phi_in;polar;azimuth;value\n5;30;0;0;1\n5,30,1,0,0.25\n",
+       {},
        "in.csv line 3: no semicolon, but the file is semicolon-separated"},
-      {"measured, a semicolon line among commas", ReadMeasured,
-       "theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n5;30;1;0;0,25\n", {},
+      {"measured, a semicolon line among commas",
+       ReadMeasured,
+       "theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n5;30;1;0;0,25\n",
+       {},
        "in.csv line 3: a semicolon, but the file is comma-separated"},
-      {"measured, header with semicolons, numbers with commas", ReadMeasured,
-       "theta_in;phi_in;polar;azimuth;value\n5,30,0,0,1\n", {}, "in.csv line 2: no semicolon"},
+      {"measured, header with semicolons, numbers with commas",
+       ReadMeasured,
+       "theta_in;phi_in;polar;azimuth;value\n5,30,0,0,1\n",
+       {},
+       "in.csv line 2: no semicolon"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -105,7 +135,8 @@ TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
     }
     ASSERT_TRUE(read.errors.empty()) << read.errors.front();
     EXPECT_EQ(read.numbers, c.expected);
-    EXPECT_EQ(read.notes, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    EXPECT_EQ(read.notes,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
 }
 
@@ -115,12 +146,16 @@ TEST(CsvDialect, MakeAndShowReadASpreadsheetExport) {
   const testing::TemporaryDirectory directory;
   const std::string d = directory.path();
   std::ofstream(d + "/plain.csv") << "angle,intensity\n0,1\n5,0.5\n10,0.0625\n20,0\n";
-  std::ofstream(d + "/sheet.csv") << Bom + "angle;intensity\r\n0;1\r\n5;0,5\r\n10;0,0625\r\n20;0\r\n";
-  ASSERT_EQ(testing::RunKorvalinShell(fmt::format("tables make --model gaussian --fwhm 10 --out '{}/set'", d))
+  std::ofstream(d + "/sheet.csv") << Bom +
+                                         "angle;intensity\r\n0;1\r\n5;0,5\r\n10;0,0625\r\n20;0\r\n";
+  ASSERT_EQ(testing::RunKorvalinShell(
+                fmt::format("tables make --model gaussian --fwhm 10 --out '{}/set'", d))
                 .exitStatus,
             0);
-  const auto plain = testing::RunKorvalinShell(fmt::format("tables show '{0}/set' --compare '{0}/plain.csv'", d));
-  const auto sheet = testing::RunKorvalinShell(fmt::format("tables show '{0}/set' --compare '{0}/sheet.csv'", d));
+  const auto plain =
+      testing::RunKorvalinShell(fmt::format("tables show '{0}/set' --compare '{0}/plain.csv'", d));
+  const auto sheet =
+      testing::RunKorvalinShell(fmt::format("tables show '{0}/set' --compare '{0}/sheet.csv'", d));
   ASSERT_EQ(plain.exitStatus, 0) << plain.err;
   ASSERT_EQ(sheet.exitStatus, 0) << sheet.err;
   const auto made = testing::RunKorvalinShell(
@@ -130,7 +165,8 @@ TEST(CsvDialect, MakeAndShowReadASpreadsheetExport) {
             std::string::npos)
       << made.err;
   ASSERT_EQ(testing::RunKorvalinShell(
-                fmt::format("tables make --model profile --csv-a '{0}/plain.csv' --out '{0}/plain-set'", d))
+                fmt::format(
+                    "tables make --model profile --csv-a '{0}/plain.csv' --out '{0}/plain-set'", d))
                 .exitStatus,
             0);
   for (const int table : {101, 507})

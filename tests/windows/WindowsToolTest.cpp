@@ -283,7 +283,8 @@ std::map<std::string, std::string> FitFileEntries(const std::string& path) {
   std::string key;
   std::string value;
   for (std::string line; std::getline(text, line);)
-    if (!line.empty() && line[0] != '#' && std::istringstream(line) >> key >> value) entries[key] = value;
+    if (!line.empty() && line[0] != '#' && std::istringstream(line) >> key >> value)
+      entries[key] = value;
   return entries;
 }
 
@@ -295,13 +296,15 @@ TEST(WindowsTool, FitsTheExampleScanAsLinuxDoes) {
   const TemporaryDirectory directory;
   const std::string d = directory.path();
   const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/fit/noisy-scan.csv";
-  const std::string options = "fit --model abg --plus-floor --quantity bsdf --exclude-cone 1.5 --outliers 5";
+  const std::string options =
+      "fit --model abg --plus-floor --quantity bsdf --exclude-cone 1.5 --outliers 5";
   const CommandRun linux = RunKorvalinShell(options + " --csv " + ShellQuote(scan) + " --out " +
                                             ShellQuote(d + "/linux.txt"));
   ASSERT_EQ(linux.exitStatus, 0) << linux.Output();
   const CommandOutput windows =
       RunWindowsTool(options + " --csv " + ShellQuote(WindowsPath(scan)) + " --out " +
-                     ShellQuote(WindowsPath(d + "/windows.txt")) + " --png " + ShellQuote(WindowsPath(d + "/fit")));
+                     ShellQuote(WindowsPath(d + "/windows.txt")) + " --png " +
+                     ShellQuote(WindowsPath(d + "/fit")));
   ASSERT_EQ(windows.status, 0) << windows.output;
 
   const auto linuxFit = FitFileEntries(d + "/linux.txt");
@@ -316,12 +319,13 @@ TEST(WindowsTool, FitsTheExampleScanAsLinuxDoes) {
   EXPECT_EQ(std::make_pair(picture->width, picture->height), std::make_pair(900, 1060));
   EXPECT_GT(picture->distinctPixels, 10u);
 
-  ASSERT_EQ(RunKorvalinShell("tables make --model fitted --from-fit " + ShellQuote(d + "/windows.txt") +
-                             " --out " + ShellQuote(d + "/set"))
+  ASSERT_EQ(RunKorvalinShell("tables make --model fitted --from-fit " +
+                             ShellQuote(d + "/windows.txt") + " --out " + ShellQuote(d + "/set"))
                 .exitStatus,
             0);
-  EXPECT_NE(RunKorvalinShell("tables check " + ShellQuote(d + "/set")).out.find("0 errors, 0 warnings"),
-            std::string::npos);
+  EXPECT_NE(
+      RunKorvalinShell("tables check " + ShellQuote(d + "/set")).out.find("0 errors, 0 warnings"),
+      std::string::npos);
 }
 
 TEST(WindowsTool, PrintsTheProjectVersion) {

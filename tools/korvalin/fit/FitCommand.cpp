@@ -46,7 +46,8 @@ tables::ConditioningOptions ConditioningOf(const FitOptions& options) {
   tables::ConditioningOptions conditioning;
   conditioning.maxPolar = options.maxPolar;
   conditioning.excludeCone = options.excludeCone;
-  conditioning.around = options.excludeAround == "specular" ? tables::ConeCentre::Specular : tables::ConeCentre::Beam;
+  conditioning.around =
+      options.excludeAround == "specular" ? tables::ConeCentre::Specular : tables::ConeCentre::Beam;
   if (options.outliers > 0.0) conditioning.outliers = options.outliers;
   conditioning.symmetry = *tables::SymmetryNamed(options.symmetry);
   return conditioning;
@@ -61,7 +62,8 @@ std::optional<std::string> MissingCellsLine(const tables::ConditionedScan& scan)
     missing += static_cast<std::size_t>(std::count(present.begin(), present.end(), false));
   }
   if (missing == 0) return std::nullopt;
-  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing, cells);
+  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing,
+                     cells);
 }
 
 void ReportError(const std::string& message) { fmt::print(stderr, "korvalin fit: {}\n", message); }
@@ -77,14 +79,18 @@ struct DataReading {
 };
 
 DataReading ReadScan(const FitOptions& options) {
-  const auto frame = options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
-  const auto quantity = options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
-  tables::MeasuredCsvReading reading = tables::ReadMeasuredCsv(options.csv, frame, tables::MissingCells::Keep);
+  const auto frame =
+      options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
+  const auto quantity =
+      options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
+  tables::MeasuredCsvReading reading =
+      tables::ReadMeasuredCsv(options.csv, frame, tables::MissingCells::Keep);
   if (!reading.errors.empty()) return {{}, reading.errors};
   PrintNotes(reading.notes);
   tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
   if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
-  const std::vector<std::string> problems = tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
+  const std::vector<std::string> problems =
+      tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
   if (!problems.empty()) return {{}, problems};
   for (const auto& line : scan.report) fmt::print("conditioning: {}\n", line);
   return {PointsOfScan(scan.incidences, frame, quantity, options.csv, scan.present), {}};
@@ -102,13 +108,16 @@ DataReading ReadProfiles(const FitOptions& options) {
 }
 
 // What is wrong with the combination of options; empty when nothing.
-std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quantityGiven, bool conditioningGiven) {
+std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quantityGiven,
+                          bool conditioningGiven) {
   if (options.csv.empty() == options.csvA.empty())
     return "give either --csv (a measured scan) or --csv-a (a profile), not both or neither";
   if (!options.csvB.empty() && options.csvA.empty()) return "--csv-b needs --csv-a";
-  if (options.csv.empty() && (frameGiven || quantityGiven)) return "--frame and --quantity apply to --csv";
+  if (options.csv.empty() && (frameGiven || quantityGiven))
+    return "--frame and --quantity apply to --csv";
   if (options.csv.empty() && conditioningGiven)
-    return "--max-polar, --exclude-cone, --exclude-around, --outliers and --symmetry apply to --csv";
+    return "--max-polar, --exclude-cone, --exclude-around, --outliers and --symmetry apply to "
+           "--csv";
   if (options.excludeCone == 0.0 && options.excludeAround != "beam")
     return "--exclude-around needs --exclude-cone";
   if (!options.out.empty() && !options.force && fs::exists(options.out))
@@ -126,7 +135,8 @@ Shape ShapeNamed(const std::string& name) {
 tables::FittedModel FittedModelOf(const FitOutcome& outcome) {
   const auto& layout = outcome.problem.layout;
   const auto& p = outcome.result.values;
-  tables::FittedModel fitted{ShapeName(layout.shape), {}, layout.floor ? p[layout.FloorIndex()] : 0.0};
+  tables::FittedModel fitted{
+      ShapeName(layout.shape), {}, layout.floor ? p[layout.FloorIndex()] : 0.0};
   const std::vector<std::string> keys = tables::FitFileKeysOf(fitted.model);
   for (int j = 0; j < layout.ShapeCount(); ++j) fitted.parameters.emplace_back(keys[j], p[j]);
   return fitted;
@@ -174,10 +184,11 @@ std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData
       written.push_back(path);
     }
   if (!options.out.empty()) {
-    std::vector<std::string> comments = {fmt::format("korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape),
-                                                     data.source)};
+    std::vector<std::string> comments = {fmt::format(
+        "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
     for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
-    if (const auto failure = WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments))) {
+    if (const auto failure =
+            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments))) {
       undo();
       return failure;
     }
@@ -187,8 +198,10 @@ std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData
   return std::nullopt;
 }
 
-int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven, bool conditioningGiven) {
-  if (const std::string problem = OptionProblem(options, frameGiven, quantityGiven, conditioningGiven);
+int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven,
+                  bool conditioningGiven) {
+  if (const std::string problem =
+          OptionProblem(options, frameGiven, quantityGiven, conditioningGiven);
       !problem.empty()) {
     ReportError(problem);
     return ExitBadInput;
@@ -219,10 +232,12 @@ int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven
 
 void AddFitCommand(CLI::App& app, int& status) {
   using korvalin::fit::FitOptions;
-  auto* fit = app.add_subcommand("fit", "Fit an analytic model to a measured scan or to datasheet profiles");
+  auto* fit = app.add_subcommand(
+      "fit", "Fit an analytic model to a measured scan or to datasheet profiles");
   auto options = std::make_shared<FitOptions>();
-  fit->add_option("--model", options->model,
-                  "gaussian, elliptical or abg: the intensities `tables make` builds for that model")
+  fit->add_option(
+         "--model", options->model,
+         "gaussian, elliptical or abg: the intensities `tables make` builds for that model")
       ->required()
       ->check(CLI::IsMember({"gaussian", "elliptical", "abg"}));
   fit->add_flag("--plus-floor", options->floor,
@@ -231,46 +246,59 @@ void AddFitCommand(CLI::App& app, int& status) {
                   "soft-l1 (the default), cauchy or none: how far the fit discounts residuals well "
                   "beyond their robust spread (outliers)")
       ->check(CLI::IsMember({"soft-l1", "cauchy", "none"}));
-  fit->add_option("--max-evaluations", options->maxEvaluations,
-                  "residual evaluations each solve may take before the fit counts as not converging")
+  fit->add_option(
+         "--max-evaluations", options->maxEvaluations,
+         "residual evaluations each solve may take before the fit counts as not converging")
       ->check(CLI::Range(1, 1000000));
-  fit->add_option("--csv", options->csv, "a measured scan as `tables make --model measured` reads it");
+  fit->add_option("--csv", options->csv,
+                  "a measured scan as `tables make --model measured` reads it");
   auto* frame = fit->add_option("--frame", options->frame, "--csv: ray (the default) or surface")
                     ->check(CLI::IsMember({"ray", "surface"}));
-  auto* quantity = fit->add_option("--quantity", options->quantity, "--csv: intensity (the default) or bsdf")
-                       ->check(CLI::IsMember({"intensity", "bsdf"}));
-  fit->add_option("--csv-a", options->csvA, "a profile along a, as `tables make --model profile` reads it");
+  auto* quantity =
+      fit->add_option("--quantity", options->quantity, "--csv: intensity (the default) or bsdf")
+          ->check(CLI::IsMember({"intensity", "bsdf"}));
+  fit->add_option("--csv-a", options->csvA,
+                  "a profile along a, as `tables make --model profile` reads it");
   fit->add_option("--csv-b", options->csvB, "a profile along b");
-  fit->add_option("--out", options->out, "write the fitted model here, for `tables make --model fitted --from-fit FILE`");
+  fit->add_option("--out", options->out,
+                  "write the fitted model here, for `tables make --model fitted --from-fit FILE`");
   fit->add_flag("--force", options->force, "replace the --out file if it exists");
-  fit->add_option("--png", options->png,
-                  "write a residual map and the cut along the plane of incidence for each incidence to "
-                  "PREFIX-THETA-PHI.png");
+  fit->add_option(
+      "--png", options->png,
+      "write a residual map and the cut along the plane of incidence for each incidence to "
+      "PREFIX-THETA-PHI.png");
   const std::vector<CLI::Option*> conditioning = {
-      fit->add_option("--max-polar", options->maxPolar,
-                      "--csv: cull points farther than this from the surface normal, degrees (default 85)")
+      fit->add_option(
+             "--max-polar", options->maxPolar,
+             "--csv: cull points farther than this from the surface normal, degrees (default 85)")
           ->check(CLI::Range(0.0, 180.0)),
-      fit->add_option("--exclude-cone", options->excludeCone,
-                      "--csv: exclude points within this many degrees of the incident beam (or, with "
-                      "--exclude-around specular, of the specular direction)")
+      fit->add_option(
+             "--exclude-cone", options->excludeCone,
+             "--csv: exclude points within this many degrees of the incident beam (or, with "
+             "--exclude-around specular, of the specular direction)")
           ->check(CLI::Range(0.0, 180.0)),
-      fit->add_option("--exclude-around", options->excludeAround,
-                      "beam (the direction the undeviated beam keeps, the default) or specular (the beam "
-                      "mirrored in the surface)")
+      fit->add_option(
+             "--exclude-around", options->excludeAround,
+             "beam (the direction the undeviated beam keeps, the default) or specular (the beam "
+             "mirrored in the surface)")
           ->check(CLI::IsMember({"beam", "specular"})),
-      fit->add_option("--outliers", options->outliers,
-                      "--csv: reject points more than this many robust spreads (and a factor 1.25) from the "
-                      "median of their neighbours in azimuth")
+      fit->add_option(
+             "--outliers", options->outliers,
+             "--csv: reject points more than this many robust spreads (and a factor 1.25) from the "
+             "median of their neighbours in azimuth")
           ->check(CLI::PositiveNumber),
       fit->add_option("--symmetry", options->symmetry,
-                      "--csv in the ray frame: average each point with its images under isotropic, bilateral "
-                      "(alpha, -alpha) or quadrilateral (also 180 -+ alpha) symmetry; refused where the data "
+                      "--csv in the ray frame: average each point with its images under isotropic, "
+                      "bilateral "
+                      "(alpha, -alpha) or quadrilateral (also 180 -+ alpha) symmetry; refused "
+                      "where the data "
                       "contradict it")
           ->check(CLI::IsMember({"none", "isotropic", "bilateral", "quadrilateral"})),
   };
   fit->callback([options, frame, quantity, conditioning, &status] {
     const bool conditioningGiven = std::any_of(conditioning.begin(), conditioning.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });
-    status = korvalin::fit::RunFitCommand(*options, frame->count() > 0, quantity->count() > 0, conditioningGiven);
+    status = korvalin::fit::RunFitCommand(*options, frame->count() > 0, quantity->count() > 0,
+                                          conditioningGiven);
   });
 }

@@ -47,8 +47,10 @@ struct SampleDirection {
   FrameAngles ray;
 };
 
-SampleDirection DirectionOfSample(const RayFrame& frame, DataFrame dataFrame, double polar, double azimuth) {
-  if (dataFrame == DataFrame::Ray) return {DirectionInFrame(frame, polar, azimuth), {polar, azimuth}};
+SampleDirection DirectionOfSample(const RayFrame& frame, DataFrame dataFrame, double polar,
+                                  double azimuth) {
+  if (dataFrame == DataFrame::Ray)
+    return {DirectionInFrame(frame, polar, azimuth), {polar, azimuth}};
   const Direction s = DirectionFromAngles(polar, azimuth);
   return {s, AnglesInFrame(frame, s)};
 }
@@ -61,10 +63,18 @@ double BetaDistanceSquared(const Direction& s, const Direction& k) {
 }
 
 // A point toward direction s at (G, alpha) in the ray frame of `frame`.
-FitPoint PointOf(int incidence, const RayFrame& frame, const Direction& s, double polar, double azimuth,
-                 double value, double solidAngle, int row, int column) {
-  return FitPoint{incidence, polar, std::cos(azimuth * Deg), std::sin(azimuth * Deg), s,
-                  BetaDistanceSquared(s, frame.k), value, solidAngle, row, column};
+FitPoint PointOf(int incidence, const RayFrame& frame, const Direction& s, double polar,
+                 double azimuth, double value, double solidAngle, int row, int column) {
+  return FitPoint{incidence,
+                  polar,
+                  std::cos(azimuth * Deg),
+                  std::sin(azimuth * Deg),
+                  s,
+                  BetaDistanceSquared(s, frame.k),
+                  value,
+                  solidAngle,
+                  row,
+                  column};
 }
 
 }  // namespace
@@ -75,7 +85,8 @@ FitPoint PointToward(const FitData& data, int index, const Direction& s) {
   return PointOf(index, frame, s, ray.polar, ray.azimuth, 0.0, 0.0, -1, -1);
 }
 
-std::vector<double> CellSolidAngles(const std::vector<double>& polars, const std::vector<double>& azimuths) {
+std::vector<double> CellSolidAngles(const std::vector<double>& polars,
+                                    const std::vector<double>& azimuths) {
   const std::vector<double> edges = PolarEdges(polars);
   const std::vector<double> widths = AzimuthWidths(azimuths);
   std::vector<double> cells;
@@ -103,17 +114,20 @@ FitData PointsOfScan(const std::vector<tables::MeasuredIncidence>& incidences, D
       for (std::size_t q = 0; q < grid.azimuths.size(); ++q) {
         const std::size_t cell = p * grid.azimuths.size() + q;
         if (!present.empty() && !present[i][cell]) continue;
-        const SampleDirection d = DirectionOfSample(rayFrame, frame, grid.polars[p], grid.azimuths[q]);
+        const SampleDirection d =
+            DirectionOfSample(rayFrame, frame, grid.polars[p], grid.azimuths[q]);
         double value = grid.values[cell];
         if (quantity == tables::Quantity::Bsdf) value *= std::fabs(d.s.n);
-        data.points.push_back(PointOf(static_cast<int>(i), rayFrame, d.s, d.ray.polar, d.ray.azimuth, value,
-                                      cells[cell], static_cast<int>(p), static_cast<int>(q)));
+        data.points.push_back(PointOf(static_cast<int>(i), rayFrame, d.s, d.ray.polar,
+                                      d.ray.azimuth, value, cells[cell], static_cast<int>(p),
+                                      static_cast<int>(q)));
       }
   }
   return data;
 }
 
-FitData PointsOfProfiles(const tables::ProfileCurve& a, const tables::ProfileCurve* b, const std::string& source) {
+FitData PointsOfProfiles(const tables::ProfileCurve& a, const tables::ProfileCurve* b,
+                         const std::string& source) {
   const RayFrame normal = MakeRayFrame(DirectionFromAngles(0.0, 0.0));
   FitData data{source, {FitIncidence{"normal incidence", 0.0, 0.0, normal, {}, {}}}, {}};
   const auto addCurve = [&](const tables::ProfileCurve& curve, double azimuth, int column) {

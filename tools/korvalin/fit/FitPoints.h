@@ -21,8 +21,8 @@ struct FitPoint {
   double cosAzimuth;  // cos alpha in the ray frame
   double sinAzimuth;  // sin alpha in the ray frame
   Direction s;        // the scattered direction, surface frame
-  double beta2;       // |beta - beta0|^2: squared distance in direction cosines from the incident ray
-  double value;       // intensity per solid angle (a BSDF times |cos theta_s|)
+  double beta2;  // |beta - beta0|^2: squared distance in direction cosines from the incident ray
+  double value;  // intensity per solid angle (a BSDF times |cos theta_s|)
   double solidAngle;  // of the point's grid cell, steradians; 0 for points of a profile
   int row;            // the cell's polar row in the grid read
   int column;         // the cell's azimuth column in the grid read
@@ -53,12 +53,13 @@ FitPoint PointToward(const FitData& data, int index, const Direction& s);
 // (degrees), each cell reaching halfway to its neighbours: rows from the first
 // row's lower half step (not below 0) to the last row's upper half step (not
 // beyond 180), columns round the full turn.
-std::vector<double> CellSolidAngles(const std::vector<double>& polars, const std::vector<double>& azimuths);
+std::vector<double> CellSolidAngles(const std::vector<double>& polars,
+                                    const std::vector<double>& azimuths);
 
 // The points of measured incidences whose grids lie in `frame` and hold `quantity`;
 // cells marked false in `present` (when given, one vector per incidence) are left out.
-FitData PointsOfScan(const std::vector<tables::MeasuredIncidence>& incidences, tables::DataFrame frame,
-                     tables::Quantity quantity, const std::string& source,
+FitData PointsOfScan(const std::vector<tables::MeasuredIncidence>& incidences,
+                     tables::DataFrame frame, tables::Quantity quantity, const std::string& source,
                      const std::vector<std::vector<bool>>& present = {});
 
 // The points of one or two profile curves of a diffuser at normal incidence:

@@ -35,8 +35,8 @@ double LogFloor(double f, const FitPoint& point) {
 
 // The gaussians: ln P + ln(exp(-4 ln 2 G^2 Q) + f cos theta_s), Q the sum of
 // cos^2 alpha / FA^2 and sin^2 alpha / FB^2 (FA = FB = F for the round one).
-double GaussianLogIntensity(const ParameterLayout& layout, const std::vector<double>& p, const FitPoint& point,
-                            double* gradient) {
+double GaussianLogIntensity(const ParameterLayout& layout, const std::vector<double>& p,
+                            const FitPoint& point, double* gradient) {
   const bool round = layout.shape == Shape::Gaussian;
   const double fa = p[0];
   const double fb = round ? p[0] : p[1];
@@ -64,8 +64,8 @@ double GaussianLogIntensity(const ParameterLayout& layout, const std::vector<dou
 }
 
 // abg: ln cos theta_s + ln(A / (B + D) + f), D = |beta - beta0|^g.
-double AbgLogIntensity(const ParameterLayout& layout, const std::vector<double>& p, const FitPoint& point,
-                       double* gradient) {
+double AbgLogIntensity(const ParameterLayout& layout, const std::vector<double>& p,
+                       const FitPoint& point, double* gradient) {
   const double c = ForwardCosine(point);
   if (!(c > 0.0)) return -std::numeric_limits<double>::infinity();
   const double a = p[0];
@@ -80,8 +80,8 @@ double AbgLogIntensity(const ParameterLayout& layout, const std::vector<double>&
     for (int j = 0; j < layout.Count(); ++j) gradient[j] = 0.0;
     const double coreShare = core / bsdf;
     const double logD = point.beta2 > 0.0 ? 0.5 * g * std::log(point.beta2) : 0.0;
-    gradient[0] = coreShare;                       // d ln core / d ln A = 1
-    gradient[1] = -coreShare * b / (b + d);        // d ln core / d ln B = -B / (B + D)
+    gradient[0] = coreShare;                        // d ln core / d ln A = 1
+    gradient[1] = -coreShare * b / (b + d);         // d ln core / d ln B = -B / (B + D)
     gradient[2] = -coreShare * d * logD / (b + d);  // d ln core / d ln g = -D ln D / (B + D)
     if (layout.floor) gradient[layout.FloorIndex()] = f / bsdf;
   }
@@ -106,7 +106,7 @@ std::string ParameterName(const ParameterLayout& layout, int index) {
   static const char* const elliptical[] = {"FA", "FB"};
   static const char* const abg[] = {"A", "B", "g"};
   if (index < layout.ShapeCount()) {
-    const char* const* names = layout.shape == Shape::Gaussian   ? gaussian
+    const char* const* names = layout.shape == Shape::Gaussian     ? gaussian
                                : layout.shape == Shape::Elliptical ? elliptical
                                                                    : abg;
     return names[index];
@@ -124,8 +124,8 @@ const char* ShapeName(Shape shape) {
   return "";
 }
 
-double LogIntensity(const ParameterLayout& layout, const std::vector<double>& p, const FitPoint& point,
-                    double* gradient) {
+double LogIntensity(const ParameterLayout& layout, const std::vector<double>& p,
+                    const FitPoint& point, double* gradient) {
   return layout.shape == Shape::Abg ? AbgLogIntensity(layout, p, point, gradient)
                                     : GaussianLogIntensity(layout, p, point, gradient);
 }

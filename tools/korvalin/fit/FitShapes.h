@@ -42,8 +42,8 @@ const char* ShapeName(Shape shape);
 
 // ln I at the point for parameters p, and d(ln I)/d(ln p_j) for each j into
 // `gradient` (Count() entries) when it is given. -infinity where I is 0.
-double LogIntensity(const ParameterLayout& layout, const std::vector<double>& p, const FitPoint& point,
-                    double* gradient = nullptr);
+double LogIntensity(const ParameterLayout& layout, const std::vector<double>& p,
+                    const FitPoint& point, double* gradient = nullptr);
 
 // True where the model is zero whatever its parameters (abg beyond the
 // surface plane), so the point cannot enter a fit in log space.

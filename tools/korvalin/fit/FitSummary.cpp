@@ -24,13 +24,15 @@ constexpr int AzimuthSteps = 180;
 std::vector<double> RingEdges() {
   std::vector<double> edges = {0.0};
   for (int k = 0; k < GeometricRings; ++k)
-    edges.push_back(SmallestRing * std::pow(LinearFrom / SmallestRing, static_cast<double>(k) / GeometricRings));
+    edges.push_back(SmallestRing *
+                    std::pow(LinearFrom / SmallestRing, static_cast<double>(k) / GeometricRings));
   for (double g = LinearFrom; g < BackwardPolarAngle; g += LinearStep) edges.push_back(g);
   edges.push_back(BackwardPolarAngle);
   return edges;
 }
 
-// The model's integral over the sphere at incidence `index`: the midpoint rule on rings and columns.
+// The model's integral over the sphere at incidence `index`: the midpoint rule on rings and
+// columns.
 double WholeSphereScatter(const FitData& data, const FitOutcome& outcome, int index) {
   static const std::vector<double> edges = RingEdges();
   const RayFrame& frame = data.incidences[index].frame;

@@ -13,8 +13,8 @@ namespace korvalin::fit {
 double FittedIntensity(const FitOutcome& outcome, const FitPoint& point);
 
 struct ResidualFigures {
-  double rmsLog = 0.0;        // RMS of ln(model / value) over the points used
-  double rmsOfPeak = 0.0;     // RMS of (value - model) over each incidence's model peak
+  double rmsLog = 0.0;           // RMS of ln(model / value) over the points used
+  double rmsOfPeak = 0.0;        // RMS of (value - model) over each incidence's model peak
   std::size_t downweighted = 0;  // points the loss weighs below one half
 };
 

@@ -87,7 +87,8 @@ struct WeightedResiduals : Eigen::DenseFunctor<double> {
     std::vector<double> gradient(k);
     for (std::size_t i = 0; i < problem_.points.size(); ++i) {
       LogIntensity(problem_.layout, p, problem_.points[i], gradient.data());
-      for (int j = 0; j < k; ++j) fjac(static_cast<Eigen::Index>(i), j) = rootWeights_[i] * gradient[j] * slope[j];
+      for (int j = 0; j < k; ++j)
+        fjac(static_cast<Eigen::Index>(i), j) = rootWeights_[i] * gradient[j] * slope[j];
     }
     return 0;
   }
@@ -132,7 +133,8 @@ void FillErrors(const FitProblem& problem, FitResult& result) {
   double sumSlope = 0.0;
   for (Eigen::Index i = 0; i < n; ++i) {
     LogIntensity(problem.layout, result.values, problem.points[i], gradient.data());
-    for (std::size_t j = 0; j < free.size(); ++j) jacobian(i, static_cast<Eigen::Index>(j)) = gradient[free[j]];
+    for (std::size_t j = 0; j < free.size(); ++j)
+      jacobian(i, static_cast<Eigen::Index>(j)) = gradient[free[j]];
     const double r = result.residuals[i];
     sumPsi2 += std::pow(Influence(problem.loss, r, result.lossScale), 2);
     sumSlope += InfluenceSlope(problem.loss, r, result.lossScale);
@@ -147,9 +149,9 @@ void FillErrors(const FitProblem& problem, FitResult& result) {
   for (Eigen::Index j = 0; j < normal.rows(); ++j) {
     const double rms = std::sqrt(normal(j, j) / static_cast<double>(n));
     if (!(rms >= SmallestSensitivity)) {
-      result.failure = fmt::format("the data hardly depend on parameter {} (RMS of d ln I / d ln {} is {:.3g})",
-                                   ParameterName(problem.layout, free[j]), ParameterName(problem.layout, free[j]),
-                                   rms);
+      result.failure = fmt::format(
+          "the data hardly depend on parameter {} (RMS of d ln I / d ln {} is {:.3g})",
+          ParameterName(problem.layout, free[j]), ParameterName(problem.layout, free[j]), rms);
       return;
     }
     scale[j] = 1.0 / std::sqrt(normal(j, j));
@@ -164,7 +166,8 @@ void FillErrors(const FitProblem& problem, FitResult& result) {
   const MatrixXd covariance =
       result.residualVariance * (scale.asDiagonal() * lu.inverse() * scale.asDiagonal());
   for (std::size_t j = 0; j < free.size(); ++j) {
-    const double logError = std::sqrt(covariance(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(j)));
+    const double logError =
+        std::sqrt(covariance(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(j)));
     result.logErrors[free[j]] = logError;
     result.errors[free[j]] = result.values[free[j]] * logError;
   }
@@ -192,13 +195,15 @@ FitResult FitLeastSquares(const FitProblem& problem) {
     const auto status = solver.minimize(theta);
     result.evaluations += static_cast<int>(solver.nfev());
     if (!Stopped(status)) {
-      result.failure = fmt::format("the solver stopped after {} evaluations without converging (status {})",
-                                   solver.nfev(), static_cast<int>(status));
+      result.failure =
+          fmt::format("the solver stopped after {} evaluations without converging (status {})",
+                      solver.nfev(), static_cast<int>(status));
       break;
     }
     double moved = 0.0;
     for (int j = 0; j < k; ++j)
-      moved = std::max(moved, std::fabs(LogOf(problem.bounds[j], theta[j]) - LogOf(problem.bounds[j], before[j])));
+      moved = std::max(moved, std::fabs(LogOf(problem.bounds[j], theta[j]) -
+                                        LogOf(problem.bounds[j], before[j])));
     if (problem.loss == Loss::None || moved <= RoundTolerance) {
       result.converged = true;
       break;
@@ -214,7 +219,8 @@ FitResult FitLeastSquares(const FitProblem& problem) {
   for (std::size_t i = 0; i < result.weights.size(); ++i)
     result.weights[i] = LossWeight(problem.loss, result.residuals[i], result.lossScale);
   result.atBound.resize(k);
-  for (int j = 0; j < k; ++j) result.atBound[j] = std::fabs(std::sin(theta[j])) >= 1.0 - AtBoundTolerance;
+  for (int j = 0; j < k; ++j)
+    result.atBound[j] = std::fabs(std::sin(theta[j])) >= 1.0 - AtBoundTolerance;
   result.errors.assign(k, 0.0);
   result.logErrors.assign(k, 0.0);
   if (result.converged) FillErrors(problem, result);

@@ -27,22 +27,22 @@ struct FitProblem {
   std::vector<Bounds> bounds;    // one per parameter
   std::vector<double> start;     // within the bounds
   Loss loss = Loss::SoftL1;
-  int maxEvaluations = 400;      // of the residuals, by each Levenberg-Marquardt solve
+  int maxEvaluations = 400;  // of the residuals, by each Levenberg-Marquardt solve
 };
 
 struct FitResult {
   std::vector<double> values;
-  std::vector<double> errors;       // standard errors (delta method from ln p); 0 at a bound
-  std::vector<double> logErrors;    // standard errors of ln p
-  std::vector<bool> atBound;        // the parameter ended at (within 1e-6 of) an end of its range
-  std::vector<double> residuals;    // ln I - ln value, per point
-  std::vector<double> weights;      // the loss's final weight per point
-  double lossScale = 0.0;           // c
-  double residualVariance = 0.0;    // the factor of (J^T J)^-1
-  int evaluations = 0;              // residual evaluations over all solves
-  int rounds = 0;                   // reweighting rounds
+  std::vector<double> errors;     // standard errors (delta method from ln p); 0 at a bound
+  std::vector<double> logErrors;  // standard errors of ln p
+  std::vector<bool> atBound;      // the parameter ended at (within 1e-6 of) an end of its range
+  std::vector<double> residuals;  // ln I - ln value, per point
+  std::vector<double> weights;    // the loss's final weight per point
+  double lossScale = 0.0;         // c
+  double residualVariance = 0.0;  // the factor of (J^T J)^-1
+  int evaluations = 0;            // residual evaluations over all solves
+  int rounds = 0;                 // reweighting rounds
   bool converged = false;
-  std::string failure;              // why there is no covariance, or why the fit stopped
+  std::string failure;  // why there is no covariance, or why the fit stopped
 };
 
 // The fit of the problem's points from its start.

@@ -50,13 +50,14 @@ Direction InPlaneSquare(const FitIncidence& incidence) {
 }
 
 // The residual of each fitted point of the incidence, by grid cell (NaN where none).
-std::vector<double> ResidualCells(const FitOutcome& outcome, int index, std::size_t rows, std::size_t columns) {
+std::vector<double> ResidualCells(const FitOutcome& outcome, int index, std::size_t rows,
+                                  std::size_t columns) {
   std::vector<double> cells(rows * columns, std::nan(""));
   const auto& points = outcome.problem.points;
   for (std::size_t i = 0; i < points.size(); ++i)
     if (points[i].incidence == index && points[i].row >= 0)
-      cells[static_cast<std::size_t>(points[i].row) * columns + static_cast<std::size_t>(points[i].column)] =
-          -outcome.result.residuals[i];
+      cells[static_cast<std::size_t>(points[i].row) * columns +
+            static_cast<std::size_t>(points[i].column)] = -outcome.result.residuals[i];
   return cells;
 }
 
@@ -67,12 +68,13 @@ AxisRange CellRange(const std::vector<double>& values) {
   return {values.front() - 0.5 * step, values.back() + 0.5 * step};
 }
 
-void DrawMap(cairo_t* cr, const FitIncidence& incidence, const FitOutcome& outcome, int index, double span) {
+void DrawMap(cairo_t* cr, const FitIncidence& incidence, const FitOutcome& outcome, int index,
+             double span) {
   const auto& polars = incidence.gridPolars;
   const auto& azimuths = incidence.gridAzimuths;
   if (polars.empty()) {
-    DrawText(cr, "a profile has no grid to map", MapBox.x + MapBox.width / 2, MapBox.y + MapBox.height / 2,
-             LegendSize, 0.5, 0.5);
+    DrawText(cr, "a profile has no grid to map", MapBox.x + MapBox.width / 2,
+             MapBox.y + MapBox.height / 2, LegendSize, 0.5, 0.5);
     return;
   }
   const std::vector<double> cells = ResidualCells(outcome, index, polars.size(), azimuths.size());
@@ -84,14 +86,16 @@ void DrawMap(cairo_t* cr, const FitIncidence& incidence, const FitOutcome& outco
     return ScaleColour(std::clamp(0.5 + 0.5 * r / span, 0.0, 1.0));
   });
   DrawImage(cr, image.get(), MapBox);
-  DrawAxes(cr, MapBox, CellRange(azimuths), CellRange(polars), "azimuth of the data's grid (degrees)",
-           "polar angle (degrees)");
-  DrawColourBar(cr, BarBox,
-                {{0.0, fmt::format("{:.3g}", -span)}, {0.5, "0"}, {1.0, fmt::format("{:.3g}", span)}},
-                "ln(data / fit)");
+  DrawAxes(cr, MapBox, CellRange(azimuths), CellRange(polars),
+           "azimuth of the data's grid (degrees)", "polar angle (degrees)");
+  DrawColourBar(
+      cr, BarBox,
+      {{0.0, fmt::format("{:.3g}", -span)}, {0.5, "0"}, {1.0, fmt::format("{:.3g}", span)}},
+      "ln(data / fit)");
 }
 
-// The data and residuals of the fitted points on the plane of incidence, as (angle, log10 value) and (angle, residual).
+// The data and residuals of the fitted points on the plane of incidence, as (angle, log10 value)
+// and (angle, residual).
 struct CutPoints {
   std::vector<PlotPoint> data;
   std::vector<PlotPoint> residuals;
@@ -110,9 +114,10 @@ CutPoints PointsOnCut(const FitData& data, const FitOutcome& outcome, int index)
   return cut;
 }
 
-// log10 of the model along the plane of incidence from `low` to `high` degrees, where it is above 0.
-std::vector<PlotPoint> ModelOnCut(const FitData& data, const FitOutcome& outcome, int index, double low,
-                                  double high) {
+// log10 of the model along the plane of incidence from `low` to `high` degrees, where it is above
+// 0.
+std::vector<PlotPoint> ModelOnCut(const FitData& data, const FitOutcome& outcome, int index,
+                                  double low, double high) {
   const FitIncidence& incidence = data.incidences[index];
   const Direction u = InPlaneSquare(incidence);
   const Direction& k = incidence.frame.k;
@@ -129,7 +134,8 @@ std::vector<PlotPoint> ModelOnCut(const FitData& data, const FitOutcome& outcome
 }
 
 // The range of the values of one coordinate of the points, widened where it is empty or flat.
-AxisRange RangeOf(const std::vector<PlotPoint>& points, double PlotPoint::*coordinate, AxisRange fallback) {
+AxisRange RangeOf(const std::vector<PlotPoint>& points, double PlotPoint::*coordinate,
+                  AxisRange fallback) {
   if (points.empty()) return fallback;
   double low = points.front().*coordinate;
   double high = low;
@@ -162,22 +168,27 @@ void DrawCut(cairo_t* cr, const FitData& data, const FitOutcome& outcome, int in
   DrawPointMarks(cr, CutBox, angles, values, WithinRange(cut.data, values), DataColour);
   DrawAxes(cr, CutBox, angles, values, "", "log10 intensity");
   const double legendX = CutBox.x + CutBox.width - 120.0;
-  DrawPointMarks(cr, {legendX, CutBox.y + 8.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.5, 0.5}}, DataColour);
-  DrawCurve(cr, {legendX, CutBox.y + 28.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}}, ModelColour);
+  DrawPointMarks(cr, {legendX, CutBox.y + 8.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.5, 0.5}},
+                 DataColour);
+  DrawCurve(cr, {legendX, CutBox.y + 28.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}},
+            ModelColour);
   SetColour(cr, Ink);
   DrawText(cr, "data", legendX + 28.0, CutBox.y + 16.0, LegendSize, 0.0, 0.5);
   DrawText(cr, "fit", legendX + 28.0, CutBox.y + 36.0, LegendSize, 0.0, 0.5);
   if (cut.data.empty())
-    DrawText(cr, "no data point lies on the plane of incidence", CutBox.x + CutBox.width / 2, CutBox.y + 20.0,
-             LegendSize, 0.5, 0.5);
+    DrawText(cr, "no data point lies on the plane of incidence", CutBox.x + CutBox.width / 2,
+             CutBox.y + 20.0, LegendSize, 0.5, 0.5);
 
-  const double reach = std::max(SmallestMapSpan, RangeOf(cut.residuals, &PlotPoint::y, {-1.0, 1.0}).high);
+  const double reach =
+      std::max(SmallestMapSpan, RangeOf(cut.residuals, &PlotPoint::y, {-1.0, 1.0}).high);
   const double lowest = std::min(-reach, RangeOf(cut.residuals, &PlotPoint::y, {-1.0, 1.0}).low);
   const AxisRange residualRange{lowest, std::max(reach, -lowest)};
-  DrawCurve(cr, StripBox, angles, residualRange, {{angles.low, 0.0}, {angles.high, 0.0}}, ModelColour);
+  DrawCurve(cr, StripBox, angles, residualRange, {{angles.low, 0.0}, {angles.high, 0.0}},
+            ModelColour);
   DrawPointMarks(cr, StripBox, angles, residualRange, cut.residuals, DataColour);
   DrawAxes(cr, StripBox, angles, residualRange,
-           "angle from the incident ray in the plane of incidence (degrees; positive away from the normal)",
+           "angle from the incident ray in the plane of incidence (degrees; positive away from the "
+           "normal)",
            "ln(data / fit)");
 }
 
@@ -188,21 +199,26 @@ std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, con
   return std::atan2(Dot(s, InPlaneSquare(incidence)), Dot(s, incidence.frame.k)) * InverseDeg;
 }
 
-std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
-                                               const std::string& path) {
+std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome,
+                                               int index, const std::string& path) {
   const FitIncidence& incidence = data.incidences[index];
   const ResidualFigures figures = ResidualFiguresOf(outcome);
-  const double span = std::max(SmallestMapSpan, MapSpanInSpreads * RobustSpread(outcome.result.residuals));
+  const double span =
+      std::max(SmallestMapSpan, MapSpanInSpreads * RobustSpread(outcome.result.residuals));
   const Canvas canvas = WhiteCanvas(PictureWidth, PictureHeight);
   cairo_t* cr = canvas.context.get();
   SetColour(cr, Ink);
-  DrawText(cr, fmt::format("{} {}: {} fit", data.source, incidence.name, ShapeName(outcome.problem.layout.shape)),
+  DrawText(cr,
+           fmt::format("{} {}: {} fit", data.source, incidence.name,
+                       ShapeName(outcome.problem.layout.shape)),
            PictureWidth / 2.0, 22.0, TitleSize, 0.5, 0.5);
-  DrawText(cr, fmt::format("residuals ln(data / fit): RMS {:.4f} over every incidence", figures.rmsLog),
+  DrawText(cr,
+           fmt::format("residuals ln(data / fit): RMS {:.4f} over every incidence", figures.rmsLog),
            PictureWidth / 2.0, 44.0, LegendSize, 0.5, 0.5);
   DrawMap(cr, incidence, outcome, index, span);
   SetColour(cr, Ink);
-  DrawText(cr, "the cut along the plane of incidence", PictureWidth / 2.0, CutBox.y - 30.0, TitleSize, 0.5, 0.5);
+  DrawText(cr, "the cut along the plane of incidence", PictureWidth / 2.0, CutBox.y - 30.0,
+           TitleSize, 0.5, 0.5);
   DrawCut(cr, data, outcome, index);
   return WritePng(canvas, path);
 }

@@ -18,8 +18,8 @@ namespace korvalin::fit {
 std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, const Direction& s);
 
 // Draws incidence `index` of the fit into a PNG file; a message naming the path if it cannot.
-std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
-                                               const std::string& path);
+std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome,
+                                               int index, const std::string& path);
 
 // The file of incidence `index` for the prefix: PREFIX-THETA-PHI.png.
 std::string ResidualPicturePath(const std::string& prefix, const FitIncidence& incidence);

@@ -36,7 +36,8 @@ constexpr Bounds FloorShareBounds{1e-12, 10.0};
 // The q-quantile of the values (reordered); 0 for none.
 double Quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0.0;
-  const auto at = values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
+  const auto at =
+      values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
   std::nth_element(values.begin(), at, values.end());
   return *at;
 }
@@ -57,8 +58,10 @@ std::vector<double> PeaksOf(int incidences, const std::vector<FitPoint>& points)
   for (int i = 0; i < incidences; ++i) {
     auto& near = byPolar[i];
     std::sort(near.begin(), near.end());
-    const auto count = std::min(near.size(), std::max<std::size_t>(
-        NearAxisCount, static_cast<std::size_t>(PlateauShare * static_cast<double>(near.size()))));
+    const auto count = std::min(
+        near.size(),
+        std::max<std::size_t>(NearAxisCount, static_cast<std::size_t>(
+                                                 PlateauShare * static_cast<double>(near.size()))));
     std::vector<double> values;
     for (std::size_t k = 0; k < count; ++k) values.push_back(near[k].second);
     peaks[i] = Quantile(values, 0.5);
@@ -71,16 +74,18 @@ Eigen::VectorXd LinearFit(const Eigen::MatrixXd& columns, const Eigen::VectorXd&
   return columns.colPivHouseholderQr().solve(target);
 }
 
-// 1 / FA^2 and 1 / FB^2 from ln(value / peak) = c - 4 ln 2 G^2 (cos^2 alpha / FA^2 + sin^2 alpha / FB^2);
-// the round gaussian takes one width for both.
-std::vector<double> GaussianWidths(const ParameterLayout& layout, const std::vector<FitPoint>& points,
+// 1 / FA^2 and 1 / FB^2 from ln(value / peak) = c - 4 ln 2 G^2 (cos^2 alpha / FA^2 + sin^2 alpha /
+// FB^2); the round gaussian takes one width for both.
+std::vector<double> GaussianWidths(const ParameterLayout& layout,
+                                   const std::vector<FitPoint>& points,
                                    const std::vector<double>& peaks) {
   const bool round = layout.shape == Shape::Gaussian;
   std::vector<const FitPoint*> used;
   for (const auto& point : points)
     if (point.value > WidthEstimateShare * peaks[point.incidence]) used.push_back(&point);
   const int unknowns = round ? 2 : 3;
-  if (static_cast<int>(used.size()) <= unknowns) return std::vector<double>(round ? 1 : 2, FallbackWidth);
+  if (static_cast<int>(used.size()) <= unknowns)
+    return std::vector<double>(round ? 1 : 2, FallbackWidth);
   Eigen::MatrixXd columns(static_cast<Eigen::Index>(used.size()), unknowns);
   Eigen::VectorXd target(static_cast<Eigen::Index>(used.size()));
   for (std::size_t i = 0; i < used.size(); ++i) {
@@ -98,11 +103,13 @@ std::vector<double> GaussianWidths(const ParameterLayout& layout, const std::vec
   }
   const Eigen::VectorXd x = LinearFit(columns, target);
   std::vector<double> widths;
-  for (int j = 1; j < unknowns; ++j) widths.push_back(x[j] > 0.0 ? 1.0 / std::sqrt(x[j]) : FallbackWidth);
+  for (int j = 1; j < unknowns; ++j)
+    widths.push_back(x[j] > 0.0 ? 1.0 / std::sqrt(x[j]) : FallbackWidth);
   return widths;
 }
 
-// The BSDF of each point: its intensity over cos theta_s (points beyond the surface plane have none).
+// The BSDF of each point: its intensity over cos theta_s (points beyond the surface plane have
+// none).
 std::vector<double> BsdfOf(const std::vector<FitPoint>& points) {
   std::vector<double> bsdf;
   for (const auto& p : points)
@@ -117,9 +124,11 @@ std::vector<double> AbgStart(const std::vector<FitPoint>& points, double floor) 
     if (p.s.n > 0.0) byDistance.emplace_back(std::sqrt(p.beta2), p.value / p.s.n);
   std::sort(byDistance.begin(), byDistance.end());
   const std::size_t nearCount = std::max<std::size_t>(
-      NearAxisCount, static_cast<std::size_t>(PlateauShare * static_cast<double>(byDistance.size())));
+      NearAxisCount,
+      static_cast<std::size_t>(PlateauShare * static_cast<double>(byDistance.size())));
   std::vector<double> near;
-  for (std::size_t i = 0; i < nearCount && i < byDistance.size(); ++i) near.push_back(byDistance[i].second);
+  for (std::size_t i = 0; i < nearCount && i < byDistance.size(); ++i)
+    near.push_back(byDistance[i].second);
   const double plateau = Quantile(near, 0.5);
 
   std::vector<std::pair<double, double>> straight;  // (ln |beta - beta0|, ln BSDF)

@@ -18,7 +18,8 @@ constexpr std::size_t LongestNumberField = 64;
 std::optional<double> FiniteNumberOfText(std::string_view text) {
   double value = 0.0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() ||
+      !std::isfinite(value))
     return std::nullopt;
   return value;
 }
@@ -33,7 +34,8 @@ std::string_view Trimmed(std::string_view text) {
 }
 
 std::string_view WithoutByteOrderMark(std::string_view text) {
-  if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark) text.remove_prefix(ByteOrderMark.size());
+  if (text.substr(0, ByteOrderMark.size()) == ByteOrderMark)
+    text.remove_prefix(ByteOrderMark.size());
   return text;
 }
 
@@ -50,7 +52,8 @@ std::string DialectContradiction(std::string_view line, CsvDialect dialect) {
   const bool semicolons = line.find(';') != std::string_view::npos;
   if (dialect.separator == ',' && semicolons) return "a semicolon";
   if (dialect.separator == ';' && !semicolons) return "no semicolon";
-  if (dialect.separator == ';' && line.find('.') != std::string_view::npos) return "a decimal point";
+  if (dialect.separator == ';' && line.find('.') != std::string_view::npos)
+    return "a decimal point";
   return {};
 }
 
@@ -66,9 +69,11 @@ std::vector<std::string_view> SplitFields(std::string_view line, CsvDialect dial
 
 std::optional<double> FiniteNumberOf(std::string_view field, CsvDialect dialect) {
   if (dialect.decimal == '.') return FiniteNumberOfText(field);
-  if (field.size() > LongestNumberField || field.find('.') != std::string_view::npos) return std::nullopt;
+  if (field.size() > LongestNumberField || field.find('.') != std::string_view::npos)
+    return std::nullopt;
   char text[LongestNumberField] = {};
-  for (std::size_t i = 0; i < field.size(); ++i) text[i] = field[i] == dialect.decimal ? '.' : field[i];
+  for (std::size_t i = 0; i < field.size(); ++i)
+    text[i] = field[i] == dialect.decimal ? '.' : field[i];
   return FiniteNumberOfText(std::string_view(text, field.size()));
 }
 
@@ -90,8 +95,8 @@ bool CsvLines::Next() {
 std::string CsvLines::Contradiction() const {
   const std::string found = DialectContradiction(text_, dialect_);
   if (found.empty()) return {};
-  return fmt::format("{}, but the file is {} (as its line {} shows)", found, DialectDescription(dialect_),
-                     dialectLine_);
+  return fmt::format("{}, but the file is {} (as its line {} shows)", found,
+                     DialectDescription(dialect_), dialectLine_);
 }
 
 std::optional<std::string> DialectNote(const std::string& name, const CsvLines& lines) {

@@ -41,7 +41,8 @@ const char* DialectDescription(CsvDialect dialect);
 std::string DialectContradiction(std::string_view line, CsvDialect dialect);
 
 // The fields of a line, trimmed.
-std::vector<std::string_view> SplitFields(std::string_view line, CsvDialect dialect = CommaSeparated);
+std::vector<std::string_view> SplitFields(std::string_view line,
+                                          CsvDialect dialect = CommaSeparated);
 
 // The number a whole field spells, if it spells a finite one.
 std::optional<double> FiniteNumberOf(std::string_view field, CsvDialect dialect = CommaSeparated);

@@ -26,17 +26,21 @@ std::map<std::string, Entry> EntriesOf(std::istream& input, const std::string& n
   std::map<std::string, Entry> entries;
   std::string text;
   for (int line = 1; std::getline(input, text); ++line) {
-    const std::string_view trimmed = Trimmed(line == 1 ? WithoutByteOrderMark(text) : std::string_view(text));
+    const std::string_view trimmed =
+        Trimmed(line == 1 ? WithoutByteOrderMark(text) : std::string_view(text));
     if (trimmed.empty() || trimmed.front() == '#') continue;
     const auto space = trimmed.find_first_of(" \t");
     if (space == std::string_view::npos) {
-      errors.push_back(fmt::format("{} line {}: '{}' has no value (lines are \"key value\")", name, line, trimmed));
+      errors.push_back(fmt::format("{} line {}: '{}' has no value (lines are \"key value\")", name,
+                                   line, trimmed));
       continue;
     }
     const std::string key(trimmed.substr(0, space));
     const std::string value(Trimmed(trimmed.substr(space)));
     const auto [entry, added] = entries.try_emplace(key, Entry{value, line});
-    if (!added) errors.push_back(fmt::format("{} line {}: {} repeats line {}", name, line, key, entry->second.line));
+    if (!added)
+      errors.push_back(
+          fmt::format("{} line {}: {} repeats line {}", name, line, key, entry->second.line));
   }
   return entries;
 }
@@ -63,7 +67,8 @@ std::string FitFileText(const FittedModel& fitted, const std::vector<std::string
   std::string text;
   for (const auto& comment : comments) text += fmt::format("# {}\n", comment);
   text += fmt::format("{} {}\n", ModelKey, fitted.model);
-  for (const auto& [key, value] : fitted.parameters) text += fmt::format("{} {:.17g}\n", key, value);
+  for (const auto& [key, value] : fitted.parameters)
+    text += fmt::format("{} {:.17g}\n", key, value);
   if (fitted.floor > 0.0) text += fmt::format("{} {:.17g}\n", FloorKey, fitted.floor);
   return text;
 }
@@ -73,19 +78,22 @@ FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   auto entries = EntriesOf(input, name, reading.errors);
   const auto model = entries.find(ModelKey);
   if (model == entries.end()) {
-    reading.errors.push_back(fmt::format("{}: no '{}' line (gaussian, elliptical or abg)", name, ModelKey));
+    reading.errors.push_back(
+        fmt::format("{}: no '{}' line (gaussian, elliptical or abg)", name, ModelKey));
     return reading;
   }
   const std::vector<std::string> keys = FitFileKeysOf(model->second.value);
   if (keys.empty())
-    reading.errors.push_back(fmt::format("{} line {}: unknown model '{}' (gaussian, elliptical or abg)", name,
-                                         model->second.line, model->second.value));
+    reading.errors.push_back(
+        fmt::format("{} line {}: unknown model '{}' (gaussian, elliptical or abg)", name,
+                    model->second.line, model->second.value));
   reading.fitted.model = model->second.value;
   entries.erase(model);
   for (const auto& key : keys) {
     const auto entry = entries.find(key);
     if (entry == entries.end()) {
-      reading.errors.push_back(fmt::format("{}: model {} needs a '{}' line", name, reading.fitted.model, key));
+      reading.errors.push_back(
+          fmt::format("{}: model {} needs a '{}' line", name, reading.fitted.model, key));
       continue;
     }
     const auto value = ParameterValue(key, entry->second.value);
@@ -100,16 +108,17 @@ FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   if (const auto floor = entries.find(FloorKey); floor != entries.end()) {
     const auto value = ParameterValue(FloorKey, floor->second.value);
     if (!value)
-      reading.errors.push_back(fmt::format("{} line {}: floor '{}' is not a non-negative finite number", name,
-                                           floor->second.line, floor->second.value));
+      reading.errors.push_back(
+          fmt::format("{} line {}: floor '{}' is not a non-negative finite number", name,
+                      floor->second.line, floor->second.value));
     else
       reading.fitted.floor = *value;
     entries.erase(floor);
   }
   for (const auto& [key, entry] : entries)
     if (!keys.empty())
-      reading.errors.push_back(fmt::format("{} line {}: '{}' is not a parameter of model {}", name, entry.line,
-                                           key, reading.fitted.model));
+      reading.errors.push_back(fmt::format("{} line {}: '{}' is not a parameter of model {}", name,
+                                           entry.line, key, reading.fitted.model));
   if (!reading.errors.empty()) reading.fitted = {};
   return reading;
 }

@@ -15,7 +15,7 @@
 namespace korvalin::tables {
 
 struct FittedModel {
-  std::string model;                                      // gaussian, elliptical or abg
+  std::string model;                                       // gaussian, elliptical or abg
   std::vector<std::pair<std::string, double>> parameters;  // in the order the model lists them
   double floor = 0.0;
 };

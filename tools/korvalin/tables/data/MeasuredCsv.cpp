@@ -181,7 +181,8 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
                                              frame == DataFrame::Surface ? " (--frame surface)" : ""));
       continue;
     }
-    const auto sample = ParseSampleLine(lines.Text(), line, name, frame, lines.Dialect(), reading.errors);
+    const auto sample =
+        ParseSampleLine(lines.Text(), line, name, frame, lines.Dialect(), reading.errors);
     if (!sample) continue;
     const auto [angles, measured] = *sample;
     const auto [entry, added] = incidenceIndex.try_emplace(angles, incidences.size());
@@ -200,8 +201,8 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     auto& incidence = incidences[i];
     const std::string incidenceName = IncidenceName(incidence.theta, incidence.phi);
     std::vector<bool> present;
-    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame, missing, present,
-                                      reading.errors);
+    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame,
+                                      missing, present, reading.errors);
     reading.incidences.push_back(MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
     reading.present.push_back(std::move(present));
   }

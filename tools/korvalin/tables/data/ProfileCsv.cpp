@@ -20,8 +20,8 @@ bool IsHeaderLine(std::string_view text, CsvDialect dialect) {
 
 // The problem with one line's fields, or an empty text; the angle and the
 // intensity are left in `angle` and `intensity`.
-std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDialect dialect, double& angle,
-                            double& intensity) {
+std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDialect dialect,
+                            double& angle, double& intensity) {
   if (fields.size() == 1)
     return fmt::format("only one field; each line needs the angle and the intensity ({})", ProfileCsvHeader);
   if (fields.size() != ColumnCount)
@@ -73,7 +73,8 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
     double intensity = 0.0;
     std::string problem = lines.Contradiction();
     if (problem.empty())
-      problem = ProblemOfFields(SplitFields(lines.Text(), lines.Dialect()), lines.Dialect(), angle, intensity);
+      problem = ProblemOfFields(SplitFields(lines.Text(), lines.Dialect()), lines.Dialect(), angle,
+                                intensity);
     if (problem.empty() && !reading.curve.angles.empty() && !(angle > reading.curve.angles.back()))
       problem = fmt::format("angle {} does not increase from {} on line {}", angle,
                             reading.curve.angles.back(), previousLine);

@@ -39,15 +39,18 @@ std::size_t CellCount(const ConditionedScan& scan) {
 }
 
 std::string Share(std::size_t part, std::size_t whole) {
-  return fmt::format("{:.2f}%", whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
+  return fmt::format("{:.2f}%",
+                     whole ? 100.0 * static_cast<double>(part) / static_cast<double>(whole) : 0.0);
 }
 
 // The scattered direction of cell (p, q) of an incidence.
-Direction CellDirection(const MeasuredIncidence& incidence, DataFrame frame, std::size_t p, std::size_t q) {
+Direction CellDirection(const MeasuredIncidence& incidence, DataFrame frame, std::size_t p,
+                        std::size_t q) {
   const double polar = incidence.grid.polars[p];
   const double azimuth = incidence.grid.azimuths[q];
   if (frame == DataFrame::Surface) return DirectionFromAngles(polar, azimuth);
-  return DirectionInFrame(MakeRayFrame(DirectionFromAngles(incidence.theta, incidence.phi)), polar, azimuth);
+  return DirectionInFrame(MakeRayFrame(DirectionFromAngles(incidence.theta, incidence.phi)), polar,
+                          azimuth);
 }
 
 // The angle between two unit directions, degrees.
@@ -57,8 +60,9 @@ double AngleBetween(const Direction& d, const Direction& e) {
 }
 
 // Removes the cells with data for which `drop(incidence, p, q)` holds; how many it removed.
-std::size_t RemoveCells(ConditionedScan& scan,
-                        const std::function<bool(const MeasuredIncidence&, std::size_t, std::size_t)>& drop) {
+std::size_t RemoveCells(
+    ConditionedScan& scan,
+    const std::function<bool(const MeasuredIncidence&, std::size_t, std::size_t)>& drop) {
   std::size_t removed = 0;
   for (std::size_t i = 0; i < scan.incidences.size(); ++i) {
     const auto& incidence = scan.incidences[i];
@@ -75,29 +79,36 @@ std::size_t RemoveCells(ConditionedScan& scan,
 
 void CullBeyondPolar(ConditionedScan& scan, DataFrame frame, double maxPolar) {
   const std::size_t before = CellCount(scan);
-  const std::size_t removed = RemoveCells(scan, [&](const MeasuredIncidence& incidence, std::size_t p, std::size_t q) {
-    return std::acos(std::clamp(CellDirection(incidence, frame, p, q).n, -1.0, 1.0)) * InverseDeg > maxPolar;
+  const std::size_t removed = RemoveCells(scan, [&](const MeasuredIncidence& incidence,
+                                                    std::size_t p, std::size_t q) {
+    return std::acos(std::clamp(CellDirection(incidence, frame, p, q).n, -1.0, 1.0)) * InverseDeg >
+           maxPolar;
   });
-  scan.report.push_back(fmt::format("max polar {}: removed {} of {} points ({}) farther than {} degrees from "
-                                    "the normal",
-                                    maxPolar, removed, before, Share(removed, before), maxPolar));
+  scan.report.push_back(
+      fmt::format("max polar {}: removed {} of {} points ({}) farther than {} degrees from "
+                  "the normal",
+                  maxPolar, removed, before, Share(removed, before), maxPolar));
 }
 
 void ExcludeCone(ConditionedScan& scan, DataFrame frame, double cone, ConeCentre around) {
   const std::size_t before = CellCount(scan);
-  const std::size_t removed = RemoveCells(scan, [&](const MeasuredIncidence& incidence, std::size_t p, std::size_t q) {
-    Direction centre = DirectionFromAngles(incidence.theta, incidence.phi);
-    if (around == ConeCentre::Specular) centre.n = -centre.n;
-    return AngleBetween(CellDirection(incidence, frame, p, q), centre) < cone;
-  });
-  scan.report.push_back(fmt::format("exclude cone: removed {} of {} points ({}) within {} degrees of the {}",
-                                    removed, before, Share(removed, before), cone,
-                                    around == ConeCentre::Beam ? "incident beam" : "specular direction"));
+  const std::size_t removed =
+      RemoveCells(scan, [&](const MeasuredIncidence& incidence, std::size_t p, std::size_t q) {
+        Direction centre = DirectionFromAngles(incidence.theta, incidence.phi);
+        if (around == ConeCentre::Specular) centre.n = -centre.n;
+        return AngleBetween(CellDirection(incidence, frame, p, q), centre) < cone;
+      });
+  scan.report.push_back(
+      fmt::format("exclude cone: removed {} of {} points ({}) within {} degrees of the {}", removed,
+                  before, Share(removed, before), cone,
+                  around == ConeCentre::Beam ? "incident beam" : "specular direction"));
 }
 
-// ln(value / median of its neighbours in azimuth on its row) for cell (p, q), if it has enough neighbours.
-std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence, const std::vector<bool>& present,
-                                         std::size_t p, std::size_t q) {
+// ln(value / median of its neighbours in azimuth on its row) for cell (p, q), if it has enough
+// neighbours.
+std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence,
+                                         const std::vector<bool>& present, std::size_t p,
+                                         std::size_t q) {
   const auto& grid = incidence.grid;
   const std::size_t width = grid.azimuths.size();
   const double value = grid.values[p * width + q];
@@ -105,9 +116,10 @@ std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence, con
   std::vector<double> neighbours;
   for (int step = -NeighboursEachSide; step <= NeighboursEachSide; ++step) {
     const auto offset = static_cast<std::ptrdiff_t>(step);
-    const auto column = static_cast<std::size_t>((static_cast<std::ptrdiff_t>(q) + offset +
-                                                  static_cast<std::ptrdiff_t>(width) * NeighboursEachSide) %
-                                                 static_cast<std::ptrdiff_t>(width));
+    const auto column =
+        static_cast<std::size_t>((static_cast<std::ptrdiff_t>(q) + offset +
+                                  static_cast<std::ptrdiff_t>(width) * NeighboursEachSide) %
+                                 static_cast<std::ptrdiff_t>(width));
     if (step == 0 || column == q) continue;
     const std::size_t cell = p * width + column;
     if (present[cell] && grid.values[cell] > 0.0) neighbours.push_back(std::log(grid.values[cell]));
@@ -139,9 +151,10 @@ void RejectOutliers(ConditionedScan& scan, double spreads) {
         scan.present[i][cell] = false;
         ++removed;
       }
-  scan.report.push_back(fmt::format("outliers: removed {} of {} points ({}) more than a factor {:.3g} ({} robust "
-                                    "spreads) from the median of their neighbours in azimuth",
-                                    removed, before, Share(removed, before), std::exp(limit), spreads));
+  scan.report.push_back(
+      fmt::format("outliers: removed {} of {} points ({}) more than a factor {:.3g} ({} robust "
+                  "spreads) from the median of their neighbours in azimuth",
+                  removed, before, Share(removed, before), std::exp(limit), spreads));
 }
 
 // The azimuths that alpha maps to under the symmetry, alpha itself first.
@@ -150,7 +163,8 @@ std::vector<double> ImagesOf(double alpha, Symmetry symmetry) {
   switch (symmetry) {
     case Symmetry::Bilateral: return {alpha, wrap(-alpha)};
     case Symmetry::Quadrilateral:
-      return {alpha, wrap(-alpha), wrap(BackwardPolarAngle - alpha), wrap(BackwardPolarAngle + alpha)};
+      return {alpha, wrap(-alpha), wrap(BackwardPolarAngle - alpha),
+              wrap(BackwardPolarAngle + alpha)};
     default: return {alpha};
   }
 }
@@ -164,9 +178,10 @@ std::optional<std::size_t> ColumnOf(const std::vector<double>& azimuths, double 
   return std::nullopt;
 }
 
-// The groups of columns each azimuth shares with its images; a problem when an image is not on the grid.
-std::vector<std::vector<std::size_t>> ColumnGroups(const std::vector<double>& azimuths, Symmetry symmetry,
-                                                   std::string& problem) {
+// The groups of columns each azimuth shares with its images; a problem when an image is not on the
+// grid.
+std::vector<std::vector<std::size_t>> ColumnGroups(const std::vector<double>& azimuths,
+                                                   Symmetry symmetry, std::string& problem) {
   std::vector<std::vector<std::size_t>> groups(azimuths.size());
   for (std::size_t q = 0; q < azimuths.size(); ++q) {
     if (symmetry == Symmetry::Isotropic) {
@@ -203,7 +218,8 @@ double LocalNoise(const ConditionedScan& scan) {
     for (std::size_t p = 0; p < grid.polars.size(); ++p)
       for (std::size_t q = 0; q < grid.azimuths.size(); ++q)
         if (scan.present[i][p * grid.azimuths.size() + q])
-          if (const auto d = LogFromLocalMedian(scan.incidences[i], scan.present[i], p, q)) distances.push_back(*d);
+          if (const auto d = LogFromLocalMedian(scan.incidences[i], scan.present[i], p, q))
+            distances.push_back(*d);
   }
   return RobustSpread(distances);
 }
@@ -212,7 +228,8 @@ double LocalNoise(const ConditionedScan& scan) {
 // departures of the points from those means, scaled to the noise of one point,
 // into `departures`.
 void AverageIncidence(MeasuredGrid& grid, const std::vector<bool>& present,
-                      const std::vector<std::vector<std::size_t>>& groups, std::vector<double>& departures) {
+                      const std::vector<std::vector<std::size_t>>& groups,
+                      std::vector<double>& departures) {
   const std::size_t width = grid.azimuths.size();
   std::vector<double> averaged = grid.values;
   for (std::size_t p = 0; p < grid.polars.size(); ++p)
@@ -228,17 +245,19 @@ void AverageIncidence(MeasuredGrid& grid, const std::vector<bool>& present,
       const double mean = sum / static_cast<double>(count);
       const double value = grid.values[p * width + q];
       if (count > 1 && value > 0.0 && mean > 0.0)
-        departures.push_back(std::log(value / mean) / std::sqrt(1.0 - 1.0 / static_cast<double>(count)));
+        departures.push_back(std::log(value / mean) /
+                             std::sqrt(1.0 - 1.0 / static_cast<double>(count)));
       averaged[p * width + q] = mean;
     }
   grid.values = std::move(averaged);
 }
 
-std::vector<std::string> AverageUnderSymmetry(ConditionedScan& scan, DataFrame frame, Symmetry symmetry,
-                                              const std::string& name) {
+std::vector<std::string> AverageUnderSymmetry(ConditionedScan& scan, DataFrame frame,
+                                              Symmetry symmetry, const std::string& name) {
   const char* option = SymmetryName(symmetry);
   if (frame != DataFrame::Ray)
-    return {fmt::format("{}: --symmetry {} applies to a grid in the ray frame (--frame ray)", name, option)};
+    return {fmt::format("{}: --symmetry {} applies to a grid in the ray frame (--frame ray)", name,
+                        option)};
   const double noise = LocalNoise(scan) / LocalMedianSpread;
   std::vector<double> departures;
   for (std::size_t i = 0; i < scan.incidences.size(); ++i) {
@@ -246,17 +265,20 @@ std::vector<std::string> AverageUnderSymmetry(ConditionedScan& scan, DataFrame f
     const auto groups = ColumnGroups(scan.incidences[i].grid.azimuths, symmetry, problem);
     if (!problem.empty())
       return {fmt::format("{}: --symmetry {} at {}: {}", name, option,
-                          IncidenceName(scan.incidences[i].theta, scan.incidences[i].phi), problem)};
+                          IncidenceName(scan.incidences[i].theta, scan.incidences[i].phi),
+                          problem)};
     AverageIncidence(scan.incidences[i].grid, scan.present[i], groups, departures);
   }
   const double departure = RobustSpread(departures);
-  const std::string size = fmt::format("the points depart from the mean of their images by {:.4f} in ln "
-                                       "(robust spread), {:.2f} times the noise {:.4f} seen between neighbours "
-                                       "in azimuth",
-                                       departure, departure / noise, noise);
+  const std::string size = fmt::format(
+      "the points depart from the mean of their images by {:.4f} in ln "
+      "(robust spread), {:.2f} times the noise {:.4f} seen between neighbours "
+      "in azimuth",
+      departure, departure / noise, noise);
   if (!(departure <= SymmetryTolerance * noise))
-    return {fmt::format("{}: the data contradict --symmetry {}: {}; at most {} times is taken as noise", name,
-                        option, size, SymmetryTolerance)};
+    return {
+        fmt::format("{}: the data contradict --symmetry {}: {}; at most {} times is taken as noise",
+                    name, option, size, SymmetryTolerance)};
   scan.report.push_back(fmt::format("symmetry {}: {} points averaged with their images; {}", option,
                                     departures.size(), size));
   return {};
@@ -265,11 +287,13 @@ std::vector<std::string> AverageUnderSymmetry(ConditionedScan& scan, DataFrame f
 // The value of an empty cell from the cells with data of its row (linear in
 // azimuth round the turn) or, where the row has none, of its column (linear
 // in polar angle, held beyond the last); nothing when neither has data.
-std::optional<double> Interpolated(const MeasuredGrid& grid, const std::vector<bool>& present, std::size_t p,
-                                   std::size_t q) {
+std::optional<double> Interpolated(const MeasuredGrid& grid, const std::vector<bool>& present,
+                                   std::size_t p, std::size_t q) {
   const std::size_t width = grid.azimuths.size();
   const std::size_t rows = grid.polars.size();
-  const auto has = [&](std::size_t row, std::size_t column) { return present[row * width + column]; };
+  const auto has = [&](std::size_t row, std::size_t column) {
+    return present[row * width + column];
+  };
   for (std::size_t step = 1; step < width; ++step) {
     const std::size_t before = (q + width - step) % width;
     if (!has(p, before)) continue;
@@ -297,24 +321,28 @@ std::optional<double> Interpolated(const MeasuredGrid& grid, const std::vector<b
   if (!below && !above) return std::nullopt;
   if (!below) return grid.values[*above * width + q];
   if (!above) return grid.values[*below * width + q];
-  const double t = (grid.polars[p] - grid.polars[*below]) / (grid.polars[*above] - grid.polars[*below]);
+  const double t =
+      (grid.polars[p] - grid.polars[*below]) / (grid.polars[*above] - grid.polars[*below]);
   return (1.0 - t) * grid.values[*below * width + q] + t * grid.values[*above * width + q];
 }
 
 }  // namespace
 
 std::optional<Symmetry> SymmetryNamed(const std::string& name) {
-  for (const Symmetry s : {Symmetry::None, Symmetry::Isotropic, Symmetry::Bilateral, Symmetry::Quadrilateral})
+  for (const Symmetry s :
+       {Symmetry::None, Symmetry::Isotropic, Symmetry::Bilateral, Symmetry::Quadrilateral})
     if (name == SymmetryName(s)) return s;
   return std::nullopt;
 }
 
-std::vector<std::string> ConditionScan(ConditionedScan& scan, DataFrame frame, const ConditioningOptions& options,
+std::vector<std::string> ConditionScan(ConditionedScan& scan, DataFrame frame,
+                                       const ConditioningOptions& options,
                                        const std::string& name) {
   if (options.maxPolar) CullBeyondPolar(scan, frame, *options.maxPolar);
   if (options.excludeCone > 0.0) ExcludeCone(scan, frame, options.excludeCone, options.around);
   if (options.outliers) RejectOutliers(scan, *options.outliers);
-  if (options.symmetry != Symmetry::None) return AverageUnderSymmetry(scan, frame, options.symmetry, name);
+  if (options.symmetry != Symmetry::None)
+    return AverageUnderSymmetry(scan, frame, options.symmetry, name);
   return {};
 }
 
@@ -340,8 +368,9 @@ std::vector<std::string> FillEmptyCells(ConditionedScan& scan, const std::string
     grid.values = std::move(values);
     present.assign(present.size(), true);
   }
-  scan.report.push_back(fmt::format("fill: {} of {} cells ({}) had no data and were interpolated in the grid", filled,
-                                    cells, Share(filled, cells)));
+  scan.report.push_back(
+      fmt::format("fill: {} of {} cells ({}) had no data and were interpolated in the grid", filled,
+                  cells, Share(filled, cells)));
   return {};
 }
 

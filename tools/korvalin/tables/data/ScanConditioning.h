@@ -31,17 +31,18 @@ enum class ConeCentre { Beam, Specular };
 enum class Symmetry { None, Isotropic, Bilateral, Quadrilateral };
 
 struct ConditioningOptions {
-  std::optional<double> maxPolar;     // degrees from the normal
-  double excludeCone = 0.0;           // half-angle, degrees; 0 excludes nothing
+  std::optional<double> maxPolar;  // degrees from the normal
+  double excludeCone = 0.0;        // half-angle, degrees; 0 excludes nothing
   ConeCentre around = ConeCentre::Beam;
-  std::optional<double> outliers;     // threshold in robust spreads
+  std::optional<double> outliers;  // threshold in robust spreads
   Symmetry symmetry = Symmetry::None;
 };
 
 // The default of --max-polar for a fit, degrees.
 constexpr double DefaultMaxPolar = 85.0;
 
-// The symmetry `--symmetry` names (none, isotropic, bilateral, quadrilateral); nothing for another name.
+// The symmetry `--symmetry` names (none, isotropic, bilateral, quadrilateral); nothing for another
+// name.
 std::optional<Symmetry> SymmetryNamed(const std::string& name);
 
 // A scan being conditioned: the incidences, whether each cell holds data, and
@@ -54,8 +55,8 @@ struct ConditionedScan {
 
 // Runs the steps the options ask for; the problems (each naming the file
 // `name` and the option) when the options do not fit the data.
-std::vector<std::string> ConditionScan(ConditionedScan& scan, DataFrame frame, const ConditioningOptions& options,
-                                       const std::string& name);
+std::vector<std::string> ConditionScan(ConditionedScan& scan, DataFrame frame,
+                                       const ConditioningOptions& options, const std::string& name);
 
 // Fills every cell without data; the problems when an incidence has no cell with data left.
 std::vector<std::string> FillEmptyCells(ConditionedScan& scan, const std::string& name);

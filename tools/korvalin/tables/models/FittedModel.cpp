@@ -15,12 +15,15 @@ namespace {
 
 // The farthest a direction that leaves on the +z side lies from the incident
 // ray: 90 degrees plus the incidence angle.
-double ForwardSupportEnd(const IncidenceNode& node) { return std::min(BackwardPolarAngle, 90.0 + node.theta); }
+double ForwardSupportEnd(const IncidenceNode& node) {
+  return std::min(BackwardPolarAngle, 90.0 + node.theta);
+}
 
 // A model with a Lambertian floor: I + f cos(theta_s) where cos(theta_s) > 0.
 class FloorModel : public ScatterModel {
  public:
-  FloorModel(std::unique_ptr<ScatterModel> base, double floor) : base_(std::move(base)), floor_(floor) {}
+  FloorModel(std::unique_ptr<ScatterModel> base, double floor)
+      : base_(std::move(base)), floor_(floor) {}
   double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
     const double n = ScatteredDirection(node, angles).n;
     return base_->Intensity(node, angles) + (n > 0.0 ? floor_ * n : 0.0);
@@ -28,7 +31,9 @@ class FloorModel : public ScatterModel {
   double SupportEnd(const IncidenceNode& node) const override {
     return std::max(base_->SupportEnd(node), ForwardSupportEnd(node));
   }
-  double FeatureWidth(const IncidenceNode& node) const override { return base_->FeatureWidth(node); }
+  double FeatureWidth(const IncidenceNode& node) const override {
+    return base_->FeatureWidth(node);
+  }
   bool DependsOnAzimuth() const override { return true; }
   bool SameForEveryNode() const override { return false; }
 

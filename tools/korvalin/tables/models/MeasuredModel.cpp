@@ -317,9 +317,10 @@ namespace korvalin::tables {
 namespace {
 
 // The options that condition the scan before it is made into tables.
-const std::vector<std::string> ConditioningFlags = {"--max-polar", "--exclude-cone", "--exclude-around",
-                                                    "--outliers", "--symmetry"};
+const std::vector<std::string> ConditioningFlags = {"--max-polar", "--exclude-cone",
+                                                    "--exclude-around", "--outliers", "--symmetry"};
 
+// True when any option of the conditioning was given.
 bool ConditioningGiven(const ModelChoice& choice) {
   return std::any_of(ConditioningFlags.begin(), ConditioningFlags.end(),
                      [&](const std::string& flag) { return choice.Given(flag); });
@@ -330,7 +331,8 @@ ConditioningOptions ConditioningOfChoice(const ModelChoice& choice) {
   ConditioningOptions options;
   if (choice.Given("--max-polar")) options.maxPolar = choice.Number("--max-polar");
   if (choice.Given("--exclude-cone")) options.excludeCone = choice.Number("--exclude-cone");
-  options.around = choice.Text("--exclude-around") == "specular" ? ConeCentre::Specular : ConeCentre::Beam;
+  options.around =
+      choice.Text("--exclude-around") == "specular" ? ConeCentre::Specular : ConeCentre::Beam;
   if (choice.Given("--outliers")) options.outliers = choice.Number("--outliers");
   options.symmetry = SymmetryNamed(choice.Text("--symmetry")).value_or(Symmetry::None);
   return options;
@@ -353,7 +355,8 @@ ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
   std::vector<std::string> notes = std::move(reading.notes);
   ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
   if (fillMissing || ConditioningGiven(choice)) {
-    std::vector<std::string> problems = ConditionScan(scan, rules.frame, ConditioningOfChoice(choice), csv);
+    std::vector<std::string> problems =
+        ConditionScan(scan, rules.frame, ConditioningOfChoice(choice), csv);
     if (problems.empty()) problems = FillEmptyCells(scan, csv);
     if (!problems.empty()) return {nullptr, JoinedProblems(problems)};
     for (const auto& line : scan.report) notes.push_back("conditioning: " + line);
@@ -366,46 +369,67 @@ ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
 }  // namespace
 
 ModelEntry MeasuredEntry() {
-  return {"measured",
-          {{"--csv",
-            "theta_in,phi_in,polar,azimuth,value (theta_in,phi_in,theta_s,phi_s,value with "
-            "--frame surface)",
-            OptionKind::InputFile},
-           {"--extend",
-            "carry the measured incidences to nodes without data of their own, interpolated in "
-            "theta_in between the two nearest: ray-frame (the same pattern in G and alpha) or "
-            "direction-cosines (the same pattern in beta - beta0, cut outside the unit disc)",
-            OptionKind::Text, false, "", {"ray-frame", "direction-cosines"}},
-           {"--quantity",
-            "intensity (per solid angle, the default) or bsdf (multiplied by |cos theta_s| where "
-            "it lands)",
-            OptionKind::Text, false, "intensity", {"intensity", "bsdf"}},
-           {"--frame",
-            "ray (G and alpha about the incident ray, the default) or surface (theta_s from the "
-            "normal, phi_s from +x)",
-            OptionKind::Text, false, "ray", {"ray", "surface"}},
-           {"--missing",
-            "refuse (the default: every point of an incidence's grid needs a sample) or fill (points "
-            "without one are interpolated in the grid, the filled share reported)",
-            OptionKind::Text, false, "refuse", {"refuse", "fill"}},
-           {"--max-polar", "cull points farther than this from the surface normal, degrees (then filled)",
-            OptionKind::Number, false},
-           {"--exclude-cone",
-            "exclude points within this many degrees of the incident beam or, with --exclude-around "
-            "specular, of the specular direction (then filled)",
-            OptionKind::Number, false},
-           {"--exclude-around", "beam (the default) or specular: the centre of --exclude-cone",
-            OptionKind::Text, false, "beam", {"beam", "specular"}},
-           {"--outliers",
-            "reject points more than this many robust spreads (and a factor 1.25) from the median of "
-            "their neighbours in azimuth (then filled)",
-            OptionKind::Number, false},
-           {"--symmetry",
-            "with --frame ray: average each point with its images: isotropic, bilateral (alpha, "
-            "-alpha) or quadrilateral (also 180 -+ alpha); refused where the data contradict it",
-            OptionKind::Text, false, "none", {"none", "isotropic", "bilateral", "quadrilateral"}}},
-          MeasuredModelOfCsv,
-          R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
+  return {
+      "measured",
+      {{"--csv",
+        "theta_in,phi_in,polar,azimuth,value (theta_in,phi_in,theta_s,phi_s,value with "
+        "--frame surface)",
+        OptionKind::InputFile},
+       {"--extend",
+        "carry the measured incidences to nodes without data of their own, interpolated in "
+        "theta_in between the two nearest: ray-frame (the same pattern in G and alpha) or "
+        "direction-cosines (the same pattern in beta - beta0, cut outside the unit disc)",
+        OptionKind::Text,
+        false,
+        "",
+        {"ray-frame", "direction-cosines"}},
+       {"--quantity",
+        "intensity (per solid angle, the default) or bsdf (multiplied by |cos theta_s| where "
+        "it lands)",
+        OptionKind::Text,
+        false,
+        "intensity",
+        {"intensity", "bsdf"}},
+       {"--frame",
+        "ray (G and alpha about the incident ray, the default) or surface (theta_s from the "
+        "normal, phi_s from +x)",
+        OptionKind::Text,
+        false,
+        "ray",
+        {"ray", "surface"}},
+       {"--missing",
+        "refuse (the default: every point of an incidence's grid needs a sample) or fill (points "
+        "without one are interpolated in the grid, the filled share reported)",
+        OptionKind::Text,
+        false,
+        "refuse",
+        {"refuse", "fill"}},
+       {"--max-polar",
+        "cull points farther than this from the surface normal, degrees (then filled)",
+        OptionKind::Number, false},
+       {"--exclude-cone",
+        "exclude points within this many degrees of the incident beam or, with --exclude-around "
+        "specular, of the specular direction (then filled)",
+        OptionKind::Number, false},
+       {"--exclude-around",
+        "beam (the default) or specular: the centre of --exclude-cone",
+        OptionKind::Text,
+        false,
+        "beam",
+        {"beam", "specular"}},
+       {"--outliers",
+        "reject points more than this many robust spreads (and a factor 1.25) from the median of "
+        "their neighbours in azimuth (then filled)",
+        OptionKind::Number, false},
+       {"--symmetry",
+        "with --frame ray: average each point with its images: isotropic, bilateral (alpha, "
+        "-alpha) or quadrilateral (also 180 -+ alpha); refused where the data contradict it",
+        OptionKind::Text,
+        false,
+        "none",
+        {"none", "isotropic", "bilateral", "quadrilateral"}}},
+      MeasuredModelOfCsv,
+      R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
             [0, 360)), bilinear between samples. Without --extend every incidence is a
             node and every node has data. With it, a node keeps its own data; others
             take the two measured incidences nearest in theta_in below and above,

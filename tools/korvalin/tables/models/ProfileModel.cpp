@@ -219,8 +219,9 @@ ModelOrError ProfileModelOfCsv(const ModelChoice& choice) {
   }
   ProfileReading b = ReadProfileCsv(csvB);
   if (!b.errors.empty()) return {nullptr, JoinedProblems(b.errors)};
-  ModelOrError made = MakeProfileModel(std::move(a.curve), std::move(b.curve),
-                                       between == "elliptical" ? Between::Elliptical : Between::Separable);
+  ModelOrError made =
+      MakeProfileModel(std::move(a.curve), std::move(b.curve),
+                       between == "elliptical" ? Between::Elliptical : Between::Separable);
   made.notes = std::move(a.notes);
   made.notes.insert(made.notes.end(), b.notes.begin(), b.notes.end());
   return made;

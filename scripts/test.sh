@@ -167,12 +167,18 @@ for argument in "$@"; do
   esac
 done
 
+# The stages that run: those chosen, or all, in the order of the stages.
 selected=()
 for stage in "${stages[@]}"; do
   if [ $# -eq 0 ] || [[ " ${chosen[*]} " == *" $stage "* ]]; then
     selected+=("$stage")
   fi
 done
+
+# Whether a stage runs.
+is_selected() {
+  [[ " ${selected[*]} " == *" $1 "* ]]
+}
 
 declare -A stage_result stage_seconds
 for stage in "${selected[@]}"; do
@@ -215,7 +221,7 @@ bash scripts/install-deps.sh
 # background, once, when the Release stage runs before the Windows stage:
 # mostly a serial configure script, it overlaps the Release stage. In a process
 # group of its own, so that a failed run stops all of it.
-if [[ " ${selected[*]} " == *" release "*" windows "* ]]; then
+if is_selected release && is_selected windows; then
   mkdir -p build-windows
   setsid bash scripts/build-windows-deps.sh >build-windows/deps.log 2>&1 &
   windows_deps=$!

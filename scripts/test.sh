@@ -122,11 +122,13 @@ stage_fuzz() {
 
 # ---- Running them ------------------------------------------------------------
 
+# Prints why the stage failed and ends the run.
 fail() {
   echo "$*" >&2
   exit 1
 }
 
+# The usage line and the stages with what each does.
 usage() {
   echo "usage: bash scripts/test.sh [STAGE...]"
   echo "Runs the stages named, or all of them, in this order:"

@@ -1,11 +1,12 @@
 // korvalin: make, check and show scatter table sets, trace the library as a host
-// does, and time it.
+// does, time it, and fit a model to measured data.
 #include <CLI/CLI.hpp>
 
 #include "KorvalinVersion.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/fidelity/FidelityCommand.h"
+#include "korvalin/fit/FitCommand.h"
 #include "korvalin/tables/commands/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
   korvalin::fidelity::AddFidelityCommand(*app.get_subcommand("tables"), status);
   AddTraceCommand(app, status);
   AddBenchCommand(app, status);
+  AddFitCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -23,7 +23,8 @@ const Direction NormalUp{0.0, 0.0, 1.0};
 struct DefaultSet {
   DefaultSet() {
     const tables::ModelOrError model = tables::MakeEllipticalModel(20.0, 5.0);
-    const tables::TableSetBuild built = tables::BuildScatterTableSet(*model.model, tables::TableEntries::LeastLoss);
+    const tables::TableSetBuild built =
+        tables::BuildScatterTableSet(*model.model, tables::TableEntries::LeastLoss);
     if (auto failure = WriteScatterTableSet(directory.path(), built.tables))
       throw std::runtime_error(*failure);
   }

@@ -78,8 +78,9 @@ TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
   tables::RingSlicing slices{{10.0}, {}};
   slices.azimuthCells.emplace_back(1440, 0.0);
   for (int q = 0; q < 1440; ++q)
-    slices.azimuthCells[0][q] = (tables::CumulativeAt(ring, 0.25 * (q + 1)) - tables::CumulativeAt(ring, 0.25 * q)) /
-                                tables::TotalOfCurve(ring);
+    slices.azimuthCells[0][q] =
+        (tables::CumulativeAt(ring, 0.25 * (q + 1)) - tables::CumulativeAt(ring, 0.25 * q)) /
+        tables::TotalOfCurve(ring);
   // Steps of a row whose middle lies in an empty arc.
   const auto emptySteps = [](const tables::AzimuthRow& row) {
     int steps = 0;
@@ -112,7 +113,8 @@ class BuilderChoices : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     model_ = new tables::ModelOrError(tables::MakeEllipticalModel(20.0, 5.0));
-    target_ = new TargetScatter(NormalisedTarget(TargetIntegralsAt(*model_->model, Normal, Workers)));
+    target_ =
+        new TargetScatter(NormalisedTarget(TargetIntegralsAt(*model_->model, Normal, Workers)));
     built_ = new BuiltTables;
     tables::BuildScatterTable(*model_->model, Normal, TableEntries::Quantiles, *built_->quantiles);
     tables::BuildScatterTable(*model_->model, Normal, TableEntries::LeastLoss, *built_->leastLoss);
@@ -132,12 +134,14 @@ class BuilderChoices : public ::testing::Test {
   // The least-loss table with the polar entries, or the rows, of the quantile table.
   static std::unique_ptr<ScatterTable> WithQuantilePolar() {
     auto table = std::make_unique<ScatterTable>(*built_->leastLoss);
-    std::memcpy(table->PolarQuantiles, built_->quantiles->PolarQuantiles, sizeof table->PolarQuantiles);
+    std::memcpy(table->PolarQuantiles, built_->quantiles->PolarQuantiles,
+                sizeof table->PolarQuantiles);
     return table;
   }
   static std::unique_ptr<ScatterTable> WithQuantileRows() {
     auto table = std::make_unique<ScatterTable>(*built_->leastLoss);
-    std::memcpy(table->AzimuthQuantiles, built_->quantiles->AzimuthQuantiles, sizeof table->AzimuthQuantiles);
+    std::memcpy(table->AzimuthQuantiles, built_->quantiles->AzimuthQuantiles,
+                sizeof table->AzimuthQuantiles);
     return table;
   }
 

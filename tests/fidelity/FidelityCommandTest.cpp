@@ -26,7 +26,9 @@ class FidelityCommand : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete directory_; }
   static std::string Set() { return directory_->path() + "/set"; }
-  static std::string InDirectory(const std::string& name) { return directory_->path() + "/" + name; }
+  static std::string InDirectory(const std::string& name) {
+    return directory_->path() + "/" + name;
+  }
 
   static testing::TemporaryDirectory* directory_;
 };
@@ -42,8 +44,9 @@ double PrintedTv(const std::string& out, int tableNumber) {
 }
 
 TEST_F(FidelityCommand, ASetAgainstItsOwnTargetAndAnother) {
-  const auto own = RunKorvalin({"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "10",
-                                "--node", "101", "--node", "503", "--png", InDirectory("own.png")});
+  const auto own =
+      RunKorvalin({"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "10", "--node",
+                   "101", "--node", "503", "--png", InDirectory("own.png")});
   ASSERT_EQ(own.exitStatus, 0) << own.Output();
   EXPECT_GE(PrintedTv(own.out, 101), 0.0);
   EXPECT_LT(PrintedTv(own.out, 101), 0.002) << own.out;
@@ -54,8 +57,8 @@ TEST_F(FidelityCommand, ASetAgainstItsOwnTargetAndAnother) {
 
   // A cone of 12 degrees: the tables miss its light between 10 and 12, about
   // a third of it; the cells along the rim hide a little of that.
-  const auto other =
-      RunKorvalin({"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "12", "--node", "101"});
+  const auto other = RunKorvalin(
+      {"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "12", "--node", "101"});
   ASSERT_EQ(other.exitStatus, 0) << other.Output();
   const double missing = 1.0 - (1.0 - std::cos(10.0 * Deg)) / (1.0 - std::cos(12.0 * Deg));
   EXPECT_LE(PrintedTv(other.out, 101), missing + 0.001) << other.out;
@@ -64,9 +67,11 @@ TEST_F(FidelityCommand, ASetAgainstItsOwnTargetAndAnother) {
 
 // Every node by default; a limit above the worst passes, one below fails with exit 2.
 TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
-  const std::vector<std::string> all = {"tables", "fidelity", Set(), "--model", "tophat", "--half-angle", "10"};
+  const std::vector<std::string> all = {"tables", "fidelity",     Set(), "--model",
+                                        "tophat", "--half-angle", "10"};
   auto loose = all, tight = all;
-  loose.insert(loose.end(), {"--max-tv", "0.01", "--max-halo", "0.01", "--max-ks", "0.01", "--max-w1", "0.01"});
+  loose.insert(loose.end(),
+               {"--max-tv", "0.01", "--max-halo", "0.01", "--max-ks", "0.01", "--max-w1", "0.01"});
   tight.insert(tight.end(), {"--max-tv", "0.00001", "--max-w1", "0.01"});
   const auto passed = RunKorvalin(loose);
   EXPECT_EQ(passed.exitStatus, 0) << passed.Output();

@@ -38,10 +38,10 @@ TEST(FidelityFigures, PolarDistancesAgainstAUniformTarget) {
     double w1;
   };
   const Case cases[] = {
-      {{{5.0, 1.0}}, 0.5, 2.5},                    // all light at the middle: two triangles
-      {{{2.5, 0.5}, {7.5, 0.5}}, 0.25, 1.25},      // four triangles of 2.5 x 0.25
-      {{{0.0, 1.0}}, 1.0, 5.0},                    // all at 0: the area above F
-      {{{10.0, 1.0}}, 1.0, 5.0},                   // all at the end: the area below F
+      {{{5.0, 1.0}}, 0.5, 2.5},                // all light at the middle: two triangles
+      {{{2.5, 0.5}, {7.5, 0.5}}, 0.25, 1.25},  // four triangles of 2.5 x 0.25
+      {{{0.0, 1.0}}, 1.0, 5.0},                // all at 0: the area above F
+      {{{10.0, 1.0}}, 1.0, 5.0},               // all at the end: the area below F
       {{{3.0, 0.3}, {10.0, 0.7}}, 0.7, 0.45 + 2.45 + 0.0},  // matches at 3, then 0.3 flat to 10
   };
   for (const Case& c : cases) {
@@ -61,7 +61,8 @@ TEST(FidelityFigures, PolarDistancesAgainstARisingTarget) {
     const double above = (10.0 - a) - (1000.0 - a * a * a) / 300.0;
     const std::vector<PolarStep> step{{a, 1.0}};
     EXPECT_NEAR(PolarWasserstein(step, rising), below + above, 1e-12);
-    EXPECT_NEAR(PolarKolmogorovSmirnov(step, rising), std::max(a * a / 100.0, 1.0 - a * a / 100.0), 1e-12);
+    EXPECT_NEAR(PolarKolmogorovSmirnov(step, rising), std::max(a * a / 100.0, 1.0 - a * a / 100.0),
+                1e-12);
   }
 }
 
@@ -69,7 +70,8 @@ TEST(FidelityFigures, PolarDistancesAgainstARisingTarget) {
 // whose edges fall to 0 in one cell: widths of 16 and 40 cells.
 TEST(FidelityFigures, FullWidthAtHalfMaximumOfKnownProfiles) {
   std::vector<double> triangle(ProjectedCellsPerSide, 0.0);
-  for (int i = 0; i < ProjectedCellsPerSide; ++i) triangle[i] = std::max(0.0, 1.0 - std::abs(i - 300) / 16.0);
+  for (int i = 0; i < ProjectedCellsPerSide; ++i)
+    triangle[i] = std::max(0.0, 1.0 - std::abs(i - 300) / 16.0);
   EXPECT_NEAR(FullWidthAtHalfMaximum(triangle), 16 * ProjectedCellWidth, 1e-12);
   std::vector<double> flat(ProjectedCellsPerSide, 0.0);
   for (int i = 100; i < 140; ++i) flat[i] = 2.0;
@@ -82,7 +84,8 @@ TEST(FidelityFigures, FullWidthAtHalfMaximumOfKnownProfiles) {
 TEST(FidelityFigures, ProfilesLieAlongTheirAxes) {
   ProjectedCells cells = EmptyProjectedCells();
   const int above = ProjectedIndexOf(0.1);
-  for (int i = ProjectedIndexOf(-5.0); i < ProjectedIndexOf(5.0); ++i) cells[ProjectedCellOf(i, above)] = 1.0;
+  for (int i = ProjectedIndexOf(-5.0); i < ProjectedIndexOf(5.0); ++i)
+    cells[ProjectedCellOf(i, above)] = 1.0;
   const FullWidths widths = FullWidthsOf(cells);
   EXPECT_NEAR(widths.alongA, 10.0, 1e-9);
   EXPECT_NEAR(widths.alongB, ProjectedCellWidth, 1e-9);  // the two cells at the ray

@@ -28,7 +28,8 @@ FidelityFigures FiguresAtNormal(const tables::ScatterModel& model, const Scatter
 
 std::unique_ptr<ScatterTable> ExactTable(const tables::ScatterModel& model) {
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_EQ(tables::BuildScatterTable(model, Normal, tables::TableEntries::Quantiles, *table).error, "");
+  EXPECT_EQ(tables::BuildScatterTable(model, Normal, tables::TableEntries::Quantiles, *table).error,
+            "");
   return table;
 }
 

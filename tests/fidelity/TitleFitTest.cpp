@@ -13,7 +13,10 @@ namespace {
 bool IsWholeUtf8(const std::string& text) {
   for (std::size_t i = 0; i < text.size();) {
     const auto byte = static_cast<unsigned char>(text[i]);
-    const std::size_t length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : 4;
+    const std::size_t length = byte < 0x80          ? 1
+                               : (byte >> 5) == 0x6 ? 2
+                               : (byte >> 4) == 0xE ? 3
+                                                    : 4;
     if (i + length > text.size()) return false;
     for (std::size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -28,7 +31,8 @@ TEST(TitleFit, TitlesStayWithinTheirWidth) {
   const double width = 600.0;
   const std::string shortTitle = "korvalin trace: lib.so with the tables in out";
   std::string longPath = "C:\\Users\\Müller\\";
-  for (int i = 0; i < 30; ++i) longPath += "Ordner mit Tabellen für die Streuung " + std::to_string(i) + "\\";
+  for (int i = 0; i < 30; ++i)
+    longPath += "Ordner mit Tabellen für die Streuung " + std::to_string(i) + "\\";
   const std::string longTitle = "korvalin trace: " + longPath + "Korvalin_48207.dll";
 
   const FittedText kept = FitText(cr, shortTitle, 17.0, width);

@@ -126,7 +126,8 @@ TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
 TEST(CheckCommand, ARowOfOneTurnFromAnyStartIsSound) {
   // A start whose turn rounds up in float, so that its span in doubles exceeds 360.
   float start = -47.3f;
-  for (int step = 0; step < 1000 && !(static_cast<float>(start + 360.0) - static_cast<double>(start) > FullTurn);
+  for (int step = 0;
+       step < 1000 && !(static_cast<float>(start + 360.0) - static_cast<double>(start) > FullTurn);
        ++step)
     start = std::nextafter(start, 0.0f);
   ASSERT_GT(static_cast<float>(start + 360.0) - static_cast<double>(start), FullTurn);

@@ -80,8 +80,8 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
       SCOPED_TRACE(arguments + " " + kind.option);
       const std::string out = directory.path() + "/set";
       std::filesystem::remove_all(out);
-      const auto run =
-          RunKorvalinShell(fmt::format("tables make {} {} --out '{}'", arguments, kind.option, out));
+      const auto run = RunKorvalinShell(
+          fmt::format("tables make {} {} --out '{}'", arguments, kind.option, out));
       ASSERT_EQ(run.exitStatus, 0) << run.err;
 
       // Bit for bit the tables built in this process.
@@ -91,7 +91,8 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
       const TableSetReading reading = ReadTableSetWithDiagnostics(out);
       EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
       for (int row = 0; row < TableCount; ++row)
-        ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0) << row;
+        ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0)
+            << row;
 
       const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
       EXPECT_EQ(check.exitStatus, 0) << check.out;

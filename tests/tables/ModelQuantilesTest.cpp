@@ -25,7 +25,8 @@ const double FourLn2 = 4.0 * std::log(2.0);
 std::unique_ptr<ScatterTable> BuildTable(const ModelOrError& made, int tableNumber, double* kept = nullptr) {
   EXPECT_TRUE(made.model) << made.error;
   auto table = std::make_unique<ScatterTable>();
-  const NodeBuild build = BuildScatterTable(*made.model, IncidenceNodeOfNumber(tableNumber), TableEntries::Quantiles, *table);
+  const NodeBuild build = BuildScatterTable(*made.model, IncidenceNodeOfNumber(tableNumber),
+                                            TableEntries::Quantiles, *table);
   EXPECT_EQ(build.error, "");
   if (kept) *kept = build.keptFraction;
   return table;

@@ -52,7 +52,10 @@ std::function<double(double)> Gaussian(double fwhm) {
 std::unique_ptr<ScatterTable> TableOf(const ModelOrError& made) {
   EXPECT_TRUE(made.model) << made.error;
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_EQ(BuildScatterTable(*made.model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table).error, "");
+  EXPECT_EQ(
+      BuildScatterTable(*made.model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table)
+          .error,
+      "");
   return table;
 }
 

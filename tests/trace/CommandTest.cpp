@@ -101,8 +101,9 @@ std::pair<double, double> FiguresAfter(const std::string& report, const std::str
 // the order of sampling alone; against a cone of 7 degrees, the light the
 // tables leave out between 6 and 7 shows in TV and KS.
 TEST_F(TraceCommand, MeasuresTheRaysAgainstATarget) {
-  const std::vector<std::string> trace = {"trace", "--lib", testing::ModulePath(), "--tables", tables(),
-                                          "--incidence", "0", "--rays", "200000", "--against"};
+  const std::vector<std::string> trace = {"trace", "--lib", testing::ModulePath(), "--tables",
+                                          tables(), "--incidence", "0", "--rays", "200000",
+                                          "--against"};
   auto own = trace, wider = trace;
   own.push_back("--model tophat --half-angle 6");
   wider.push_back("--model tophat --half-angle 7");
@@ -162,32 +163,37 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"table_directory_with_a_trailing_separator",
                      {"--lib", "{lib}", "--tables", "{tables}/", "--incidence", "0"},
                      {"{tables}/: give the table directory without a trailing separator"}},
-        BadInputCase{"table_directory_longer_than_the_library_takes",
-                     {"--lib", "{lib}", "--tables", "/" + std::string(373, 'd'), "--incidence", "0"},
-                     {"the directory text is 374 characters long; the library takes at most 373"}},
-        BadInputCase{"table_set_the_library_refuses",
-                     {"--lib", "{lib}", "--tables", "{tables}/defective", "--incidence", "0"},
-                     {"the library would not load this table set", "defective/QVX/Korvalin_48207203.bin"}},
+        BadInputCase{
+            "table_directory_longer_than_the_library_takes",
+            {"--lib", "{lib}", "--tables", "/" + std::string(373, 'd'), "--incidence", "0"},
+            {"the directory text is 374 characters long; the library takes at most 373"}},
+        BadInputCase{
+            "table_set_the_library_refuses",
+            {"--lib", "{lib}", "--tables", "{tables}/defective", "--incidence", "0"},
+            {"the library would not load this table set", "defective/QVX/Korvalin_48207203.bin"}},
         BadInputCase{"library_file_missing",
                      {"--lib", "{tables}/absent.so", "--tables", "{tables}", "--incidence", "0"},
                      {"{tables}/absent.so: cannot load the library"}},
-        BadInputCase{"file_that_is_no_library",
-                     {"--lib", "{tables}/not-a-library.so", "--tables", "{tables}", "--incidence", "0"},
-                     {"{tables}/not-a-library.so: cannot load the library"}},
-        BadInputCase{"library_lacking_the_scattering_entry_point",
-                     {"--lib", testing::CaptionOnlyModulePath(), "--tables", "{tables}",
-                      "--incidence", "0"},
-                     {"does not export UserScatterDefinition"}},
-        BadInputCase{"target_option_of_another_model",
-                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--against",
-                      "--model tophat --fwhm 3"},
-                     {"--against \"--model tophat --fwhm 3\": --fwhm does not apply to --model tophat"}},
+        BadInputCase{
+            "file_that_is_no_library",
+            {"--lib", "{tables}/not-a-library.so", "--tables", "{tables}", "--incidence", "0"},
+            {"{tables}/not-a-library.so: cannot load the library"}},
+        BadInputCase{
+            "library_lacking_the_scattering_entry_point",
+            {"--lib", testing::CaptionOnlyModulePath(), "--tables", "{tables}", "--incidence", "0"},
+            {"does not export UserScatterDefinition"}},
+        BadInputCase{
+            "target_option_of_another_model",
+            {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--against",
+             "--model tophat --fwhm 3"},
+            {"--against \"--model tophat --fwhm 3\": --fwhm does not apply to --model tophat"}},
         BadInputCase{"target_that_is_no_model",
-                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--against", "--model sphere"},
+                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--against",
+                      "--model sphere"},
                      {"--against \"--model sphere\""}},
         BadInputCase{"target_under_a_surface_facing_down",
-                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--normal", "-z", "--against",
-                      "--model tophat --half-angle 6"},
+                     {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "0", "--normal",
+                      "-z", "--against", "--model tophat --half-angle 6"},
                      {"whose normal is +z"}},
         BadInputCase{"incidence_that_is_no_angle",
                      {"--lib", "{lib}", "--tables", "{tables}", "--incidence", "10,x"},

@@ -69,9 +69,11 @@ TEST(BuiltSets, BothKindsOfEntriesFitTheirTables) {
     korvalin::testing::WriteTableSet(directory.path(), tables);
     const korvalin::testing::LibraryInstance library;
     for (const Incidence at : {Incidence{0, 0}, Incidence{10, 30}}) {
-      const TracedRays traced = testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, 5);
+      const TracedRays traced =
+          testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, 5);
       const ChiSquareResult fit = testing::FitOf(
-          traced, ExpectedScatterAt(tables, DirectionFromAngles(at.theta, at.phi), testing::NormalUp));
+          traced,
+          ExpectedScatterAt(tables, DirectionFromAngles(at.theta, at.phi), testing::NormalUp));
       EXPECT_GT(fit.pValue, ReproducedAbove) << at.theta << ": chi-square " << fit.statistic;
     }
   }

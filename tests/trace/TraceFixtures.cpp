@@ -43,8 +43,9 @@ std::vector<ScatterTable> BuiltSet(const tables::ModelOrError& model,
 }  // namespace
 
 std::vector<ScatterTable> DefaultSet(bool exactQuantiles) {
-  return BuiltSet(tables::MakeEllipticalModel(20.0, 5.0),
-                  exactQuantiles ? tables::TableEntries::Quantiles : tables::TableEntries::LeastLoss);
+  return BuiltSet(tables::MakeEllipticalModel(20.0, 5.0), exactQuantiles
+                                                              ? tables::TableEntries::Quantiles
+                                                              : tables::TableEntries::LeastLoss);
 }
 std::vector<ScatterTable> TopHatSet(double halfAngle) { return BuiltSet(tables::MakeTopHatModel(halfAngle)); }
 std::vector<ScatterTable> GaussianSet(double fwhm) { return BuiltSet(tables::MakeGaussianModel(fwhm)); }

@@ -157,7 +157,8 @@ std::vector<std::size_t> CharacterStarts(const std::string& text) {
 }
 
 // The text with `cut` whole characters removed from its middle and an ellipsis in their place.
-std::string CutFromMiddle(const std::string& text, const std::vector<std::size_t>& starts, int cut) {
+std::string CutFromMiddle(const std::string& text, const std::vector<std::size_t>& starts,
+                          int cut) {
   const int characters = static_cast<int>(starts.size()) - 1;
   const int keptFront = (characters - cut) / 2;
   const int keptBack = characters - cut - keptFront;

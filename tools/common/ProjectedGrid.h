@@ -14,7 +14,8 @@ namespace korvalin {
 constexpr double ProjectedCellWidth = 0.25;  // degrees
 constexpr int ProjectedCellsPerDegree = 4;
 constexpr double ProjectedExtent = PolarAngleLimit;  // x and y in [-86, 86)
-constexpr int ProjectedCellsPerSide = 2 * static_cast<int>(ProjectedExtent) * ProjectedCellsPerDegree;
+constexpr int ProjectedCellsPerSide =
+    2 * static_cast<int>(ProjectedExtent) * ProjectedCellsPerDegree;
 constexpr int ProjectedCellCount = ProjectedCellsPerSide * ProjectedCellsPerSide;
 
 // The column (of x) or row (of y) holding a projected angle in [-86, 86).

@@ -82,8 +82,8 @@ std::vector<PolarDraw> PolarDraws(const ScatterTable& table) {
   return draws;
 }
 
-std::vector<RowAzimuths> DrawUsedRows(const ScatterTable& table, const std::vector<PolarDraw>& draws,
-                                      int workers) {
+std::vector<RowAzimuths> DrawUsedRows(const ScatterTable& table,
+                                      const std::vector<PolarDraw>& draws, int workers) {
   std::vector<int> used;
   for (const PolarDraw& draw : draws)
     if (used.empty() || used.back() != draw.row) used.push_back(draw.row);
@@ -99,16 +99,20 @@ std::vector<RowAzimuths> DrawUsedRows(const ScatterTable& table, const std::vect
 SurfaceInFrame SurfaceOf(const RayFrame& frame, const Direction& normal) {
   const double alongA = -frame.signs.sx * Dot(frame.a, normal);
   const double alongB = frame.signs.sy * Dot(frame.b, normal);
-  return {Dot(frame.k, normal), std::hypot(alongA, alongB), std::atan2(alongB, alongA) * InverseDeg};
+  return {Dot(frame.k, normal), std::hypot(alongA, alongB),
+          std::atan2(alongB, alongA) * InverseDeg};
 }
 
-IndexRanges AcceptedRanges(const SurfaceInFrame& surface, double polar, const std::vector<double>& shifted) {
+IndexRanges AcceptedRanges(const SurfaceInFrame& surface, double polar,
+                           const std::vector<double>& shifted) {
   const AcceptedArc arc = ArcAbove(surface, polar);
   const auto from = [&](double v) {
-    return static_cast<std::size_t>(std::lower_bound(shifted.begin(), shifted.end(), v) - shifted.begin());
+    return static_cast<std::size_t>(std::lower_bound(shifted.begin(), shifted.end(), v) -
+                                    shifted.begin());
   };
   const auto through = [&](double v) {
-    return static_cast<std::size_t>(std::upper_bound(shifted.begin(), shifted.end(), v) - shifted.begin());
+    return static_cast<std::size_t>(std::upper_bound(shifted.begin(), shifted.end(), v) -
+                                    shifted.begin());
   };
   IndexRanges indices;
   if (arc.kind == AcceptedArc::None) return indices;

@@ -45,8 +45,8 @@ std::vector<PolarDraw> PolarDraws(const ScatterTable& table);
 
 // The azimuths of every row some draw of G falls in (the others left empty),
 // each sorted on its own thread.
-std::vector<RowAzimuths> DrawUsedRows(const ScatterTable& table, const std::vector<PolarDraw>& draws,
-                                      int workers);
+std::vector<RowAzimuths> DrawUsedRows(const ScatterTable& table,
+                                      const std::vector<PolarDraw>& draws, int workers);
 
 // The surface in the frame: for a direction at (G, alpha),
 // d . normal = cos G kN + sin G rho cos(alpha - psi), with kN = k . normal,
@@ -66,7 +66,8 @@ struct IndexRanges {
   std::array<std::pair<std::size_t, std::size_t>, 2> ranges{};
 };
 
-IndexRanges AcceptedRanges(const SurfaceInFrame& surface, double polar, const std::vector<double>& shifted);
+IndexRanges AcceptedRanges(const SurfaceInFrame& surface, double polar,
+                           const std::vector<double>& shifted);
 
 // Runs task(worker, i) once for each i in [0, count) on `workers` threads,
 // worker being the thread's own number.

@@ -64,7 +64,8 @@ struct DrawBlock {
   bool allAccepted;
 };
 
-bool AcceptsEveryAzimuth(const SurfaceInFrame& surface, const PolarDraw& draw, const RowAzimuths& row) {
+bool AcceptsEveryAzimuth(const SurfaceInFrame& surface, const PolarDraw& draw,
+                         const RowAzimuths& row) {
   const IndexRanges accepted = AcceptedRanges(surface, draw.polar, row.shifted);
   return accepted.count == 1 && accepted.ranges[0].first == 0 &&
          accepted.ranges[0].second == row.shifted.size();
@@ -73,7 +74,8 @@ bool AcceptsEveryAzimuth(const SurfaceInFrame& surface, const PolarDraw& draw, c
 // The draws cut into blocks. The surface accepts every azimuth at G from 0 up
 // to where it first cuts one, so a block accepted at its two ends is
 // accepted throughout.
-std::vector<DrawBlock> BlocksOf(const std::vector<PolarDraw>& draws, const std::vector<RowAzimuths>& rows,
+std::vector<DrawBlock> BlocksOf(const std::vector<PolarDraw>& draws,
+                                const std::vector<RowAzimuths>& rows,
                                 const SurfaceInFrame& surface) {
   std::vector<DrawBlock> blocks;
   for (std::size_t d = 0; d < draws.size(); ++d) {
@@ -82,9 +84,9 @@ std::vector<DrawBlock> BlocksOf(const std::vector<PolarDraw>& draws, const std::
       DrawBlock& block = blocks.back();
       const PolarDraw& start = draws[block.first];
       const PolarDraw& previous = draws[d - 1];
-      if (block.allAccepted && all && draws[d].row == start.row && draws[d].second == previous.second + 1 &&
-          draws[d].polar >= previous.polar && draws[d].polar - start.polar <= MaxBlockRise &&
-          d - block.first < MaxBlockDraws) {
+      if (block.allAccepted && all && draws[d].row == start.row &&
+          draws[d].second == previous.second + 1 && draws[d].polar >= previous.polar &&
+          draws[d].polar - start.polar <= MaxBlockRise && d - block.first < MaxBlockDraws) {
         block.last = d + 1;
         continue;
       }
@@ -98,23 +100,28 @@ std::vector<DrawBlock> BlocksOf(const std::vector<PolarDraw>& draws, const std::
 // cells. An azimuth whose cell is the same at the block's lowest and highest
 // G has it at every G between (the projected angles scale with G), and its
 // states over the block's consecutive u2 are one window of offsets.
-__attribute__((no_sanitize("thread"))) void CountBlockInCells(const RowAzimuths& row, const PolarDraw* draws,
-                                                              int count, const StatesWindow& window,
-                                                              const std::uint32_t* statesAt, double* cells) {
+__attribute__((no_sanitize("thread"))) void CountBlockInCells(const RowAzimuths& row,
+                                                              const PolarDraw* draws, int count,
+                                                              const StatesWindow& window,
+                                                              const std::uint32_t* statesAt,
+                                                              double* cells) {
   const std::uint32_t* multipliedFirst = row.multipliedFirst.data();
   const double* cosine = row.cosine.data();
   const double* sine = row.sine.data();
   const double low = draws[0].polar;
   const double high = draws[count - 1].polar;
   for (std::size_t i = 0; i < row.shifted.size(); ++i) {
-    const int cell = ProjectedCellOf(ClampedProjectedIndexOf(-low * cosine[i]), ClampedProjectedIndexOf(low * sine[i]));
-    if (cell == ProjectedCellOf(ClampedProjectedIndexOf(-high * cosine[i]), ClampedProjectedIndexOf(high * sine[i]))) {
+    const int cell = ProjectedCellOf(ClampedProjectedIndexOf(-low * cosine[i]),
+                                     ClampedProjectedIndexOf(low * sine[i]));
+    if (cell == ProjectedCellOf(ClampedProjectedIndexOf(-high * cosine[i]),
+                                ClampedProjectedIndexOf(high * sine[i]))) {
       cells[cell] += static_cast<double>(window.Sum(draws[0].second, multipliedFirst[i], count));
       continue;
     }
     for (int d = 0; d < count; ++d) {
       const double polar = draws[d].polar;
-      cells[ProjectedCellOf(ClampedProjectedIndexOf(-polar * cosine[i]), ClampedProjectedIndexOf(polar * sine[i]))] +=
+      cells[ProjectedCellOf(ClampedProjectedIndexOf(-polar * cosine[i]),
+                            ClampedProjectedIndexOf(polar * sine[i]))] +=
           static_cast<double>(statesAt[PairOffset(multipliedFirst[i], draws[d].second)]);
     }
   }
@@ -139,12 +146,12 @@ ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayF
     const DrawBlock& block = blocks[b];
     const RowAzimuths& row = rows[draws[block.first].row];
     if (block.allAccepted && block.last - block.first > 1) {
-      CountBlockInCells(row, &draws[block.first], static_cast<int>(block.last - block.first), window,
-                        successorStates.data(), perWorker[worker].data());
+      CountBlockInCells(row, &draws[block.first], static_cast<int>(block.last - block.first),
+                        window, successorStates.data(), perWorker[worker].data());
       // Every nonzero u1 with this u2: all states but those of u1 = 0.
       for (std::size_t d = block.first; d < block.last; ++d)
-        perDraw[d] = static_cast<double>(window.Total() -
-                                         successorStates[PairOffset(MultipliedFirst(0), draws[d].second)]);
+        perDraw[d] = static_cast<double>(
+            window.Total() - successorStates[PairOffset(MultipliedFirst(0), draws[d].second)]);
       return;
     }
     for (std::size_t d = block.first; d < block.last; ++d) {

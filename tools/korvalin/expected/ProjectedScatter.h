@@ -21,9 +21,9 @@ struct PolarAtom {
 };
 
 struct ProjectedScatter {
-  double acceptedStates = 0.0;  // of the GeneratorStates a run starts from
+  double acceptedStates = 0.0;                   // of the GeneratorStates a run starts from
   ProjectedCells cells = EmptyProjectedCells();  // accepted states per cell
-  std::vector<PolarAtom> polar;  // by increasing G, atoms without states left out
+  std::vector<PolarAtom> polar;                  // by increasing G, atoms without states left out
 };
 
 // Enumerates the draws of `table` whose G is at least `fromPolar` for an

@@ -9,7 +9,6 @@
 namespace korvalin::fidelity {
 namespace {
 
-
 // Gauss-Legendre points on [0, 1] and their weights.
 const double TwoPoint = 0.5 / std::sqrt(3.0);
 const double ThreePoint = 0.5 * std::sqrt(0.6);
@@ -17,10 +16,10 @@ constexpr double TwoPoints[] = {0.5, 0.5};
 constexpr double ThreeWeights[] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
 
 struct CellEstimate {
-  double coarse;      // 2 x 2 rule
-  double fine;        // 3 x 3 rule
-  double cornerJump;  // the largest |corner - mean| of the density, times the area
-  double cornerScale; // the largest of the corners and the mean, times the area
+  double coarse;       // 2 x 2 rule
+  double fine;         // 3 x 3 rule
+  double cornerJump;   // the largest |corner - mean| of the density, times the area
+  double cornerScale;  // the largest of the corners and the mean, times the area
 };
 
 // Both rules over the square [x, x + w] x [y, y + w], and whether its corners
@@ -34,7 +33,8 @@ CellEstimate EstimateSquare(const ProjectedDensity& density, double x, double y,
       estimate.coarse += TwoPoints[i] * TwoPoints[j] * density(x + two[i] * w, y + two[j] * w);
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
-      estimate.fine += ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
+      estimate.fine +=
+          ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
   estimate.cornerScale = estimate.fine;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
@@ -56,8 +56,8 @@ bool Agrees(const CellEstimate& estimate, double tolerance) {
 
 // The integral over a square, split into four while the rules disagree; each
 // part gets a quarter of the absolute tolerance.
-double IntegrateSquare(const ProjectedDensity& density, double x, double y, double w, double tolerance,
-                       int splits) {
+double IntegrateSquare(const ProjectedDensity& density, double x, double y, double w,
+                       double tolerance, int splits) {
   const CellEstimate estimate = EstimateSquare(density, x, y, w);
   if (splits == MaxSplits || Agrees(estimate, tolerance)) return estimate.fine;
   const double h = 0.5 * w;
@@ -120,8 +120,8 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
       const int cell = ProjectedCellOf(i, j);
       cells[cell] = Agrees(estimates[cell], tolerance)
                         ? estimates[cell].fine
-                        : IntegrateSquare(density, ProjectedCellStart(i),
-                                          ProjectedCellStart(j), w, tolerance, 0);
+                        : IntegrateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w,
+                                          tolerance, 0);
     }
   });
   return cells;

@@ -63,7 +63,8 @@ std::string PicturePath(const std::string& png, int tableNumber, bool several) {
 int RunFidelity(const FidelityOptions& options) {
   for (const int number : options.nodes)
     if (!IsTableNumber(number)) {
-      ReportError(fmt::format("--node {}: not a table number (101 to 107, 201 to 207, ... 507)", number));
+      ReportError(
+          fmt::format("--node {}: not a table number (101 to 107, 201 to 207, ... 507)", number));
       return ExitBadInput;
     }
   const tables::ModelOrError made = tables::ModelOfChoice(options.choice);
@@ -82,16 +83,19 @@ int RunFidelity(const FidelityOptions& options) {
   const std::string target = TargetText(options.choice);
   fmt::print("tables {} against {}\n", options.directory, target);
   std::optional<std::string> failure;
-  const NodeListener drawPicture = [&](const tables::IncidenceNode& node, const TablesScatter& drawn,
-                                       const TargetScatter& wanted, const FidelityFigures& figures) {
+  const NodeListener drawPicture = [&](const tables::IncidenceNode& node,
+                                       const TablesScatter& drawn, const TargetScatter& wanted,
+                                       const FidelityFigures& figures) {
     if (options.png.empty() || failure) return;
-    const double lastEntry = (*set)[TableRowOfNumber(node.tableNumber)].PolarQuantiles[PolarQuantileCount - 1];
+    const double lastEntry =
+        (*set)[TableRowOfNumber(node.tableNumber)].PolarQuantiles[PolarQuantileCount - 1];
     failure = WriteFidelityPicture(PicturePath(options.png, node.tableNumber, nodes.size() > 1),
-                                   fmt::format("{} against {}", options.directory, target), node.tableNumber,
-                                   drawn, wanted, figures, lastEntry);
+                                   fmt::format("{} against {}", options.directory, target),
+                                   node.tableNumber, drawn, wanted, figures, lastEntry);
   };
   const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const std::vector<NodeFigures> figures = MeasureSetFidelity(*made.model, *set, nodes, workers, drawPicture);
+  const std::vector<NodeFigures> figures =
+      MeasureSetFidelity(*made.model, *set, nodes, workers, drawPicture);
   if (failure) {
     ReportError(*failure);
     return ExitBadInput;
@@ -106,7 +110,9 @@ int RunFidelity(const FidelityOptions& options) {
 
 // A limit option that is set only when given.
 void AddLimit(CLI::App& command, const char* flag, std::optional<double>& limit, const char* help) {
-  command.add_option_function<double>(flag, [&limit](double value) { limit = value; }, help)
+  command
+      .add_option_function<double>(
+          flag, [&limit](double value) { limit = value; }, help)
       ->check(CLI::NonNegativeNumber);
 }
 
@@ -114,17 +120,22 @@ void AddLimit(CLI::App& command, const char* flag, std::optional<double>& limit,
 
 void AddFidelityCommand(CLI::App& tables, int& status) {
   auto* fidelity = tables.add_subcommand(
-      "fidelity", "Measure how far what the library draws from a set lies from the target it was made for");
+      "fidelity",
+      "Measure how far what the library draws from a set lies from the target it was made for");
   auto options = std::make_shared<FidelityOptions>();
   fidelity->add_option("DIR", options->directory, "directory that holds QVX/")->required();
   tables::AddModelOptions(*fidelity, options->choice);
-  fidelity->add_option("--node", options->nodes, "Table number of a node to measure (repeatable); all 35 if none");
-  fidelity->add_option("--png", options->png,
-                       "Write the picture of each node here (with -NNN before the extension for several)");
-  AddLimit(*fidelity, "--max-tv", options->limits.totalVariation, "Fail (exit 2) if the worst TV exceeds this");
+  fidelity->add_option("--node", options->nodes,
+                       "Table number of a node to measure (repeatable); all 35 if none");
+  fidelity->add_option(
+      "--png", options->png,
+      "Write the picture of each node here (with -NNN before the extension for several)");
+  AddLimit(*fidelity, "--max-tv", options->limits.totalVariation,
+           "Fail (exit 2) if the worst TV exceeds this");
   AddLimit(*fidelity, "--max-halo", options->limits.excessHalo,
            "Fail (exit 2) if the worst excess halo exceeds this many percent");
-  AddLimit(*fidelity, "--max-ks", options->limits.polarKs, "Fail (exit 2) if the worst KS of G exceeds this");
+  AddLimit(*fidelity, "--max-ks", options->limits.polarKs,
+           "Fail (exit 2) if the worst KS of G exceeds this");
   AddLimit(*fidelity, "--max-w1", options->limits.polarW1,
            "Fail (exit 2) if the worst W1 of G exceeds this many degrees");
   fidelity->footer(tables::DataRules());

@@ -34,7 +34,8 @@ double DistanceOverPiece(const CumulativeCurve& target, double c, double a, doub
 
 // The angles where either cumulative probability changes its form: the
 // target's knots and the tables' steps, in order, once each.
-std::vector<double> Breakpoints(const std::vector<PolarStep>& steps, const CumulativeCurve& target) {
+std::vector<double> Breakpoints(const std::vector<PolarStep>& steps,
+                                const CumulativeCurve& target) {
   std::vector<double> points(target.knots.begin(), target.knots.end());
   for (const PolarStep& step : steps) points.push_back(step.polar);
   std::sort(points.begin(), points.end());
@@ -98,7 +99,8 @@ double PolarWasserstein(const std::vector<PolarStep>& steps, const CumulativeCur
   std::size_t next = 0;
   double sum = 0.0;
   for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-    while (next < steps.size() && steps[next].polar <= points[k]) below += steps[next++].probability;
+    while (next < steps.size() && steps[next].polar <= points[k])
+      below += steps[next++].probability;
     sum += DistanceOverPiece(target, below, points[k], points[k + 1]);
   }
   return sum;
@@ -118,11 +120,16 @@ double FullWidthAtHalfMaximum(const std::vector<double>& profile) {
   return right - left;
 }
 
-std::vector<double> ProfileAlongA(const ProjectedCells& cells) { return ProfileBesideAxis(cells, true); }
-std::vector<double> ProfileAlongB(const ProjectedCells& cells) { return ProfileBesideAxis(cells, false); }
+std::vector<double> ProfileAlongA(const ProjectedCells& cells) {
+  return ProfileBesideAxis(cells, true);
+}
+std::vector<double> ProfileAlongB(const ProjectedCells& cells) {
+  return ProfileBesideAxis(cells, false);
+}
 
 FullWidths FullWidthsOf(const ProjectedCells& cells) {
-  return {FullWidthAtHalfMaximum(ProfileAlongA(cells)), FullWidthAtHalfMaximum(ProfileAlongB(cells))};
+  return {FullWidthAtHalfMaximum(ProfileAlongA(cells)),
+          FullWidthAtHalfMaximum(ProfileAlongB(cells))};
 }
 
 }  // namespace korvalin::fidelity

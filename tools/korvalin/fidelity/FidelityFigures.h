@@ -54,7 +54,8 @@ double ExcessHalo(const ProjectedCells& tables, const ProjectedCells& target);
 
 // sup over G of |F_tables(G) - F_target(G)|, steps in increasing G and the
 // target normalised; exact, the target's cumulative being monotone between steps.
-double PolarKolmogorovSmirnov(const std::vector<PolarStep>& steps, const tables::CumulativeCurve& target);
+double PolarKolmogorovSmirnov(const std::vector<PolarStep>& steps,
+                              const tables::CumulativeCurve& target);
 
 // The integral over G of |F_tables(G) - F_target(G)|, degrees: exact for a
 // target density linear between its knots.

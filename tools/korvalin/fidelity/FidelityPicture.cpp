@@ -42,7 +42,8 @@ constexpr Colour TablesColour{0.0, 0.45, 0.70};
 
 // The half-width of the maps and the end of the G axis, degrees.
 double ExtentOf(const TargetScatter& target, double lastEntry) {
-  const double reach = std::max(lastEntry, tables::QuantileOfCurve(target.polar, 1.0 - TargetShown));
+  const double reach =
+      std::max(lastEntry, tables::QuantileOfCurve(target.polar, 1.0 - TargetShown));
   return std::min(ProjectedExtent, ExtentStep * std::ceil(1.05 * reach / ExtentStep));
 }
 
@@ -64,7 +65,8 @@ Surface LightImage(const ProjectedCells& cells, double peak, double extent) {
 }
 
 // A map of log10(tables / target), white where neither has light worth showing.
-Surface RatioImage(const TablesScatter& tables, const TargetScatter& target, double peak, double extent) {
+Surface RatioImage(const TablesScatter& tables, const TargetScatter& target, double peak,
+                   double extent) {
   const int side = static_cast<int>(std::lround(2.0 * extent * ProjectedCellsPerDegree));
   const double faint = peak * std::pow(10.0, -LightDecades);
   return ColourImage(side, side, [&](int column, int row) {
@@ -72,7 +74,9 @@ Surface RatioImage(const TablesScatter& tables, const TargetScatter& target, dou
     const double drawn = tables.cells[cell];
     const double wanted = target.cells[cell];
     if (drawn < faint && wanted < faint) return Paper;
-    const double ratio = drawn <= 0.0 ? -RatioDecades : wanted <= 0.0 ? RatioDecades : std::log10(drawn / wanted);
+    const double ratio = drawn <= 0.0    ? -RatioDecades
+                         : wanted <= 0.0 ? RatioDecades
+                                         : std::log10(drawn / wanted);
     return ScaleColour(0.5 + ratio / (2.0 * RatioDecades));
   });
 }
@@ -84,9 +88,11 @@ std::vector<ScaleMark> DecadeMarks(int decades, int offset) {
   return marks;
 }
 
-void DrawMap(cairo_t* cr, const Box& box, cairo_surface_t* image, double extent, const std::string& title) {
+void DrawMap(cairo_t* cr, const Box& box, cairo_surface_t* image, double extent,
+             const std::string& title) {
   DrawImage(cr, image, box);
-  DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "G toward +a (degrees)", "G toward +b (degrees)");
+  DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "G toward +a (degrees)",
+           "G toward +b (degrees)");
   DrawText(cr, title, box.x + box.width / 2.0, box.y - 10.0, PanelTitleSize, 0.5, 1.0);
 }
 
@@ -100,7 +106,8 @@ struct PolarCurves {
   std::vector<PlotPoint> target;
 };
 
-PolarCurves PolarDensities(const TablesScatter& tables, const TargetScatter& target, double extent) {
+PolarCurves PolarDensities(const TablesScatter& tables, const TargetScatter& target,
+                           double extent) {
   const int bins = static_cast<int>(std::lround(extent * ProjectedCellsPerDegree));
   std::vector<double> drawn(bins, 0.0);
   for (const PolarStep& step : tables.polar) {
@@ -113,14 +120,15 @@ PolarCurves PolarDensities(const TablesScatter& tables, const TargetScatter& tar
     const double centre = low + 0.5 * ProjectedCellWidth;
     const double wanted = tables::CumulativeAt(target.polar, low + ProjectedCellWidth) -
                           tables::CumulativeAt(target.polar, low);
-    if (drawn[b] > 0.0) curves.tables.push_back({centre, std::log10(drawn[b] / ProjectedCellWidth)});
+    if (drawn[b] > 0.0)
+      curves.tables.push_back({centre, std::log10(drawn[b] / ProjectedCellWidth)});
     if (wanted > 0.0) curves.target.push_back({centre, std::log10(wanted / ProjectedCellWidth)});
   }
   return curves;
 }
 
-void DrawPolarPanel(cairo_t* cr, const Box& box, const TablesScatter& tables, const TargetScatter& target,
-                    double extent) {
+void DrawPolarPanel(cairo_t* cr, const Box& box, const TablesScatter& tables,
+                    const TargetScatter& target, double extent) {
   const PolarCurves curves = PolarDensities(tables, target, extent);
   double top = -PolarDecades;
   for (const auto* curve : {&curves.tables, &curves.target})
@@ -129,20 +137,24 @@ void DrawPolarPanel(cairo_t* cr, const Box& box, const TablesScatter& tables, co
   const AxisRange yRange{std::ceil(top) - PolarDecades, std::ceil(top) + 0.2};
   DrawCurve(cr, box, xRange, yRange, curves.target, TargetColour);
   DrawCurve(cr, box, xRange, yRange, curves.tables, TablesColour);
-  DrawAxes(cr, box, xRange, yRange, "polar angle from the ray, G (degrees)", "log10 probability per degree");
+  DrawAxes(cr, box, xRange, yRange, "polar angle from the ray, G (degrees)",
+           "log10 probability per degree");
   DrawText(cr, "density of G", box.x + box.width / 2.0, box.y - 10.0, PanelTitleSize, 0.5, 1.0);
   const double x = box.x + box.width - 110.0;
-  DrawCurve(cr, {x, box.y + 8.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}}, TargetColour);
-  DrawCurve(cr, {x, box.y + 28.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}}, TablesColour);
+  DrawCurve(cr, {x, box.y + 8.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}},
+            TargetColour);
+  DrawCurve(cr, {x, box.y + 28.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}},
+            TablesColour);
   SetColour(cr, Ink);
   DrawText(cr, "target", x + 28.0, box.y + 16.0, 12.0, 0.0, 0.5);
   DrawText(cr, "tables", x + 28.0, box.y + 36.0, 12.0, 0.0, 0.5);
 }
 
 std::string FiguresLine(const FidelityFigures& f) {
-  return fmt::format("TV {:.4f}   excess halo {:.3f}%   KS of G {:.4f}   W1 of G {:.4f} deg   "
-                     "target beyond P[100] {:.3f}%",
-                     f.totalVariation, 100.0 * f.excessHalo, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry);
+  return fmt::format(
+      "TV {:.4f}   excess halo {:.3f}%   KS of G {:.4f}   W1 of G {:.4f} deg   "
+      "target beyond P[100] {:.3f}%",
+      f.totalVariation, 100.0 * f.excessHalo, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry);
 }
 
 }  // namespace
@@ -155,7 +167,8 @@ std::optional<std::string> WriteFidelityPicture(const std::string& path, const s
   cairo_t* cr = canvas.context.get();
   const double width = PictureWidth - 2.0 * TitleMargin;
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-  DrawTitle(cr, fmt::format("table {}: {}", tableNumber, title), PictureWidth / 2.0, 14.0, TitleSize, width);
+  DrawTitle(cr, fmt::format("table {}: {}", tableNumber, title), PictureWidth / 2.0, 14.0,
+            TitleSize, width);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   DrawTitle(cr, FiguresLine(figures), PictureWidth / 2.0, 44.0, SubtitleSize, width);
 

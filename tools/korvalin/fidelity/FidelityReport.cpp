@@ -10,11 +10,13 @@ namespace {
 // "19.09/19.93 deg (-4.2%)": the tables' width, the target's, and the miss.
 std::string WidthText(double tables, double target) {
   if (!std::isfinite(tables) || !std::isfinite(target)) return "undefined";
-  return fmt::format("{:.2f}/{:.2f} deg ({:+.1f}%)", tables, target, 100.0 * (tables / target - 1.0));
+  return fmt::format("{:.2f}/{:.2f} deg ({:+.1f}%)", tables, target,
+                     100.0 * (tables / target - 1.0));
 }
 
 // A line saying a worst figure, in the report's units, lies above its limit; or nothing.
-std::optional<std::string> Exceeded(const char* what, double worst, const std::optional<double>& limit) {
+std::optional<std::string> Exceeded(const char* what, double worst,
+                                    const std::optional<double>& limit) {
   if (!limit || worst <= *limit) return std::nullopt;
   return fmt::format("worst {} {:.6g} exceeds the limit {:.6g}", what, worst, *limit);
 }
@@ -23,19 +25,20 @@ std::optional<std::string> Exceeded(const char* what, double worst, const std::o
 
 std::string NodeLine(const NodeFigures& node) {
   const FidelityFigures& f = node.figures;
-  return fmt::format("table {}: TV {:.4f}  excess halo {:.3f}% (tables {:.3f}%)  KS {:.4f}  W1 {:.4f} deg  "
-                     "FWHM a {}  b {}  target beyond P[100] {:.3f}%",
-                     node.tableNumber, f.totalVariation, 100.0 * f.excessHalo, 100.0 * f.tablesHalo, f.polarKs,
-                     f.polarW1,
-                     WidthText(f.tables.alongA, f.target.alongA), WidthText(f.tables.alongB, f.target.alongB),
-                     100.0 * f.beyondLastEntry);
+  return fmt::format(
+      "table {}: TV {:.4f}  excess halo {:.3f}% (tables {:.3f}%)  KS {:.4f}  W1 {:.4f} deg  "
+      "FWHM a {}  b {}  target beyond P[100] {:.3f}%",
+      node.tableNumber, f.totalVariation, 100.0 * f.excessHalo, 100.0 * f.tablesHalo, f.polarKs,
+      f.polarW1, WidthText(f.tables.alongA, f.target.alongA),
+      WidthText(f.tables.alongB, f.target.alongB), 100.0 * f.beyondLastEntry);
 }
 
 std::string WorstLine(const WorstFigures& worst, std::size_t nodes) {
-  return fmt::format("worst of {} node{}: TV {:.4f}  excess halo {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
-                     "FWHM miss {:.1f}%  target beyond P[100] {:.3f}%",
-                     nodes, nodes == 1 ? "" : "s", worst.totalVariation, 100.0 * worst.excessHalo,
-                     worst.polarKs, worst.polarW1, 100.0 * worst.fullWidthMiss, 100.0 * worst.beyondLastEntry);
+  return fmt::format(
+      "worst of {} node{}: TV {:.4f}  excess halo {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
+      "FWHM miss {:.1f}%  target beyond P[100] {:.3f}%",
+      nodes, nodes == 1 ? "" : "s", worst.totalVariation, 100.0 * worst.excessHalo, worst.polarKs,
+      worst.polarW1, 100.0 * worst.fullWidthMiss, 100.0 * worst.beyondLastEntry);
 }
 
 std::vector<std::string> ExceededLimits(const WorstFigures& worst, const FidelityLimits& limits) {

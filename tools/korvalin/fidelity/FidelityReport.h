@@ -16,7 +16,7 @@ struct FidelityLimits {
   std::optional<double> totalVariation;
   std::optional<double> excessHalo;  // percent
   std::optional<double> polarKs;
-  std::optional<double> polarW1;     // degrees
+  std::optional<double> polarW1;  // degrees
 };
 
 // "table 101: TV 0.0200  halo 0.004%  ...".

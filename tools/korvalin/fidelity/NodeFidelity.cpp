@@ -4,7 +4,8 @@ namespace korvalin::fidelity {
 namespace {
 
 const Direction NormalUp{0.0, 0.0, 1.0};
-const tables::IncidenceNode NormalIncidence = tables::IncidenceNodeOfNumber(TableNumberOfNode(1, 1));
+const tables::IncidenceNode NormalIncidence =
+    tables::IncidenceNodeOfNumber(TableNumberOfNode(1, 1));
 
 }  // namespace
 
@@ -14,7 +15,8 @@ trace::ProjectedScatter TableStatesAt(const ScatterTable& table, const tables::I
   const double reach = HorizonDistance(node);
   trace::ProjectedScatter states = *horizonFree;
   if (table.PolarQuantiles[PolarQuantileCount - 1] < reach) return states;
-  const auto free = trace::EnumerateProjectedScatter(table, NormalIncidence.frame, NormalUp, workers, reach);
+  const auto free =
+      trace::EnumerateProjectedScatter(table, NormalIncidence.frame, NormalUp, workers, reach);
   const auto cut = trace::EnumerateProjectedScatter(table, node.frame, NormalUp, workers, reach);
   trace::ReplaceDraws(states, free, cut, reach);
   return states;
@@ -23,13 +25,15 @@ trace::ProjectedScatter TableStatesAt(const ScatterTable& table, const tables::I
 TablesScatter TablesScatterOf(const trace::ProjectedScatter& states) {
   TablesScatter scatter{EmptyProjectedCells(), {}};
   if (!(states.acceptedStates > 0.0)) return scatter;
-  for (int c = 0; c < ProjectedCellCount; ++c) scatter.cells[c] = states.cells[c] / states.acceptedStates;
+  for (int c = 0; c < ProjectedCellCount; ++c)
+    scatter.cells[c] = states.cells[c] / states.acceptedStates;
   for (const trace::PolarAtom& atom : states.polar)
     scatter.polar.push_back({atom.polar, atom.states / states.acceptedStates});
   return scatter;
 }
 
-FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target, double lastEntry) {
+FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target,
+                          double lastEntry) {
   return FidelityFigures{TotalVariation(tables.cells, target.cells),
                          ExcessHalo(tables.cells, target.cells),
                          HaloLight(tables.cells, target.cells),

@@ -23,12 +23,14 @@ struct TablesScatter {
 // table at normal incidence, where every draw leaves above the surface: only
 // the draws the horizon at `node` can reach are enumerated again.
 trace::ProjectedScatter TableStatesAt(const ScatterTable& table, const tables::IncidenceNode& node,
-                                      int workers, const trace::ProjectedScatter* horizonFree = nullptr);
+                                      int workers,
+                                      const trace::ProjectedScatter* horizonFree = nullptr);
 
 // The states as probabilities; empty when no draw leaves on the normal's side.
 TablesScatter TablesScatterOf(const trace::ProjectedScatter& states);
 
 // The figures between the tables' and the target's distributions; lastEntry is P[100].
-FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target, double lastEntry);
+FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target,
+                          double lastEntry);
 
 }  // namespace korvalin::fidelity

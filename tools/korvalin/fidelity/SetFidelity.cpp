@@ -8,9 +8,12 @@
 namespace korvalin::fidelity {
 namespace {
 
-const tables::IncidenceNode NormalIncidence = tables::IncidenceNodeOfNumber(TableNumberOfNode(1, 1));
+const tables::IncidenceNode NormalIncidence =
+    tables::IncidenceNodeOfNumber(TableNumberOfNode(1, 1));
 
-bool SameTable(const ScatterTable& a, const ScatterTable& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameTable(const ScatterTable& a, const ScatterTable& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // The relative miss of one width; 0 where either is undefined.
 double WidthMiss(double tables, double target) {
@@ -31,19 +34,21 @@ std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
                                             const std::vector<int>& tableNumbers, int workers,
                                             const NodeListener& listener) {
   std::optional<TargetScatter> horizonFreeTarget;
-  if (model.SameForEveryNode()) horizonFreeTarget = TargetIntegralsAt(model, NormalIncidence, workers);
+  if (model.SameForEveryNode())
+    horizonFreeTarget = TargetIntegralsAt(model, NormalIncidence, workers);
   KeptStates kept;
   std::vector<NodeFigures> figures;
   for (const int number : tableNumbers) {
     const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
     const ScatterTable& table = tables[TableRowOfNumber(number)];
     if (!kept.table || !SameTable(*kept.table, table))
-      kept = {&table, trace::EnumerateProjectedScatter(table, NormalIncidence.frame, Direction{0.0, 0.0, 1.0},
-                                                       workers)};
+      kept = {&table, trace::EnumerateProjectedScatter(table, NormalIncidence.frame,
+                                                       Direction{0.0, 0.0, 1.0}, workers)};
     const TablesScatter drawn = TablesScatterOf(TableStatesAt(table, node, workers, &kept.states));
     const TargetScatter target = NormalisedTarget(
         TargetIntegralsAt(model, node, workers, horizonFreeTarget ? &*horizonFreeTarget : nullptr));
-    figures.push_back({number, FiguresOf(drawn, target, table.PolarQuantiles[PolarQuantileCount - 1])});
+    figures.push_back(
+        {number, FiguresOf(drawn, target, table.PolarQuantiles[PolarQuantileCount - 1])});
     if (listener) listener(node, drawn, target, figures.back().figures);
   }
   return figures;

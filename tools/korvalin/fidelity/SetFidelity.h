@@ -20,8 +20,9 @@ struct NodeFigures {
 };
 
 // Hears of each node as it is measured, with both distributions.
-using NodeListener = std::function<void(const tables::IncidenceNode& node, const TablesScatter& tables,
-                                        const TargetScatter& target, const FidelityFigures& figures)>;
+using NodeListener =
+    std::function<void(const tables::IncidenceNode& node, const TablesScatter& tables,
+                       const TargetScatter& target, const FidelityFigures& figures)>;
 
 // The figures at the nodes numbered `tableNumbers`, of the set `tables` (35
 // tables in TableRow order) against `model`.

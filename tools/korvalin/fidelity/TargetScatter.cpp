@@ -34,13 +34,18 @@ double SolidAnglePerArea(double polar) {
 
 // The intensity carried at projected angles (x, y) = (-G cos alpha, G sin alpha),
 // per unit area of them.
-double ProjectedIntensity(const ScatterModel& model, const IncidenceNode& node, double x, double y) {
+double ProjectedIntensity(const ScatterModel& model, const IncidenceNode& node, double x,
+                          double y) {
   const double polar = std::hypot(x, y);
   const double azimuth = std::atan2(y, -x) * InverseDeg;
   const double sinAzimuth = polar > 0.0 ? y / polar : 0.0;
   const double cosAzimuth = polar > 0.0 ? -x / polar : 1.0;
-  const ModelAngles angles{polar,        azimuth < 0.0 ? azimuth + FullTurn : azimuth,
-                           std::sin(polar * Deg), std::cos(polar * Deg), sinAzimuth, cosAzimuth};
+  const ModelAngles angles{polar,
+                           azimuth < 0.0 ? azimuth + FullTurn : azimuth,
+                           std::sin(polar * Deg),
+                           std::cos(polar * Deg),
+                           sinAzimuth,
+                           cosAzimuth};
   return CarriedIntensity(model, node, angles) * SolidAnglePerArea(polar);
 }
 
@@ -53,8 +58,8 @@ double RingIntegral(const ScatterModel& model, const IncidenceNode& node, double
   double sum = 0.0;
   for (int m = 0; m < RingAzimuths; ++m) {
     const double azimuth = m * step;
-    const ModelAngles angles{polar, azimuth, sinPolar, cosPolar, std::sin(azimuth * Deg),
-                             std::cos(azimuth * Deg)};
+    const ModelAngles angles{
+        polar, azimuth, sinPolar, cosPolar, std::sin(azimuth * Deg), std::cos(azimuth * Deg)};
     sum += CarriedIntensity(model, node, angles);
   }
   return sum * step * sinPolar;
@@ -69,14 +74,16 @@ CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node,
   if (reuse && reuse->knots != knots) reuse = nullptr;
   std::vector<double> density(knots.size(), 0.0);
   trace::ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
-    density[k] = reuse && knots[k] <= reuseWithin ? reuse->density[k] : RingIntegral(model, node, knots[k]);
+    density[k] =
+        reuse && knots[k] <= reuseWithin ? reuse->density[k] : RingIntegral(model, node, knots[k]);
   });
   return tables::CumulativeOfLinearDensity(std::move(knots), std::move(density));
 }
 
 }  // namespace
 
-double CarriedIntensity(const ScatterModel& model, const IncidenceNode& node, const ModelAngles& angles) {
+double CarriedIntensity(const ScatterModel& model, const IncidenceNode& node,
+                        const ModelAngles& angles) {
   if (!(angles.polar < PolarAngleLimit)) return 0.0;
   if (tables::ScatteredDirection(node, angles).n < 0.0) return 0.0;
   return model.Intensity(node, angles);

@@ -28,8 +28,9 @@ double CarriedIntensity(const tables::ScatterModel& model, const tables::Inciden
 // the same at every node, `horizonFree` may give its integrals at a node the
 // horizon does not cut (normal incidence): every cell and ring of G that the
 // horizon at `node` cannot reach is taken from it.
-TargetScatter TargetIntegralsAt(const tables::ScatterModel& model, const tables::IncidenceNode& node,
-                                int workers, const TargetScatter* horizonFree = nullptr);
+TargetScatter TargetIntegralsAt(const tables::ScatterModel& model,
+                                const tables::IncidenceNode& node, int workers,
+                                const TargetScatter* horizonFree = nullptr);
 
 // The integrals as probabilities: cells summing to 1, a curve ending at 1;
 // unchanged where they hold no light.

@@ -19,13 +19,16 @@ double MeanAbsoluteDeviation(double p, double rays) {
 }
 
 // E sup |F_N - F| of N samples of a continuous law: sqrt(pi / 2) ln 2 / sqrt(N).
-double MeanKolmogorovSmirnov(double rays) { return std::sqrt(Pi / 2.0) * std::log(2.0) / std::sqrt(rays); }
+double MeanKolmogorovSmirnov(double rays) {
+  return std::sqrt(Pi / 2.0) * std::log(2.0) / std::sqrt(rays);
+}
 
 // Polar steps at the centres of the fine bins of G, as probabilities.
 std::vector<PolarStep> FineSteps(const std::vector<double>& finePolar, double rays) {
   std::vector<PolarStep> steps;
   for (std::size_t i = 0; i < finePolar.size(); ++i)
-    if (finePolar[i] > 0.0) steps.push_back({(i + 0.5) * trace::FinePolarWidth, finePolar[i] / rays});
+    if (finePolar[i] > 0.0)
+      steps.push_back({(i + 0.5) * trace::FinePolarWidth, finePolar[i] / rays});
   return steps;
 }
 
@@ -41,15 +44,15 @@ double MeanWasserstein(const tables::CumulativeCurve& polar, double rays) {
 
 }  // namespace
 
-TargetScatter TargetAtIncidence(const tables::ScatterModel& model, const std::vector<trace::NodeWeight>& nodes,
-                                int workers) {
+TargetScatter TargetAtIncidence(const tables::ScatterModel& model,
+                                const std::vector<trace::NodeWeight>& nodes, int workers) {
   TargetScatter mixed{EmptyProjectedCells(), {}};
   std::vector<double> knots, density;
   double weights = 0.0;
   for (const trace::NodeWeight& node : nodes) {
     if (node.tableNumber > MaxTableNumber) continue;
-    const TargetScatter target =
-        NormalisedTarget(TargetIntegralsAt(model, tables::IncidenceNodeOfNumber(node.tableNumber), workers));
+    const TargetScatter target = NormalisedTarget(
+        TargetIntegralsAt(model, tables::IncidenceNodeOfNumber(node.tableNumber), workers));
     for (int c = 0; c < ProjectedCellCount; ++c) mixed.cells[c] += node.weight * target.cells[c];
     // The densities of G on the first node's knots, each read where it is linear.
     if (knots.empty()) knots = target.polar.knots, density.assign(knots.size(), 0.0);
@@ -59,7 +62,8 @@ TargetScatter TargetAtIncidence(const tables::ScatterModel& model, const std::ve
   }
   if (!(weights > 0.0)) return mixed;
   for (double& cell : mixed.cells) cell /= weights;
-  mixed.polar = tables::NormalisedCurve(tables::CumulativeOfLinearDensity(std::move(knots), std::move(density)));
+  mixed.polar = tables::NormalisedCurve(
+      tables::CumulativeOfLinearDensity(std::move(knots), std::move(density)));
   return mixed;
 }
 
@@ -70,7 +74,8 @@ SamplingNoise NoiseAt(double rays, const TargetScatter& target, double halo) {
   return noise;
 }
 
-TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts, const std::vector<double>& finePolar,
+TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,
+                                    const std::vector<double>& finePolar,
                                     const TargetScatter& target) {
   double rays = 0.0;
   for (const double count : counts) rays += count;

@@ -30,12 +30,13 @@ struct TracedFidelity {
 // The target at an incidence: the targets of its grid nodes mixed with the
 // weights the library draws them with (nodes beyond the grid left out),
 // normalised. Empty cells when no node is on the grid.
-TargetScatter TargetAtIncidence(const tables::ScatterModel& model, const std::vector<trace::NodeWeight>& nodes,
-                                int workers);
+TargetScatter TargetAtIncidence(const tables::ScatterModel& model,
+                                const std::vector<trace::NodeWeight>& nodes, int workers);
 
 // The figures of traced rays, counted by projected cell and in fine bins of G
 // (trace::FinePolarWidth), against a normalised target.
-TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts, const std::vector<double>& finePolar,
+TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,
+                                    const std::vector<double>& finePolar,
                                     const TargetScatter& target);
 
 // The sampling noise of each figure for `rays` rays from the target, of which

@@ -23,7 +23,8 @@ constexpr std::uint64_t RefusedMark = 0x5245465553454421ull;
 
 ScatterTally::ScatterTally(bool byProjectedCell)
     : projected(byProjectedCell ? EmptyProjectedCells() : ProjectedCells{}),
-      transmission{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()} {}
+      transmission{std::numeric_limits<double>::infinity(),
+                   -std::numeric_limits<double>::infinity()} {}
 
 std::uint64_t OutcomeDigest(std::uint64_t ray, const std::optional<Direction>& outcome) {
   std::uint64_t h = MixBits(ray);
@@ -50,7 +51,8 @@ void TallyRay(ScatterTally& tally, const RayFrame& frame, std::uint64_t ray,
   if (!tally.projected.empty() && angles.polar < ProjectedExtent) {
     const double towardA = -angles.polar * std::cos(angles.azimuth * Deg);
     const double towardB = angles.polar * std::sin(angles.azimuth * Deg);
-    tally.projected[ProjectedCellOf(ClampedProjectedIndexOf(towardA), ClampedProjectedIndexOf(towardB))] += 1.0;
+    tally.projected[ProjectedCellOf(ClampedProjectedIndexOf(towardA),
+                                    ClampedProjectedIndexOf(towardB))] += 1.0;
   }
   if (IsAlongRay(angles.polar)) {
     tally.directions.alongRay += 1.0;

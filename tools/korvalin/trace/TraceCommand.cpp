@@ -121,7 +121,8 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
 // The target of --against: its options read as `tables make` reads them, then
 // the model they describe; or the message that says what is wrong.
 tables::ModelOrError TargetOf(const TraceOptions& options) {
-  if (options.normal != "+z") return {nullptr, "--against measures against a target on a surface whose normal is +z"};
+  if (options.normal != "+z")
+    return {nullptr, "--against measures against a target on a surface whose normal is +z"};
   CLI::App parser{"the target of --against"};
   tables::ModelChoice choice;
   tables::AddModelOptions(parser, choice);
@@ -132,7 +133,8 @@ tables::ModelOrError TargetOf(const TraceOptions& options) {
   }
   tables::NoteGivenOptions(parser, choice);
   tables::ModelOrError target = tables::ModelOfChoice(choice);
-  if (!target.model) target.error = fmt::format("--against \"{}\": {}", options.against, target.error);
+  if (!target.model)
+    target.error = fmt::format("--against \"{}\": {}", options.against, target.error);
   return target;
 }
 
@@ -150,7 +152,8 @@ int RunTrace(const TraceOptions& options) {
     return ExitBadInput;
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
-  const tables::ModelOrError target = options.against.empty() ? tables::ModelOrError{} : TargetOf(options);
+  const tables::ModelOrError target =
+      options.against.empty() ? tables::ModelOrError{} : TargetOf(options);
   if (!options.against.empty() && !target.model) {
     ReportError(target.error);
     return ExitBadInput;
@@ -218,9 +221,10 @@ void AddTraceCommand(CLI::App& app, int& status) {
       ->capture_default_str();
   trace->add_option("--png", options->png, "Write the picture of the trace to this PNG file");
   trace->add_option("--csv", options->csv, "Write the histograms to this CSV file");
-  trace->add_option("--against", options->against,
-                    "Also measure the rays against a target, given in one argument as for tables make "
-                    "(\"--model elliptical --fwhm-a 20 --fwhm-b 5\"): TV, halo, KS and W1 of the rays "
-                    "beside the level of sampling alone; the surface normal must be +z");
+  trace->add_option(
+      "--against", options->against,
+      "Also measure the rays against a target, given in one argument as for tables make "
+      "(\"--model elliptical --fwhm-a 20 --fwhm-b 5\"): TV, halo, KS and W1 of the rays "
+      "beside the level of sampling alone; the surface normal must be +z");
   trace->callback([options, &status] { status = RunTrace(*options); });
 }

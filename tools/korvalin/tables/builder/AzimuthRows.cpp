@@ -120,7 +120,9 @@ void FillUniformAzimuthRow(AzimuthRow& row) {
   for (int c = 0; c <= LastEntry; ++c) row[c] = static_cast<float>(c);
 }
 
-void FillQuantileAzimuthRow(const CumulativeCurve& ring, AzimuthRow& row) { FillQuantiles(ring, row); }
+void FillQuantileAzimuthRow(const CumulativeCurve& ring, AzimuthRow& row) {
+  FillQuantiles(ring, row);
+}
 
 RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
                       const std::vector<std::vector<double>>& sliceDensities, double ringStart) {
@@ -162,7 +164,8 @@ double RowLoss(const AzimuthRow& row, const RingSlicing& slices) {
   return 0.5 * sum;
 }
 
-void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices, AzimuthRow& row) {
+void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
+                             AzimuthRow& row) {
   FillQuantiles(ring, row);
   double least = RowLoss(row, slices);
   AzimuthRow candidate;

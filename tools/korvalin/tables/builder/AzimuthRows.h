@@ -48,6 +48,7 @@ double RowLoss(const AzimuthRow& row, const RingSlicing& slices);
 // The row, among the quantile row from alpha = 0 and rows that start at the
 // edge of a lobe (the ring's density read as 0 below each of a few fractions
 // of its peak), with the least loss against the ring's slices.
-void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices, AzimuthRow& row);
+void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
+                             AzimuthRow& row);
 
 }  // namespace korvalin::tables

@@ -92,7 +92,8 @@ SampledModel SampleModel(const ScatterModel& model, const IncidenceNode& node,
       const double start = sampled.polarKnots[k - 1];
       const int ring = static_cast<int>(std::floor(start));
       if (ring < AzimuthRowCount) {
-        const int slice = RingSlices * ring + static_cast<int>(std::floor((start - ring) * RingSlices));
+        const int slice =
+            RingSlices * ring + static_cast<int>(std::floor((start - ring) * RingSlices));
         const double halfWidth = 0.5 * (polar - start);
         auto& density = sampled.ringDensity[ring];
         auto& sliceDensity = sampled.sliceDensity[slice];

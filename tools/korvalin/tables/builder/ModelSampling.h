@@ -11,10 +11,10 @@ namespace korvalin::tables {
 
 // How finely one node of one model is sampled.
 struct NodeSampling {
-  double end;         // the last polar knot: the support end, at most 180
-  double fineStep;    // step below fineLimit
+  double end;       // the last polar knot: the support end, at most 180
+  double fineStep;  // step below fineLimit
   double fineLimit;
-  int azimuthKnots;   // per full turn; 1 for a model that ignores the azimuth
+  int azimuthKnots;  // per full turn; 1 for a model that ignores the azimuth
 };
 
 // The sampling of a model at a node, from its support end and its narrowest

@@ -44,19 +44,23 @@ double AbsoluteTrapezoid(double d0, double d1, double w) {
 double DistanceOver(const double (&p)[PolarQuantileCount], const TargetGrid& grid, double low,
                     double high) {
   if (!(high > low)) return 0.0;
-  const auto difference = [&](double g, double target) { return DrawnPolarCumulative(p, g) - target; };
+  const auto difference = [&](double g, double target) {
+    return DrawnPolarCumulative(p, g) - target;
+  };
   double previousG = low;
   double previous = difference(low, CumulativeAt(grid.curve, low));
   double sum = 0.0;
   const int last = static_cast<int>(grid.cumulative.size()) - 1;
-  for (int i = static_cast<int>(std::floor(low / GridStep)) + 1; i <= last && i * GridStep < high; ++i) {
+  for (int i = static_cast<int>(std::floor(low / GridStep)) + 1; i <= last && i * GridStep < high;
+       ++i) {
     const double g = i * GridStep;
     const double d = difference(g, grid.cumulative[i]);
     sum += AbsoluteTrapezoid(previous, d, g - previousG);
     previousG = g;
     previous = d;
   }
-  return sum + AbsoluteTrapezoid(previous, difference(high, CumulativeAt(grid.curve, high)), high - previousG);
+  return sum + AbsoluteTrapezoid(previous, difference(high, CumulativeAt(grid.curve, high)),
+                                 high - previousG);
 }
 
 // The range of G over which F_tables depends on entry j, and the values entry j may take.
@@ -118,7 +122,8 @@ double DrawnPolarCumulative(const double (&p)[PolarQuantileCount], double polar)
   return EntryStep * (j + (polar - p[j]) / (p[j + 1] - p[j]));
 }
 
-double PolarWasserstein(const double (&quantiles)[PolarQuantileCount], const CumulativeCurve& target) {
+double PolarWasserstein(const double (&quantiles)[PolarQuantileCount],
+                        const CumulativeCurve& target) {
   const TargetGrid grid = GridOf(target);
   const double end = std::max(target.knots.back(), quantiles[LastEntry]);
   return DistanceOver(quantiles, grid, 0.0, end);
@@ -129,7 +134,8 @@ void FitPolarEntries(const CumulativeCurve& target, double largest,
   const TargetGrid grid = GridOf(target);
   for (int sweep = 0; sweep < MaxSweeps; ++sweep) {
     double moved = 0.0;
-    for (int j = 1; j <= LastEntry; ++j) moved = std::max(moved, SettleEntry(quantiles, j, grid, largest));
+    for (int j = 1; j <= LastEntry; ++j)
+      moved = std::max(moved, SettleEntry(quantiles, j, grid, largest));
     if (moved < SettledMove) break;
   }
 }

@@ -20,7 +20,8 @@ double DrawnPolarCumulative(const double (&quantiles)[PolarQuantileCount], doubl
 
 // W1 of G, in degrees, between entries P and a target density of G whose
 // integral ends at 1 (a normalised curve).
-double PolarWasserstein(const double (&quantiles)[PolarQuantileCount], const CumulativeCurve& target);
+double PolarWasserstein(const double (&quantiles)[PolarQuantileCount],
+                        const CumulativeCurve& target);
 
 // Moves the entries P[1..100], starting from the exact quantiles, one at a
 // time between its neighbours (P[100] at most to `largest` and the target's

@@ -58,8 +58,8 @@ NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node
 
   FillPolarQuantiles(polar, kept, sampling.end <= PolarAngleLimit, table.PolarQuantiles);
   if (entries == TableEntries::LeastLoss)
-    FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)), LargestTabulatedPolarAngle(),
-                    table.PolarQuantiles);
+    FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)),
+                    LargestTabulatedPolarAngle(), table.PolarQuantiles);
   table.SpareValue = kept / total;
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     auto& row = table.AzimuthQuantiles[ring];

@@ -85,8 +85,8 @@ std::optional<std::string> DrawComparisonPicture(const Comparison& comparison, c
            "intensity per solid angle");
   DrawLegend(cr);
   const double middle = PlotBox.x + PlotBox.width / 2.0;
-  DrawTitle(cr, comparison.label, middle, PlotBox.y - 40.0, TitleSize, PictureWidth - 2.0 * TitleMargin,
-            0.5);
+  DrawTitle(cr, comparison.label, middle, PlotBox.y - 40.0, TitleSize,
+            PictureWidth - 2.0 * TitleMargin, 0.5);
   DrawText(cr,
            fmt::format("against table {}: RMS difference {:.2f}% of the peak", comparison.tableNumber,
                        100.0 * comparison.rmsOfPeak),

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/TableSetFiles.h"
+#include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
 #include "korvalin/tables/models/ProfileModel.h"
@@ -125,14 +126,11 @@ int RunMake(const MakeOptions& options) {
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);
   if (!build.errors.empty()) return 1;
   WarnAboutCutProbability(build.cutFractions);
-  if (const auto failure = WriteScatterTableSet(options.out, build.tables)) {
-    fmt::print(stderr, "korvalin tables make: {}\n", *failure);
-    return 1;
-  }
-  fmt::print("wrote {} tables of model {}: {} to {}\n", TableCount, options.model,
-             *TableFilePath(options.out, TableNumberOfRow(0)),
-             *TableFilePath(options.out, TableNumberOfRow(TableCount - 1)));
-  return 0;
+  MadeModel described{options.model, {}, {}};
+  for (const auto& [option, path] : {std::pair{"--csv", options.csv}, {"--csv-a", options.csvA},
+                                     {"--csv-b", options.csvB}})
+    if (!path.empty()) described.inputFiles.push_back({option, path});
+  return WriteMadeSet(options.out, build.tables, described, options.replace);
 }
 
 }  // namespace
@@ -201,6 +199,8 @@ void AddMakeCommand(CLI::App& tables, int& status) {
           ->check(CLI::IsMember({"separable", "elliptical"})),
   };
   make->add_option("--out", options->out, "directory that receives QVX/")->required();
+  make->add_flag("--replace", options->replace,
+                 "replace the set already in the directory (it is replaced whole, in one step)");
   make->footer(MakeRules);
   make->callback([options, modelOptions, &status] {
     for (const auto* option : modelOptions)

@@ -31,6 +31,7 @@ struct MakeOptions {
   std::string extend;    // ray-frame or direction-cosines; empty: every node has its own data
   std::string quantity = "intensity";  // or bsdf
   std::string frame = "ray";           // or surface
+  bool replace = false;  // a set already in the folder may be replaced
 };
 
 // The names of the models, for --model.

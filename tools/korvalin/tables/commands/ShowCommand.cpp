@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/TableSetCheck.h"
+#include "korvalin/tables/commands/SetRecordPrinting.h"
 #include "korvalin/tables/commands/ShowComparison.h"
 #include "korvalin/tables/commands/TablePicture.h"
 #include "korvalin/tables/commands/TableSummary.h"
@@ -47,6 +48,7 @@ int RunShow(const ShowOptions& options) {
                        "... 501-507)\n", options.node);
     return 1;
   }
+  PrintSetRecord(options.directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(options.directory);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr, "korvalin tables show: {}: the library refuses this set; "

@@ -1,5 +1,6 @@
 # The Windows release ZIP, made by `cpack` in the Windows build folder:
 #   korvalin-<version>-win64/Korvalin_48207.dll, korvalin.exe, QuickStart.txt,
+#   LICENSE.txt (the project's own licence, Apache-2.0),
 #   tables/QVX/Korvalin_48207NNN.bin (the sample set), licences/
 # The sample set is made by the Windows korvalin.exe itself, run under Wine.
 find_program(KORVALIN_WINE wine REQUIRED)
@@ -19,6 +20,11 @@ add_custom_target(sample_tables ALL DEPENDS ${sample_tables}/QVX/Korvalin_482075
 # The quick start with the version filled in, with Windows line ends.
 configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/QuickStart.txt
                ${CMAKE_BINARY_DIR}/package/QuickStart.txt @ONLY NEWLINE_STYLE CRLF)
+
+# The project's own licence, with Windows line ends (the text holds no @, so
+# nothing in it is replaced).
+configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${CMAKE_BINARY_DIR}/package/LICENSE.txt @ONLY
+               NEWLINE_STYLE CRLF)
 
 # The licence texts of what korvalin.exe and the DLL link in.
 set(deps_sources ${KORVALIN_WINDOWS_DEPS}/../src)
@@ -46,7 +52,8 @@ endforeach()
 
 install(TARGETS Korvalin_48207 LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(TARGETS korvalin RUNTIME DESTINATION .)
-install(FILES ${CMAKE_BINARY_DIR}/package/QuickStart.txt DESTINATION .)
+install(FILES ${CMAKE_BINARY_DIR}/package/QuickStart.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt
+        DESTINATION .)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/package/licences DESTINATION .)
 install(DIRECTORY ${sample_tables}/QVX DESTINATION tables)
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 
 #include <fmt/format.h>
 
@@ -15,7 +14,7 @@
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
 #include "common/TableSetFiles.h"
-#include "korvalin/tables/commands/MakeCommand.h"
+#include "korvalin/tables/models/ModelRegistry.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/CommandRun.h"
 
@@ -43,45 +42,26 @@ std::string WriteProfileCsv(const std::string& path) {
   return path;
 }
 
-// The options of `make` for each model, as the command line and as the struct.
-struct ModelCase {
-  std::string arguments;
-  MakeOptions options;
-};
-
-// Options of one model: its name, the long names given, and their values.
-MakeOptions OptionsOf(const std::string& model, const std::set<std::string>& given,
-                      const std::function<void(MakeOptions&)>& values) {
-  MakeOptions options;
-  options.model = model;
-  options.given = given;
-  values(options);
-  return options;
+// The model a `make` command line names, read through the registry as `make` reads it.
+ModelChoice ChoiceOf(const std::string& arguments) {
+  CLI::App command;
+  ModelChoice choice;
+  AddModelOptions(command, choice);
+  command.parse(arguments, false);
+  NoteGivenOptions(command, choice);
+  return choice;
 }
 
-std::vector<ModelCase> ModelCases(const std::string& csv, const std::string& profile) {
+// The model options of `make` for each model.
+std::vector<std::string> ModelCases(const std::string& csv, const std::string& profile) {
   return {
-      {"--model gaussian --fwhm 12", OptionsOf("gaussian", {"--fwhm"}, [](MakeOptions& o) { o.fwhm = 12; })},
-      {"--model elliptical --fwhm-a 20 --fwhm-b 5",
-       OptionsOf("elliptical", {"--fwhm-a", "--fwhm-b"}, [](MakeOptions& o) { o.fwhmA = 20; o.fwhmB = 5; })},
-      {"--model tophat --half-angle 30",
-       OptionsOf("tophat", {"--half-angle"}, [](MakeOptions& o) { o.halfAngle = 30; })},
-      {"--model abg --A 0.5 --B 0.002 --g 1.8",
-       OptionsOf("abg", {"--A", "--B", "--g"}, [](MakeOptions& o) { o.abgA = 0.5; o.abgB = 0.002; o.abgG = 1.8; })},
-      {"--model measured --csv '" + csv + "'",
-       OptionsOf("measured", {"--csv"}, [&](MakeOptions& o) { o.csv = csv; })},
-      {"--model measured --csv '" + csv + "' --extend direction-cosines --quantity bsdf",
-       OptionsOf("measured", {"--csv", "--extend", "--quantity"}, [&](MakeOptions& o) {
-         o.csv = csv;
-         o.extend = "direction-cosines";
-         o.quantity = "bsdf";
-       })},
-      {"--model profile --csv-a '" + profile + "' --csv-b '" + profile + "' --between elliptical",
-       OptionsOf("profile", {"--csv-a", "--csv-b", "--between"}, [&](MakeOptions& o) {
-         o.csvA = profile;
-         o.csvB = profile;
-         o.between = "elliptical";
-       })},
+      "--model gaussian --fwhm 12",
+      "--model elliptical --fwhm-a 20 --fwhm-b 5",
+      "--model tophat --half-angle 30",
+      "--model abg --A 0.5 --B 0.002 --g 1.8",
+      "--model measured --csv '" + csv + "'",
+      "--model measured --csv '" + csv + "' --extend direction-cosines --quantity bsdf",
+      "--model profile --csv-a '" + profile + "' --csv-b '" + profile + "' --between elliptical",
   };
 }
 
@@ -89,15 +69,15 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
   const testing::TemporaryDirectory directory;
   const std::string csv = WriteMeasuredCsv(directory.path() + "/measured.csv");
   const std::string profile = WriteProfileCsv(directory.path() + "/profile.csv");
-  for (const auto& model : ModelCases(csv, profile)) {
-    SCOPED_TRACE(model.arguments);
+  for (const auto& arguments : ModelCases(csv, profile)) {
+    SCOPED_TRACE(arguments);
     const std::string out = directory.path() + "/set";
     std::filesystem::remove_all(out);
-    const auto run = RunKorvalinShell(fmt::format("tables make {} --out '{}'", model.arguments, out));
+    const auto run = RunKorvalinShell(fmt::format("tables make {} --out '{}'", arguments, out));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
 
     // Bit for bit the tables built in this process.
-    const auto made = ModelOfOptions(model.options);
+    const auto made = ModelOfChoice(ChoiceOf(arguments));
     ASSERT_TRUE(made.model) << made.error;
     const TableSetBuild build = BuildScatterTableSet(*made.model);
     const TableSetReading reading = ReadTableSetWithDiagnostics(out);

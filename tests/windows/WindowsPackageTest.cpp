@@ -20,6 +20,9 @@ namespace fs = std::filesystem;
 
 const std::string PackageFolder = std::string("korvalin-") + KORVALIN_VERSION + "-win64";
 
+// The verdict of a trace that passes, as the quick start quotes it.
+constexpr const char* TracePassed = "passed: every incidence tested fits its tables";
+
 class UnpackedPackage : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -42,7 +45,7 @@ class UnpackedPackage : public ::testing::Test {
 };
 
 TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences) {
-  for (const std::string file : {"Korvalin_48207.dll", "korvalin.exe", "QuickStart.txt",
+  for (const std::string file : {"Korvalin_48207.dll", "korvalin.exe", "QuickStart.txt", "LICENSE.txt",
                                  "licences/cairo-COPYING-MPL-1.1.txt", "licences/pixman-COPYING.txt",
                                  "licences/libpng-LICENSE.txt", "licences/zlib-copyright.txt",
                                  "licences/fmt-copyright.txt", "licences/CLI11-copyright.txt",
@@ -56,9 +59,15 @@ TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences)
   const std::string quickStart = FileContent(root_ + "/QuickStart.txt");
   for (const std::string said : {"Korvalin_48207.dll", "QVX\\Korvalin_48207NNN.bin", "Transmission",
                                  "373 characters", "tables make", "tables check", "trace --lib", "bench --lib",
-                                 KORVALIN_VERSION})
+                                 KORVALIN_VERSION, "LICENSE.txt", TracePassed})
     EXPECT_NE(quickStart.find(said), std::string::npos) << said;
   EXPECT_NE(quickStart.find("\r\n"), std::string::npos) << "Windows line ends";
+
+  // The project's own licence, readable in Notepad.
+  const std::string licence = FileContent(root_ + "/LICENSE.txt");
+  for (const std::string said : {"Apache License", "Version 2.0, January 2004", "END OF TERMS AND CONDITIONS"})
+    EXPECT_NE(licence.find(said), std::string::npos) << said;
+  EXPECT_NE(licence.find("\r\n"), std::string::npos) << "Windows line ends";
 }
 
 TEST_F(UnpackedPackage, QuickStartStepsPassWithWindowsPaths) {
@@ -75,7 +84,7 @@ TEST_F(UnpackedPackage, QuickStartStepsPassWithWindowsPaths) {
         "trace --lib Korvalin_48207.dll --tables " + ShellQuote(tables) +
         " --incidence 0 --incidence 10,30 --incidence 19,5 --rays 200000");
     EXPECT_EQ(trace.status, 0) << trace.output;
-    EXPECT_NE(trace.output.find("passed:"), std::string::npos) << trace.output;
+    EXPECT_NE(trace.output.find(TracePassed), std::string::npos) << trace.output;
   }
 }
 

@@ -291,6 +291,9 @@ TEST(WindowsTool, BinariesCarryTheVersionResource) {
     EXPECT_EQ(resource->strings["ProductVersion"], KORVALIN_VERSION) << binary;
     EXPECT_EQ(resource->strings["ProductName"], "Korvalin_48207") << binary;
     EXPECT_FALSE(resource->strings["FileDescription"].empty()) << binary;
+    EXPECT_NE(resource->strings["LegalCopyright"].find("Licensed under the Apache License, Version 2.0"),
+              std::string::npos)
+        << binary << ": LegalCopyright \"" << resource->strings["LegalCopyright"] << "\"";
     const std::string fixed = std::to_string(resource->fileVersionMs >> 16) + "." +
                               std::to_string(resource->fileVersionMs & 0xFFFF) + "." +
                               std::to_string(resource->fileVersionLs >> 16);

@@ -6,7 +6,7 @@
 #include "common/TableSetCheck.h"
 #include "common/TableSetFiles.h"
 
-namespace korvalin::trace {
+namespace korvalin {
 namespace {
 
 // "FILE: ENTRY: message", as `korvalin tables check` words it, less the severity.
@@ -17,11 +17,11 @@ std::string DescribeError(const TableDiagnostic& diagnostic) {
 
 }  // namespace
 
-std::variant<std::vector<ScatterTable>, std::string> ReadTableSet(const std::string& directory) {
-  if (auto problem = TableDirectoryTextProblem(directory)) return *std::move(problem);
+ToolResult<std::vector<ScatterTable>> ReadTableSet(const std::string& directory) {
+  if (auto problem = TableDirectoryTextProblem(directory)) return ToolError{*std::move(problem)};
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error))
-    return directory + ": no such table directory";
+    return ToolError{directory + ": no such table directory"};
 
   TableSetReading reading = ReadTableSetWithDiagnostics(directory);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) == 0) return std::move(reading.tables);
@@ -29,7 +29,7 @@ std::variant<std::vector<ScatterTable>, std::string> ReadTableSet(const std::str
                         "`korvalin tables check " + directory + "` finds:";
   for (const TableDiagnostic& diagnostic : reading.diagnostics)
     if (diagnostic.severity == Severity::Error) message += "\n  " + DescribeError(diagnostic);
-  return message;
+  return ToolError{message};
 }
 
-}  // namespace korvalin::trace
+}  // namespace korvalin

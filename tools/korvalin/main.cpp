@@ -3,12 +3,10 @@
 #include <CLI/CLI.hpp>
 
 #include "KorvalinVersion.h"
+#include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/tables/commands/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
-
-// Exit status of a command line that cannot be parsed (help exits with 0).
-constexpr int UsageError = 1;
 
 int main(int argc, char** argv) {
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};
@@ -21,7 +19,8 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error) == 0 ? 0 : UsageError;
+    // Help and --version exit with 0; a command line that cannot be parsed is bad input.
+    return app.exit(error) == 0 ? korvalin::ExitSuccess : korvalin::ExitBadInput;
   }
   return status;
 }

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "ScatterLibrary.h"
+#include "common/ToolLimits.h"
 #include "common/TableSetFiles.h"
 #include "base/ScatterConstants.h"
 #include "korvalin/bench/BenchRounds.h"
@@ -19,9 +20,7 @@
 namespace korvalin::bench {
 namespace {
 
-constexpr int ExitBadInput = 1;
 constexpr int DefaultThreads = 8;
-constexpr int MaxThreads = 256;
 constexpr int DefaultRounds = 15;
 constexpr int MinRounds = 3;
 constexpr int MaxRounds = 1000;
@@ -44,8 +43,8 @@ void ReportError(const std::string& message) { fmt::print(stderr, "korvalin benc
 // Why the library cannot be given this table set, or nothing.
 std::optional<std::string> TableSetProblem(const std::string& directory) {
   if (directory.empty()) return "--tables is empty: give the folder that holds QVX";
-  const auto tables = trace::ReadTableSet(directory);
-  if (const auto* message = std::get_if<std::string>(&tables)) return *message;
+  const auto tables = ReadTableSet(directory);
+  if (!tables) return tables.error();
   return std::nullopt;
 }
 
@@ -143,7 +142,7 @@ void AddBenchCommand(CLI::App& app, int& status) {
       "--tables", options->tables,
       "Time with this table set (default: the mix's own, written to a temporary folder)");
   bench->add_option("--threads", options->settings.threads, "Threads of the scaling passes")
-      ->check(CLI::Range(1, MaxThreads))
+      ->check(CLI::Range(1, korvalin::MaxThreads))
       ->capture_default_str();
   bench->add_option("--rounds", options->settings.rounds, "Rounds; every figure is their median")
       ->check(CLI::Range(MinRounds, MaxRounds))

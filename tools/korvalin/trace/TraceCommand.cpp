@@ -14,6 +14,7 @@
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
+#include "common/ToolLimits.h"
 #include "common/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
@@ -22,9 +23,6 @@
 namespace korvalin::trace {
 namespace {
 
-constexpr int ExitBadInput = 1;
-constexpr int ExitNotConsistent = 2;
-constexpr int MaxThreads = 1024;
 // The rays are tallied as they come, so memory does not limit them; a million
 // million rays take days.
 constexpr std::uint64_t MaxRays = 1000000000000;
@@ -122,8 +120,8 @@ int RunTrace(const TraceOptions& options) {
   const auto incidences = ParseIncidences(options);
   if (!incidences) return ExitBadInput;
   const auto tables = ReadTableSet(options.tables);
-  if (const auto* message = std::get_if<std::string>(&tables)) {
-    ReportError(*message);
+  if (!tables) {
+    ReportError(tables.error());
     return ExitBadInput;
   }
   const auto library = OpenScatterLibrary(options.library);
@@ -146,7 +144,7 @@ int RunTrace(const TraceOptions& options) {
                     incidenceCount, settings.significance});
   std::vector<IncidenceResult> results;
   try {
-    results = TraceAll(settings, std::get<std::vector<ScatterTable>>(tables), *incidences);
+    results = TraceAll(settings, *tables, *incidences);
   } catch (const std::bad_alloc&) {
     ReportError(fmt::format("not enough memory for the histograms of {} threads; use fewer",
                             options.threads));
@@ -154,7 +152,7 @@ int RunTrace(const TraceOptions& options) {
   }
   PrintTraceVerdict(results);
   if (!WriteOutputs(options, results)) return ExitBadInput;
-  return TracePassed(results) ? 0 : ExitNotConsistent;
+  return TracePassed(results) ? 0 : ExitCheckFailed;
 }
 
 }  // namespace
@@ -178,7 +176,7 @@ void AddTraceCommand(CLI::App& app, int& status) {
       ->check(CLI::Range(std::uint64_t{0}, MaxRays))
       ->capture_default_str();
   trace->add_option("--threads", options->threads, "Threads calling the library")
-      ->check(CLI::Range(1, MaxThreads))
+      ->check(CLI::Range(1, korvalin::MaxThreads))
       ->capture_default_str();
   trace->add_option("--seed", options->seed, "Seed of the sequence of per-ray seeds")->capture_default_str();
   trace->add_option("--transmission", options->transmission, "User parameter 1, sent in slot 51")

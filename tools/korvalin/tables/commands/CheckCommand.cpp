@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/ToolLimits.h"
 #include "common/TableSetCheck.h"
 #include "korvalin/tables/commands/SetRecordPrinting.h"
 
@@ -28,7 +29,7 @@ int RunCheck(const std::string& directory) {
   fmt::print("{}: {} errors, {} warnings: {}\n", directory, errors, warnings,
              errors ? "the library refuses this set"
                     : warnings ? "the library loads this set" : "the set is sound");
-  return errors ? 1 : 0;
+  return errors ? ExitBadInput : ExitSuccess;
 }
 
 }  // namespace

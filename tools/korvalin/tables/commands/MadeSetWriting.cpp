@@ -6,6 +6,7 @@
 
 #include "common/SetFolderNames.h"
 #include "common/SetReplacement.h"
+#include "common/ToolLimits.h"
 
 namespace korvalin::tables {
 
@@ -14,7 +15,7 @@ int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& 
   auto record = RecordOfMake(model);
   if (const auto* message = std::get_if<std::string>(&record)) {
     fmt::print(stderr, "korvalin tables make: {}\n", *message);
-    return 1;
+    return ExitBadInput;
   }
   SetWritingOptions options;
   options.replace = replace;
@@ -23,7 +24,7 @@ int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& 
   for (const auto& note : writing.notes) fmt::print(stderr, "note: {}\n", note);
   if (writing.error) {
     fmt::print(stderr, "korvalin tables make: {}\n", *writing.error);
-    return 1;
+    return ExitBadInput;
   }
   const std::string folder = SetFolderPath(directory);
   fmt::print("wrote {} tables of model {}: {} to {}, and their record {}\n", TableCount, model.name,
@@ -31,7 +32,7 @@ int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& 
              PathInFolder(folder, TableFileName(TableNumberOfRow(TableCount - 1))),
              RecordFilePath(directory));
   if (writing.replaced) fmt::print("replaced the set that was there: {}\n", *writing.replaced);
-  return 0;
+  return ExitSuccess;
 }
 
 }  // namespace korvalin::tables

@@ -5,6 +5,16 @@
 
 namespace korvalin::tables {
 
+MadeModel MadeModelOfChoice(const ModelChoice& choice) {
+  MadeModel model{choice.model, {}, {}};
+  for (const auto& [option, value] : OptionValues(choice)) {
+    model.options.push_back({option->flag, value});
+    if (option->kind == OptionKind::InputFile && !value.empty())
+      model.inputFiles.push_back({option->flag, value});
+  }
+  return model;
+}
+
 std::variant<SetRecord, std::string> RecordOfMake(const MadeModel& model) {
   SetRecord record = RecordOfThisRun();
   record.model = model.name;

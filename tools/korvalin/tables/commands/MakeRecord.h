@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/SetRecord.h"
+#include "korvalin/tables/models/ModelRegistry.h"
 
 namespace korvalin::tables {
 
@@ -18,6 +19,10 @@ struct MadeModel {
   std::vector<NamedValue> options;
   std::vector<NamedValue> inputFiles;  // option and path, for files given
 };
+
+// What the registry says of the chosen model: every option with the value in
+// effect, and the input files among them that were given.
+MadeModel MadeModelOfChoice(const ModelChoice& choice);
 
 // The record of a set made from MODEL by this run, or a message naming an
 // input file that cannot be read.

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/TableSetCheck.h"
+#include "common/ToolLimits.h"
 #include "korvalin/tables/commands/SetRecordPrinting.h"
 #include "korvalin/tables/commands/ShowComparison.h"
 #include "korvalin/tables/commands/TablePicture.h"
@@ -46,14 +47,14 @@ int RunShow(const ShowOptions& options) {
   if (options.node != 0 && !IsTableNumber(options.node)) {
     fmt::print(stderr, "korvalin tables show: --node {} is not a table number (101-107, 201-207, "
                        "... 501-507)\n", options.node);
-    return 1;
+    return ExitBadInput;
   }
   PrintSetRecord(options.directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(options.directory);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr, "korvalin tables show: {}: the library refuses this set; "
                        "`korvalin tables check {}` lists why\n", options.directory, options.directory);
-    return 1;
+    return ExitBadInput;
   }
   if (!options.compare.empty()) {
     const ComparisonOptions comparison{options.compare, options.cut == "b" ? Cut::B : Cut::A,
@@ -67,7 +68,7 @@ int RunShow(const ShowOptions& options) {
   for (int row = 0; row < TableCount; ++row)
     if (options.node == 0 || TableNumberOfRow(row) == options.node)
       PrintSummaryLine(row, SummarizeScatterTable(reading.tables[row]));
-  if (options.png.empty()) return 0;
+  if (options.png.empty()) return ExitSuccess;
 
   const auto failure =
       options.node == 0
@@ -75,10 +76,10 @@ int RunShow(const ShowOptions& options) {
           : DrawTablePicture(reading.tables[TableRowOfNumber(options.node)], options.node, options.png);
   if (failure) {
     fmt::print(stderr, "korvalin tables show: {}\n", *failure);
-    return 1;
+    return ExitBadInput;
   }
   fmt::print("picture written to {}\n", options.png);
-  return 0;
+  return ExitSuccess;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "common/ToolLimits.h"
 #include "korvalin/tables/commands/ComparisonPicture.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
@@ -37,7 +38,7 @@ void PrintComparison(const Comparison& comparison) {
 // Prints the problems of a file; the exit status 1.
 int Refuse(const std::vector<std::string>& errors) {
   fmt::print(stderr, "korvalin tables show: {}\n", JoinedProblems(errors));
-  return 1;
+  return ExitBadInput;
 }
 
 // The comparisons of the data with their tables, or the problems of the file.
@@ -92,16 +93,16 @@ int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonO
   fmt::print("the tables' probability per solid angle scaled to the data by least squares; "
              "RMS of the data minus the scaled tables\n");
   for (const auto& comparison : comparisons.made) PrintComparison(comparison);
-  if (options.png.empty()) return 0;
+  if (options.png.empty()) return ExitSuccess;
 
   const Comparison& drawn = comparisons.made.front();
   if (const auto failure =
           DrawComparisonPicture(drawn, tables[TableRowOfNumber(drawn.tableNumber)], options.cut, options.png)) {
     fmt::print(stderr, "korvalin tables show: {}\n", *failure);
-    return 1;
+    return ExitBadInput;
   }
   fmt::print("picture written to {}\n", options.png);
-  return 0;
+  return ExitSuccess;
 }
 
 }  // namespace korvalin::tables

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace korvalin::tables {
 
 std::string_view Trimmed(std::string_view text) {
@@ -29,6 +31,15 @@ std::optional<double> FiniteNumberOf(std::string_view field) {
       !std::isfinite(value))
     return std::nullopt;
   return value;
+}
+
+std::string JoinedProblems(const std::vector<std::string>& problems) {
+  std::string message;
+  for (std::size_t e = 0; e < problems.size() && e < MaxProblemsReported; ++e)
+    message += (e ? "\n" : "") + problems[e];
+  if (problems.size() > MaxProblemsReported)
+    message += fmt::format("\n... and {} more problems", problems.size() - MaxProblemsReported);
+  return message;
 }
 
 }  // namespace korvalin::tables

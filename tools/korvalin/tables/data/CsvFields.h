@@ -1,7 +1,9 @@
 // The fields of one line of a CSV file, as the CSV readers of `make` see them.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +17,11 @@ std::vector<std::string_view> SplitFields(std::string_view line);
 
 // The number a whole field spells, if it spells a finite one.
 std::optional<double> FiniteNumberOf(std::string_view field);
+
+// Problems printed before the rest are only counted.
+constexpr std::size_t MaxProblemsReported = 20;
+
+// The problems one per line, the first MaxProblemsReported in full.
+std::string JoinedProblems(const std::vector<std::string>& problems);
 
 }  // namespace korvalin::tables

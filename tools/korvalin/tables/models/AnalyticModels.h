@@ -1,5 +1,6 @@
-// The built-in models, each from its options. I is the intensity up to a
-// constant, G the polar angle from the incident ray and alpha the azimuth in
+// The analytic models, each from its options, for code that builds one
+// directly; each is defined in its own file with its registry entry. I is the
+// intensity up to a constant, G the polar angle from the incident ray and alpha the azimuth in
 // the ray frame, all in degrees.
 #pragma once
 

@@ -1,4 +1,7 @@
 #include "korvalin/tables/models/MeasuredModel.h"
+#include "korvalin/tables/data/CsvFields.h"
+#include "korvalin/tables/data/MeasuredCsv.h"
+#include "korvalin/tables/models/ModelRegistry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -262,15 +265,6 @@ double MeasuredIntensity(const MeasuredGrid& grid, double polar, double azimuth)
   return (1.0 - p.t) * lowerRow + p.t * upperRow;
 }
 
-std::string JoinedProblems(const std::vector<std::string>& problems) {
-  std::string message;
-  for (std::size_t e = 0; e < problems.size() && e < MaxProblemsReported; ++e)
-    message += (e ? "\n" : "") + problems[e];
-  if (problems.size() > MaxProblemsReported)
-    message += fmt::format("\n... and {} more problems", problems.size() - MaxProblemsReported);
-  return message;
-}
-
 FrameAngles SurfaceAngles(const Direction& d) {
   const double polar = std::atan2(std::hypot(d.l, d.m), d.n) * InverseDeg;
   double azimuth = std::atan2(d.m, d.l) * InverseDeg;
@@ -314,6 +308,56 @@ ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences, const 
   }
   std::vector<NodeSources> nodes = NodeSourcesOf(sources, rules);
   return {std::make_unique<MeasuredModel>(std::move(sources), std::move(nodes), rules), {}};
+}
+
+}  // namespace korvalin::tables
+
+namespace korvalin::tables {
+namespace {
+
+// The measured model of a CSV file under the rules of the options, or its problems.
+ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
+  const std::string csv = choice.Text("--csv");
+  const std::string extend = choice.Text("--extend");
+  MeasuredRules rules;
+  rules.frame = choice.Text("--frame") == "surface" ? DataFrame::Surface : DataFrame::Ray;
+  rules.quantity = choice.Text("--quantity") == "bsdf" ? Quantity::Bsdf : Quantity::Intensity;
+  rules.extension = extend == "ray-frame"           ? Extension::RayFrame
+                    : extend == "direction-cosines" ? Extension::DirectionCosines
+                                                    : Extension::None;
+  MeasuredCsvReading reading = ReadMeasuredCsv(csv, rules.frame);
+  if (!reading.errors.empty()) return {nullptr, JoinedProblems(reading.errors)};
+  return MakeMeasuredModel(std::move(reading.incidences), rules, csv);
+}
+
+}  // namespace
+
+ModelEntry MeasuredEntry() {
+  return {"measured",
+          {{"--csv",
+            "theta_in,phi_in,polar,azimuth,value (theta_in,phi_in,theta_s,phi_s,value with "
+            "--frame surface)",
+            OptionKind::InputFile},
+           {"--extend",
+            "carry the measured incidences to nodes without data of their own, interpolated in "
+            "theta_in between the two nearest: ray-frame (the same pattern in G and alpha) or "
+            "direction-cosines (the same pattern in beta - beta0, cut outside the unit disc)",
+            OptionKind::Text, false, "", {"ray-frame", "direction-cosines"}},
+           {"--quantity",
+            "intensity (per solid angle, the default) or bsdf (multiplied by |cos theta_s| where "
+            "it lands)",
+            OptionKind::Text, false, "intensity", {"intensity", "bsdf"}},
+           {"--frame",
+            "ray (G and alpha about the incident ray, the default) or surface (theta_s from the "
+            "normal, phi_s from +x)",
+            OptionKind::Text, false, "ray", {"ray", "surface"}}},
+          MeasuredModelOfCsv,
+          R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
+            [0, 360)), bilinear between samples. Without --extend every incidence is a
+            node and every node has data. With it, a node keeps its own data; others
+            take the two measured incidences nearest in theta_in below and above,
+            carried by the rule and interpolated in theta_in. A BSDF is carried as it is
+            and multiplied by |cos theta_s| where it lands.)"};
 }
 
 }  // namespace korvalin::tables

@@ -71,12 +71,6 @@ std::optional<int> NodeRowOf(double theta, double phi);
 // "incidence theta_in 7, phi_in 30" off it.
 std::string IncidenceName(double theta, double phi);
 
-// Problems printed before the rest are only counted.
-constexpr std::size_t MaxProblemsReported = 20;
-
-// The problems one per line, the first MaxProblemsReported in full.
-std::string JoinedProblems(const std::vector<std::string>& problems);
-
 // The model of the incidences under the rules, or every problem, each naming
 // the file (`name`) and the line or node: with no extension, incidences off
 // the grid and nodes without data; with one, incidences with no value above 0.

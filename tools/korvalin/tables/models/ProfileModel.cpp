@@ -1,4 +1,6 @@
 #include "korvalin/tables/models/ProfileModel.h"
+#include "korvalin/tables/models/ModelRegistry.h"
+#include "korvalin/tables/data/CsvFields.h"
 
 #include <algorithm>
 #include <cmath>
@@ -193,6 +195,51 @@ ModelOrError MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between) {
         100.0 * difference, HalfWidthOfCurve(a), HalfWidthOfCurve(b)));
   made.model = std::make_unique<EllipticalProfileModel>(std::move(a), std::move(b));
   return made;
+}
+
+}  // namespace korvalin::tables
+
+namespace korvalin::tables {
+namespace {
+
+// The profile model of one or two curves, or the problems of their files.
+ModelOrError ProfileModelOfCsv(const ModelChoice& choice) {
+  const std::string csvA = choice.Text("--csv-a");
+  const std::string csvB = choice.Text("--csv-b");
+  const std::string between = choice.Text("--between");
+  if (!csvB.empty() && between.empty())
+    return {nullptr, "--csv-b needs --between separable or --between elliptical"};
+  if (csvB.empty() && !between.empty()) return {nullptr, "--between needs --csv-b"};
+  ProfileReading a = ReadProfileCsv(csvA);
+  if (!a.errors.empty()) return {nullptr, JoinedProblems(a.errors)};
+  if (csvB.empty()) return MakeProfileModel(std::move(a.curve));
+  ProfileReading b = ReadProfileCsv(csvB);
+  if (!b.errors.empty()) return {nullptr, JoinedProblems(b.errors)};
+  return MakeProfileModel(std::move(a.curve), std::move(b.curve),
+                          between == "elliptical" ? Between::Elliptical : Between::Separable);
+}
+
+}  // namespace
+
+ModelEntry ProfileEntry() {
+  return {"profile",
+          {{"--csv-a",
+            "angle,intensity along a (alpha = 0 positive); one curve alone is the pattern at "
+            "every azimuth; angles 0...max are taken as symmetric, -max...+max kept as measured",
+            OptionKind::InputFile},
+           {"--csv-b", "angle,intensity along b (alpha = 90 positive)", OptionKind::InputFile, false},
+           {"--between",
+            "with two curves: separable (Ia(G cos alpha) Ib(G sin alpha)) or elliptical (one "
+            "shape stretched over the ellipse of their half widths)",
+            OptionKind::Text, false, "", {"separable", "elliptical"}}},
+          ProfileModelOfCsv,
+          R"(A CSV of angle,intensity lines (header optional): angles increasing within
+            [-180, 180], intensities finite, not negative, not all 0. A curve from 0 up
+            is one-sided and symmetric about the axis; one from below 0 is two-sided and
+            kept as measured. Linear between samples, 0 beyond the ends. Curve A lies
+            along a (positive at alpha 0), curve B along b (positive at alpha 90).
+            --between elliptical scales the curves by their half widths at half maximum
+            and warns when their shapes differ by more than 10% of the peak.)"};
 }
 
 }  // namespace korvalin::tables

@@ -1,0 +1,23 @@
+// The exit codes and limits every `korvalin` command shares, named once.
+#pragma once
+
+namespace korvalin {
+
+// ---- Exit codes ---------------------------------------------------------------
+
+constexpr int ExitSuccess = 0;
+// Bad input: an option, a file or a library the command cannot use. Also the
+// status of a command line that cannot be parsed.
+constexpr int ExitBadInput = 1;
+// The command ran and its check failed: a trace whose library does not
+// scatter as its tables say.
+constexpr int ExitCheckFailed = 2;
+
+// ---- Limits ---------------------------------------------------------------------
+
+// Threads one command may call the library from: far above any desktop's
+// cores, and bounded so that per-thread tallies (about 3.5 MB each in a
+// trace) stay within a workstation's memory.
+constexpr int MaxThreads = 256;
+
+}  // namespace korvalin

@@ -46,18 +46,18 @@ std::variant<FileWritten, std::string> WriteFileReplacing(const std::string& pat
                                                           std::string_view bytes) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (fs::is_directory(status)) return path + ": not written: a folder of that name is in the way";
+  if (fs::is_directory(status)) return std::string("a folder of that name is in the way");
   const FileWritten written = fs::exists(status) ? FileWritten::Replaced : FileWritten::New;
 
   auto beside = WriteBeside(path, bytes);
-  if (beside.index() == 1) return path + ": not written: " + std::get<1>(beside);
+  if (beside.index() == 1) return std::get<1>(beside);
   const std::string& newFile = std::get<0>(beside);
   if (const FileProblem failure = RenameFileReplacing(newFile, path)) {
     (void)RemoveTree(newFile);
-    return path + ": not written: " + *failure;
+    return *failure;
   }
   if (const FileProblem failure = FlushFolder(FolderOf(path)))
-    return path + ": written, but its name may not survive a power cut: " + *failure;
+    return "written, but its name may not survive a power cut: " + *failure;
   return written;
 }
 

@@ -17,9 +17,9 @@ enum class FileWritten { New, Replaced };
 // The text that marks the name of a file being written beside PATH.
 inline constexpr char NewFileMarker[] = ".korvalin-new-";
 
-// Writes BYTES as the file PATH; what was there, or a message naming PATH and
-// the reason it is unchanged (a folder in the way, no space, no permission,
-// a file open in another program).
+// Writes BYTES as the file PATH; what was there, or why PATH is unchanged (a
+// folder in the way, no space, no permission, a file open in another
+// program), for the caller to say after PATH and what it is.
 std::variant<FileWritten, std::string> WriteFileReplacing(const std::string& path,
                                                           std::string_view bytes);
 

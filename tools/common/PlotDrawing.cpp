@@ -122,7 +122,8 @@ std::optional<std::string> WritePng(const Canvas& canvas, const std::string& pat
   if (status != CAIRO_STATUS_SUCCESS)
     return fmt::format("{}: cannot write the picture: {}", path, cairo_status_to_string(status));
   auto written = WriteFileReplacing(path, png);
-  if (const auto* message = std::get_if<std::string>(&written)) return *message;
+  if (const auto* problem = std::get_if<std::string>(&written))
+    return fmt::format("{}: cannot write the picture: {}", path, *problem);
   return std::nullopt;
 }
 

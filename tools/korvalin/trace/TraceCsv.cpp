@@ -52,7 +52,8 @@ std::optional<std::string> WriteTraceCsv(const std::string& path,
     WriteCosineRows(rows, result);
   }
   auto written = WriteFileReplacing(path, std::string_view(rows.data(), rows.size()));
-  if (const auto* message = std::get_if<std::string>(&written)) return *message;
+  if (const auto* problem = std::get_if<std::string>(&written))
+    return path + ": cannot write the CSV file: " + *problem;
   return std::nullopt;
 }
 

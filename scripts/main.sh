@@ -20,7 +20,7 @@ if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
 fi
 
 echo "== Default table set: elliptical Gaussian, 20 by 5 degrees"
-"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables
+"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables --replace
 
 echo "== Trace: 1,000,000 rays per incidence"
 status=0

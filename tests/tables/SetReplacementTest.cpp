@@ -147,8 +147,15 @@ std::string ExpectedBefore(const std::vector<FileStep>& steps, int k, const Scen
   return expected;
 }
 
-// The next make into DIRECTORY writes its set whole and leaves nothing else beside it.
-void ExpectTheNextMakeFinishes(const std::string& directory, bool exchange) {
+// The next make into DIRECTORY finishes what was left: without --replace it
+// puts back an old set that was moved aside and then refuses to replace
+// whatever set is there (KEPT), or writes its set where there is none; with
+// --replace it writes its set. Nothing else is left beside it.
+void ExpectTheNextMakeFinishes(const std::string& directory, bool exchange, const std::string& kept) {
+  const SetWriting refused =
+      WriteTableSetSafely(directory, NextSet().tables, NextSet().record, {false, exchange, {}});
+  EXPECT_EQ(refused.error.has_value(), kept != "absent");
+  EXPECT_EQ(DescribeSetFolder(directory), kept == "absent" ? NextSet().name : kept);
   const SetWriting next = Write(directory, NextSet(), exchange);
   ASSERT_FALSE(next.error) << *next.error;
   EXPECT_EQ(DescribeSetFolder(directory), NextSet().name);
@@ -184,11 +191,13 @@ TEST(SetReplacement, KilledAtAnyStepLeavesTheOldSetOrTheNewOne) {
       ASSERT_TRUE(KilledBeforeStep(directory.path, scenario.exchange, step.number));
       const std::string expected = ExpectedBefore(steps, step.number, scenario);
       EXPECT_EQ(DescribeSetFolder(directory.path), expected);
-      // The one moment with no QVX: the old set waits whole beside it.
+      // The one moment with no QVX: the old set waits whole beside it, and the next make puts it back.
+      std::string kept = expected;
       if (expected == "absent" && scenario.oldSetThere) {
         EXPECT_EQ(Describe(testing::ReadFolderFiles(OldSetFolderPath(directory.path))), OldSet().name);
+        kept = OldSet().name;
       }
-      ExpectTheNextMakeFinishes(directory.path, scenario.exchange);
+      ExpectTheNextMakeFinishes(directory.path, scenario.exchange, kept);
     }
   }
 }
@@ -208,7 +217,10 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
         return step.number == failed.number ? std::optional<std::string>(reason) : std::nullopt;
       });
       // A failed step has not run: if the new set was not in place before it, the old one stays.
+      const std::string oldOrNone = scenario.oldSetThere ? OldSet().name : "absent";
+      std::string kept = oldOrNone;
       if (ExpectedBefore(steps, failed.number, scenario) == NewSet().name) {
+        kept = NewSet().name;
         // The new set was in place: the make succeeds and says what it could not finish.
         EXPECT_FALSE(writing.error) << *writing.error;
         ASSERT_EQ(writing.notes.size(), 1u);
@@ -219,10 +231,10 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
         ASSERT_TRUE(writing.error);
         EXPECT_NE(writing.error->find(directory.path + failed.path + ": cannot " + failed.what + ": " + reason),
                   std::string::npos) << *writing.error;
-        EXPECT_EQ(DescribeSetFolder(directory.path), scenario.oldSetThere ? OldSet().name : "absent");
+        EXPECT_EQ(DescribeSetFolder(directory.path), oldOrNone);
         EXPECT_FALSE(writing.replaced);
       }
-      ExpectTheNextMakeFinishes(directory.path, scenario.exchange);
+      ExpectTheNextMakeFinishes(directory.path, scenario.exchange, kept);
     }
   }
 }

@@ -65,7 +65,8 @@ void AddMakeCommand(CLI::App& tables, int& status) {
   AddModelOptions(*make, options->choice);
   make->add_option("--out", options->out, "directory that receives QVX/")->required();
   make->add_flag("--replace", options->replace,
-                 "replace the set already in the directory (it is replaced whole, in one step)");
+                 "replace the table set already in the directory; it stays whole until the new "
+                 "one is complete");
   make->footer(DataRules());
   make->callback([make, options, &status] {
     NoteGivenOptions(*make, options->choice);

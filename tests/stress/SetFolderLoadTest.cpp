@@ -28,14 +28,15 @@ TEST(SetFolderLoad, TheLibraryOpensTheThirtyFiveTablesOfQvxAndNothingBesideThem)
   const std::string dir = directory.path();
   SetRecord record;
   record.model = "distinct";
-  const SetWriting writing = WriteTableSetSafely(dir, testing::DistinctTableSet(),
-                                                 RecordText(RecordEntries(record)), {});
+  const SetWriting writing =
+      WriteTableSetSafely(dir, testing::DistinctTableSet(), RecordText(RecordEntries(record)), {});
   ASSERT_FALSE(writing.error) << *writing.error;
   const ScatterTable leftover = testing::FixedAngleTable(LeftoverPolarDegrees);
   for (const std::string& folder : {NewSetFolderPath(dir), OldSetFolderPath(dir)}) {
     ASSERT_FALSE(CreateNewFolder(folder));
     for (int row = 0; row < TableCount; ++row)
-      ASSERT_FALSE(WriteScatterTableFile(PathInFolder(folder, TableFileName(TableNumberOfRow(row))), leftover));
+      ASSERT_FALSE(WriteScatterTableFile(PathInFolder(folder, TableFileName(TableNumberOfRow(row))),
+                                         leftover));
   }
 
   const testing::TableFileOpens opens(dir);
@@ -60,7 +61,8 @@ TEST(SetFolderLoad, TheLibraryOpensTheThirtyFiveTablesOfQvxAndNothingBesideThem)
   EXPECT_GT(served, 0);
 
   std::vector<std::string> tables;
-  for (int row = 0; row < TableCount; ++row) tables.push_back(*TableFilePath(dir, TableNumberOfRow(row)));
+  for (int row = 0; row < TableCount; ++row)
+    tables.push_back(*TableFilePath(dir, TableNumberOfRow(row)));
   EXPECT_EQ(opens.paths(), tables) << "the record and the leftover folders are never opened";
 }
 

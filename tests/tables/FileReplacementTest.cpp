@@ -42,8 +42,10 @@ TEST(FileReplacement, WhatCannotBeWrittenLeavesTheFileThereAndSaysWhy) {
     std::size_t bytes;
     std::string reason;
   } cases[] = {
-      {"a folder in the way", directory.path(), "picture.png", 10, "a folder of that name is in the way"},
-      {"no such folder", directory.path() + "/none", "picture.png", 10, "No such file or directory"},
+      {"a folder in the way", directory.path(), "picture.png", 10,
+       "a folder of that name is in the way"},
+      {"no such folder", directory.path() + "/none", "picture.png", 10,
+       "No such file or directory"},
       {"a full disk", disk.path(), "trace.csv", 2 << 20, "No space left on device"},
   };
   for (const auto& c : cases) {

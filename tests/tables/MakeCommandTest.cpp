@@ -124,7 +124,8 @@ TEST(MakeCommand, WarnsAboutTheFractionCut) {
   EXPECT_NE(run.err.find(fmt::format("warning: every table: {:.6f} of the probability lies beyond 86 degrees",
                                      std::cos(86.0 * Deg))),
             std::string::npos) << run.err;
-  const auto abg = RunKorvalinShell(fmt::format("tables make --model abg --A 1 --B 0.1 --g 1 --out '{}' --replace", directory.path()));
+  const auto abg = RunKorvalinShell(fmt::format(
+      "tables make --model abg --A 1 --B 0.1 --g 1 --out '{}' --replace", directory.path()));
   EXPECT_NE(abg.err.find("warning: table 101: "), std::string::npos) << abg.err;
   EXPECT_NE(abg.err.find("warning: table 507: "), std::string::npos) << abg.err;
 }

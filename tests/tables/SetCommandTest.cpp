@@ -53,8 +53,10 @@ std::vector<RecordEntry> PrintedRecord(const std::string& output, const std::str
 bool HoldsTablesOf(const std::string& directory, const ModelOrError& made) {
   const auto tables = BuildScatterTableSet(*made.model).tables;
   for (int row = 0; row < TableCount; ++row) {
-    const std::string bytes = testing::FileContent(*TableFilePath(directory, TableNumberOfRow(row)));
-    if (bytes.size() != TableFileBytes || std::memcmp(bytes.data(), &tables[row], TableFileBytes) != 0)
+    const std::string bytes =
+        testing::FileContent(*TableFilePath(directory, TableNumberOfRow(row)));
+    if (bytes.size() != TableFileBytes ||
+        std::memcmp(bytes.data(), &tables[row], TableFileBytes) != 0)
       return false;
   }
   return true;
@@ -70,27 +72,34 @@ TEST(SetCommand, MakeRefusesASetThereAndReplacesItWithReplace) {
 
   const auto refused = RunKorvalinShell(tophat);
   EXPECT_EQ(refused.exitStatus, 1);
-  EXPECT_NE(refused.err.find(fmt::format("{} already holds a table set: {}: gaussian --fwhm 20, made ",
-                                         set, SetFolderPath(set))),
-            std::string::npos) << refused.err;
-  EXPECT_NE(refused.err.find("Nothing was written; give --replace to replace that set"), std::string::npos);
+  EXPECT_NE(
+      refused.err.find(fmt::format("{} already holds a table set: {}: gaussian --fwhm 20, made ",
+                                   set, SetFolderPath(set))),
+      std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("Nothing was written; give --replace to replace that set"),
+            std::string::npos);
   EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(set)), first) << "the first set is untouched";
 
   const auto replaced = RunKorvalinShell(tophat + " --replace");
   EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
   EXPECT_NE(replaced.out.find("replaced the set that was there: gaussian --fwhm 20, made "),
-            std::string::npos) << replaced.out;
+            std::string::npos)
+      << replaced.out;
   EXPECT_TRUE(HoldsTablesOf(set, MakeTopHatModel(10.0)));
   EXPECT_EQ(RecordValue(ReadSetRecord(set).reading.entries, "model"), "tophat");
-  EXPECT_EQ(testing::NamesIn(set), std::set<std::string>{SetFolderName()}) << "nothing left beside it";
+  EXPECT_EQ(testing::NamesIn(set), std::set<std::string>{SetFolderName()})
+      << "nothing left beside it";
 
   // A set without a record is named as such.
   fs::remove_all(set);
-  ASSERT_FALSE(WriteScatterTableSet(set, BuildScatterTableSet(*MakeGaussianModel(5.0).model).tables));
+  ASSERT_FALSE(
+      WriteScatterTableSet(set, BuildScatterTableSet(*MakeGaussianModel(5.0).model).tables));
   const auto bare = RunKorvalinShell(tophat);
   EXPECT_EQ(bare.exitStatus, 1);
   EXPECT_NE(bare.err.find(SetFolderPath(set) + ": no record (made by hand or by a korvalin older"),
-            std::string::npos) << bare.err;
+            std::string::npos)
+      << bare.err;
   EXPECT_TRUE(HoldsTablesOf(set, MakeGaussianModel(5.0)));
 }
 
@@ -133,7 +142,8 @@ TEST(SetCommand, MakeRefusesWhatIsNoSet) {
     c.prepare(out);
     const auto before = testing::ReadFolderFiles(out);
     const auto beforeSet = testing::ReadFolderFiles(SetFolderPath(out));
-    const auto run = RunKorvalinShell("tables make --model gaussian --fwhm 3 --replace --out " + Quoted(out));
+    const auto run =
+        RunKorvalinShell("tables make --model gaussian --fwhm 3 --replace --out " + Quoted(out));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(out + c.said), std::string::npos) << run.err;
     EXPECT_EQ(testing::ReadFolderFiles(out), before);
@@ -143,10 +153,13 @@ TEST(SetCommand, MakeRefusesWhatIsNoSet) {
   const std::string longFolder = root + "/" + std::string(60, 'd');
   std::string tooLong = longFolder;
   while (tooLong.size() <= MaxDirectoryLength) tooLong += "/" + std::string(60, 'd');
-  const auto run = RunKorvalinShell("tables make --model gaussian --fwhm 3 --out " + Quoted(tooLong));
+  const auto run =
+      RunKorvalinShell("tables make --model gaussian --fwhm 3 --out " + Quoted(tooLong));
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find(fmt::format("characters long; the library takes at most {}", MaxDirectoryLength)),
-            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(
+                fmt::format("characters long; the library takes at most {}", MaxDirectoryLength)),
+            std::string::npos)
+      << run.err;
   EXPECT_FALSE(fs::exists(longFolder));
 }
 
@@ -155,9 +168,10 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
   const std::string set = directory.path() + "/my set";
   const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/goniometer/scan-0-10-20.csv";
   const std::string before = UtcTimeNow();
-  const auto make = RunKorvalinShell(fmt::format(
-      "tables make --model measured --csv '{}' --frame surface --extend direction-cosines --out '{}'",
-      scan, set));
+  const auto make =
+      RunKorvalinShell(fmt::format("tables make --model measured --csv '{}' --frame surface "
+                                   "--extend direction-cosines --out '{}'",
+                                   scan, set));
   const std::string after = UtcTimeNow();
   ASSERT_EQ(make.exitStatus, 0) << make.err;
 
@@ -186,8 +200,10 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
   EXPECT_LE(before, RecordValue(entries, "made"));
   EXPECT_LE(RecordValue(entries, "made"), after);
   const std::string command = RecordValue(entries, "command");
-  EXPECT_NE(command.find("korvalin tables make --model measured --csv " + scan + " --frame surface"),
-            std::string::npos) << command;
+  EXPECT_NE(
+      command.find("korvalin tables make --model measured --csv " + scan + " --frame surface"),
+      std::string::npos)
+      << command;
   EXPECT_NE(command.find("--out \"" + set + "\""), std::string::npos) << "quoted: it has a space";
 
   // show and check print the record first, and it reads back as written.
@@ -201,11 +217,13 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
 
 TEST(SetCommand, ASetWithoutRecordIsAcceptedAndSaidToHaveNone) {
   const testing::TemporaryDirectory directory;
-  ASSERT_FALSE(WriteScatterTableSet(directory.path(), BuildScatterTableSet(*MakeGaussianModel(5.0).model).tables));
+  ASSERT_FALSE(WriteScatterTableSet(directory.path(),
+                                    BuildScatterTableSet(*MakeGaussianModel(5.0).model).tables));
   for (const std::string subcommand : {"show", "check"}) {
     const auto run = RunKorvalinShell(fmt::format("tables {} '{}'", subcommand, directory.path()));
     EXPECT_EQ(run.exitStatus, 0) << run.err;
-    EXPECT_EQ(run.out.rfind("record: none (" + RecordFilePath(directory.path()) + " is missing", 0), 0u)
+    EXPECT_EQ(run.out.rfind("record: none (" + RecordFilePath(directory.path()) + " is missing", 0),
+              0u)
         << run.out;
   }
 }
@@ -216,7 +234,9 @@ TEST(SetCommand, ASetWithoutRecordIsAcceptedAndSaidToHaveNone) {
 TEST(SetCommand, LeftoversAreNamedByCheckAndFinishedByTheNextMake) {
   const testing::TemporaryDirectory directory;
   const std::string set = directory.path();
-  ASSERT_EQ(RunKorvalinShell("tables make --model gaussian --fwhm 20 --out " + Quoted(set)).exitStatus, 0);
+  ASSERT_EQ(
+      RunKorvalinShell("tables make --model gaussian --fwhm 20 --out " + Quoted(set)).exitStatus,
+      0);
   const auto first = testing::ReadFolderFiles(SetFolderPath(set));
   fs::rename(SetFolderPath(set), OldSetFolderPath(set));
   fs::create_directory(NewSetFolderPath(set));
@@ -224,16 +244,22 @@ TEST(SetCommand, LeftoversAreNamedByCheckAndFinishedByTheNextMake) {
 
   const auto check = RunKorvalinShell("tables check " + Quoted(set));
   EXPECT_EQ(check.exitStatus, 1);
-  EXPECT_NE(check.out.find("note: " + OldSetFolderPath(set) + " holds the set an interrupted make "
-                           "moved aside and " + SetFolderPath(set) + " is missing"),
-            std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("note: " + OldSetFolderPath(set) +
+                           " holds the set an interrupted make "
+                           "moved aside and " +
+                           SetFolderPath(set) + " is missing"),
+            std::string::npos)
+      << check.out;
   EXPECT_NE(check.out.find("note: " + NewSetFolderPath(set) + " was left unfinished"),
-            std::string::npos) << check.out;
+            std::string::npos)
+      << check.out;
 
-  const auto make = RunKorvalinShell("tables make --model tophat --half-angle 10 --out " + Quoted(set));
+  const auto make =
+      RunKorvalinShell("tables make --model tophat --half-angle 10 --out " + Quoted(set));
   EXPECT_EQ(make.exitStatus, 1);
   EXPECT_NE(make.err.find("note: " + OldSetFolderPath(set) + ": put back as " + SetFolderPath(set)),
-            std::string::npos) << make.err;
+            std::string::npos)
+      << make.err;
   EXPECT_NE(make.err.find("already holds a table set"), std::string::npos) << make.err;
   EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(set)), first);
   EXPECT_EQ(testing::NamesIn(set), std::set<std::string>{SetFolderName()});
@@ -244,7 +270,9 @@ TEST(SetCommand, LeftoversAreNamedByCheckAndFinishedByTheNextMake) {
 TEST(SetCommand, AFolderTheUserMayNotWriteKeepsItsSet) {
   const testing::TemporaryDirectory directory;
   const std::string set = directory.path() + "/set";
-  ASSERT_EQ(RunKorvalinShell("tables make --model gaussian --fwhm 20 --out " + Quoted(set)).exitStatus, 0);
+  ASSERT_EQ(
+      RunKorvalinShell("tables make --model gaussian --fwhm 20 --out " + Quoted(set)).exitStatus,
+      0);
   const auto first = testing::ReadFolderFiles(SetFolderPath(set));
   std::string runner;
   if (geteuid() == 0) {
@@ -262,7 +290,8 @@ TEST(SetCommand, AFolderTheUserMayNotWriteKeepsItsSet) {
   fs::permissions(set, fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.err.find(NewSetFolderPath(set) + ": cannot create the folder: Permission denied"),
-            std::string::npos) << run.err;
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(set)), first);
   EXPECT_EQ(testing::NamesIn(set), std::set<std::string>{SetFolderName()});
 }

@@ -142,7 +142,8 @@ std::string ExpectedBefore(const std::vector<FileStep>& steps, int k, const Scen
   for (const FileStep& step : steps) {
     if (step.number >= k) break;
     if (step.what == "move the old set aside") expected = "absent";
-    if (step.what == "move the new set in" || step.what == "swap in the new set") expected = NewSet().name;
+    if (step.what == "move the new set in" || step.what == "swap in the new set")
+      expected = NewSet().name;
   }
   return expected;
 }
@@ -151,7 +152,8 @@ std::string ExpectedBefore(const std::vector<FileStep>& steps, int k, const Scen
 // puts back an old set that was moved aside and then refuses to replace
 // whatever set is there (KEPT), or writes its set where there is none; with
 // --replace it writes its set. Nothing else is left beside it.
-void ExpectTheNextMakeFinishes(const std::string& directory, bool exchange, const std::string& kept) {
+void ExpectTheNextMakeFinishes(const std::string& directory, bool exchange,
+                               const std::string& kept) {
   const SetWriting refused =
       WriteTableSetSafely(directory, NextSet().tables, NextSet().record, {false, exchange, {}});
   EXPECT_EQ(refused.error.has_value(), kept != "absent");
@@ -191,10 +193,12 @@ TEST(SetReplacement, KilledAtAnyStepLeavesTheOldSetOrTheNewOne) {
       ASSERT_TRUE(KilledBeforeStep(directory.path, scenario.exchange, step.number));
       const std::string expected = ExpectedBefore(steps, step.number, scenario);
       EXPECT_EQ(DescribeSetFolder(directory.path), expected);
-      // The one moment with no QVX: the old set waits whole beside it, and the next make puts it back.
+      // The one moment with no QVX: the old set waits whole beside it, and the next make puts it
+      // back.
       std::string kept = expected;
       if (expected == "absent" && scenario.oldSetThere) {
-        EXPECT_EQ(Describe(testing::ReadFolderFiles(OldSetFolderPath(directory.path))), OldSet().name);
+        EXPECT_EQ(Describe(testing::ReadFolderFiles(OldSetFolderPath(directory.path))),
+                  OldSet().name);
         kept = OldSet().name;
       }
       ExpectTheNextMakeFinishes(directory.path, scenario.exchange, kept);
@@ -213,9 +217,10 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
                    ": " + failed.what + " " + failed.path);
       const auto directory = folders.Next();
       Prepare(directory.path, scenario);
-      const SetWriting writing = Write(directory.path, NewSet(), scenario.exchange, [&](const FileStep& step) {
-        return step.number == failed.number ? std::optional<std::string>(reason) : std::nullopt;
-      });
+      const SetWriting writing =
+          Write(directory.path, NewSet(), scenario.exchange, [&](const FileStep& step) {
+            return step.number == failed.number ? std::optional<std::string>(reason) : std::nullopt;
+          });
       // A failed step has not run: if the new set was not in place before it, the old one stays.
       const std::string oldOrNone = scenario.oldSetThere ? OldSet().name : "absent";
       std::string kept = oldOrNone;
@@ -224,13 +229,17 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
         // The new set was in place: the make succeeds and says what it could not finish.
         EXPECT_FALSE(writing.error) << *writing.error;
         ASSERT_EQ(writing.notes.size(), 1u);
-        EXPECT_NE(writing.notes[0].find(directory.path + failed.path + ": cannot " + failed.what + ": " + reason),
-                  std::string::npos) << writing.notes[0];
+        EXPECT_NE(writing.notes[0].find(directory.path + failed.path + ": cannot " + failed.what +
+                                        ": " + reason),
+                  std::string::npos)
+            << writing.notes[0];
         EXPECT_EQ(DescribeSetFolder(directory.path), NewSet().name);
       } else {
         ASSERT_TRUE(writing.error);
-        EXPECT_NE(writing.error->find(directory.path + failed.path + ": cannot " + failed.what + ": " + reason),
-                  std::string::npos) << *writing.error;
+        EXPECT_NE(writing.error->find(directory.path + failed.path + ": cannot " + failed.what +
+                                      ": " + reason),
+                  std::string::npos)
+            << *writing.error;
         EXPECT_EQ(DescribeSetFolder(directory.path), oldOrNone);
         EXPECT_FALSE(writing.replaced);
       }
@@ -252,13 +261,15 @@ TEST(SetReplacement, AFullDiskLeavesTheOldSetAndSaysSo) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const testing::SmallFileSystem disk(c.bytes);
-    if (!disk.mounted()) GTEST_SKIP() << disk.whyNot() << "; the injected failures above stand for it";
+    if (!disk.mounted())
+      GTEST_SKIP() << disk.whyNot() << "; the injected failures above stand for it";
     if (c.oldSetThere) {
       ASSERT_FALSE(Write(disk.path(), OldSet(), true).error);
     }
     const SetWriting writing = Write(disk.path(), NewSet(), true);
     ASSERT_TRUE(writing.error);
-    EXPECT_NE(writing.error->find(NewSetFolderPath(disk.path())), std::string::npos) << *writing.error;
+    EXPECT_NE(writing.error->find(NewSetFolderPath(disk.path())), std::string::npos)
+        << *writing.error;
     EXPECT_NE(writing.error->find("No space left on device"), std::string::npos) << *writing.error;
     EXPECT_EQ(DescribeSetFolder(disk.path()), c.oldSetThere ? OldSet().name : "absent");
     const std::set<std::string> left =
@@ -277,8 +288,10 @@ TEST(SetReplacement, ASecondMakeIntoTheSameFolderIsRefused) {
   const SetWriting writing = Write(directory.path(), NewSet(), true);
   close(held);
   ASSERT_TRUE(writing.error);
-  EXPECT_NE(writing.error->find(directory.path() + ": another korvalin is writing a table set here"),
-            std::string::npos) << *writing.error;
+  EXPECT_NE(
+      writing.error->find(directory.path() + ": another korvalin is writing a table set here"),
+      std::string::npos)
+      << *writing.error;
   EXPECT_EQ(DescribeSetFolder(directory.path()), OldSet().name);
 }
 

@@ -46,7 +46,8 @@ std::string SetFiles(const std::string& directory) {
 // The names in a folder.
 std::set<std::string> NamesIn(const std::string& folder) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -57,7 +58,8 @@ TEST(WindowsSetReplacement, MakeRefusesASetThereAndReplacesItWithReplace) {
   std::ofstream(profile) << "angle,intensity\n0,1\n10,1\n12,0.4\n14,0\n";
   const std::string out = " --out " + ShellQuote(WindowsPath(set));
   const std::string gaussian = "tables make --model gaussian --fwhm 10" + out;
-  const std::string fromProfile = "tables make --model profile --csv-a " + ShellQuote(WindowsPath(profile)) + out;
+  const std::string fromProfile =
+      "tables make --model profile --csv-a " + ShellQuote(WindowsPath(profile)) + out;
 
   const CommandOutput first = RunWindowsTool(gaussian);
   ASSERT_EQ(first.status, 0) << first.output;
@@ -66,21 +68,25 @@ TEST(WindowsSetReplacement, MakeRefusesASetThereAndReplacesItWithReplace) {
 
   const CommandOutput refused = RunWindowsTool(fromProfile);
   EXPECT_EQ(refused.status, 1) << refused.output;
-  EXPECT_NE(refused.output.find("already holds a table set: "), std::string::npos) << refused.output;
-  EXPECT_NE(refused.output.find("\\QVX: gaussian --fwhm 10, made "), std::string::npos) << refused.output;
+  EXPECT_NE(refused.output.find("already holds a table set: "), std::string::npos)
+      << refused.output;
+  EXPECT_NE(refused.output.find("\\QVX: gaussian --fwhm 10, made "), std::string::npos)
+      << refused.output;
   EXPECT_NE(refused.output.find("give --replace to replace that set"), std::string::npos);
   EXPECT_EQ(SetFiles(set), firstFiles);
 
   const CommandOutput replaced = RunWindowsTool(fromProfile + " --replace");
   EXPECT_EQ(replaced.status, 0) << replaced.output;
   EXPECT_NE(replaced.output.find("replaced the set that was there: gaussian --fwhm 10, made "),
-            std::string::npos) << replaced.output;
+            std::string::npos)
+      << replaced.output;
   EXPECT_EQ(NamesIn(set), std::set<std::string>{SetFolderName()}) << "nothing left beside the set";
   const auto& entries = ReadSetRecord(set).reading.entries;
   EXPECT_EQ(RecordValue(entries, "model"), "profile");
   const std::string bytes = FileContent(profile);
   EXPECT_EQ(RecordValue(entries, "input --csv-a bytes"), std::to_string(bytes.size()));
-  EXPECT_EQ(RecordValue(entries, "input --csv-a sha256"), Sha256Hex(bytes)) << "BCrypt against OpenSSL";
+  EXPECT_EQ(RecordValue(entries, "input --csv-a sha256"), Sha256Hex(bytes))
+      << "BCrypt against OpenSSL";
   const auto secondFiles = SetFiles(set);
   EXPECT_NE(secondFiles, firstFiles);
 
@@ -89,7 +95,8 @@ TEST(WindowsSetReplacement, MakeRefusesASetThereAndReplacesItWithReplace) {
   fs::rename(SetFolderPath(set), OldSetFolderPath(set));
   const CommandOutput restored = RunWindowsTool(gaussian);
   EXPECT_EQ(restored.status, 1) << restored.output;
-  EXPECT_NE(restored.output.find("QVX.korvalin-old: put back as "), std::string::npos) << restored.output;
+  EXPECT_NE(restored.output.find("QVX.korvalin-old: put back as "), std::string::npos)
+      << restored.output;
   EXPECT_EQ(SetFiles(set), secondFiles);
   EXPECT_EQ(NamesIn(set), std::set<std::string>{SetFolderName()});
 }
@@ -108,14 +115,16 @@ TEST(WindowsSetReplacement, AFileOfTheSetOpenElsewhereLeavesAWholeSet) {
   // Paths without spaces: Wine hands cmd the line with any quotes in it escaped.
   const std::string openTable = WindowsPath(SetFolderPath(set) + "/" + TableFileName(101));
   const std::string line = WindowsPath(KORVALIN_WINDOWS_TOOL) +
-                           " tables make --model gaussian --fwhm 12 --replace --out " + WindowsPath(set) +
-                           " < " + openTable;
+                           " tables make --model gaussian --fwhm 12 --replace --out " +
+                           WindowsPath(set) + " < " + openTable;
   for (const std::string& path : {WindowsPath(KORVALIN_WINDOWS_TOOL), WindowsPath(set)})
     if (path.find(' ') != std::string::npos) GTEST_SKIP() << "a space in " << path;
-  const CommandOutput run = RunShellCommand(WineCommand() + " cmd /c " + ShellQuote(line) + " 2>&1");
+  const CommandOutput run =
+      RunShellCommand(WineCommand() + " cmd /c " + ShellQuote(line) + " 2>&1");
   if (run.status == 0) {
     EXPECT_NE(run.output.find("the old set could not be removed (the next make removes it)"),
-              std::string::npos) << run.output;
+              std::string::npos)
+        << run.output;
     EXPECT_NE(SetFiles(set), firstFiles);
   } else {
     EXPECT_NE(run.output.find("in use"), std::string::npos) << run.output;

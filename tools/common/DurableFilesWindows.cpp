@@ -22,8 +22,8 @@ std::string SystemMessage(DWORD code) {
   const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, buffer, sizeof buffer, nullptr);
   std::string text(buffer, length);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' ||
-                           text.back() == '.'))
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
   if (text.empty()) text = "error " + std::to_string(code);
   return text;
@@ -32,7 +32,8 @@ std::string SystemMessage(DWORD code) {
 // The reason for CODE, saying what it most likely means when a file or a
 // folder is renamed: Windows refuses to rename what another program has open.
 std::string RenameReason(DWORD code) {
-  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED || code == ERROR_LOCK_VIOLATION)
+  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+      code == ERROR_LOCK_VIOLATION)
     return SystemMessage(code) +
            " (in use: another program has it, or a file in it, open, or it is a program's "
            "current folder; close that program and try again)";
@@ -95,7 +96,9 @@ FileProblem RenameFileReplacing(const std::string& from, const std::string& to) 
   return Move(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
-FileProblem RenameFolder(const std::string& from, const std::string& to) { return Move(from, to, 0); }
+FileProblem RenameFolder(const std::string& from, const std::string& to) {
+  return Move(from, to, 0);
+}
 
 std::variant<Exchange, std::string> ExchangeFolders(const std::string& /*a*/,
                                                     const std::string& /*b*/) {

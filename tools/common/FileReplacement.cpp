@@ -24,7 +24,8 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Writes BYTES into a new file beside PATH; its name, or the message of why it cannot.
-std::variant<std::string, std::string> WriteBeside(const std::string& path, std::string_view bytes) {
+std::variant<std::string, std::string> WriteBeside(const std::string& path,
+                                                   std::string_view bytes) {
   std::random_device device;
   std::mt19937 suffixes(device());
   std::string problem;

@@ -17,7 +17,7 @@ constexpr std::size_t PieceBytes = 1 << 20;
 }  // namespace
 
 std::variant<RecordedInput, std::string> RecordInputFile(const std::string& option,
-                                                          const std::string& path) {
+                                                         const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   std::ifstream file(path, std::ios::binary);

@@ -12,6 +12,6 @@ namespace korvalin {
 // The record of the file PATH named by OPTION, read in pieces; or a message
 // naming the file and why it cannot be read.
 std::variant<RecordedInput, std::string> RecordInputFile(const std::string& option,
-                                                          const std::string& path);
+                                                         const std::string& path);
 
 }  // namespace korvalin

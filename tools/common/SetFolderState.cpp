@@ -32,7 +32,10 @@ std::variant<SetFolderState, std::string> InspectSetFolder(const std::string& di
     if (setFile && state.kind == SetFolderKind::Empty) state.kind = SetFolderKind::Set;
     if (setFile) continue;
     state.kind = SetFolderKind::OtherFiles;
-    if (state.otherNames.size() < OtherNamesListed) state.otherNames.push_back(name);
+    if (state.otherNames.size() < OtherNamesListed)
+      state.otherNames.push_back(name);
+    else
+      state.moreOtherNames = true;
   }
   if (error) return folder + ": cannot list it: " + error.message();
   return state;

@@ -20,6 +20,7 @@ enum class SetFolderKind {
 struct SetFolderState {
   SetFolderKind kind;
   std::vector<std::string> otherNames;  // OtherFiles: the first few names that are no part of a set
+  bool moreOtherNames = false;          // OtherFiles: more such names than those listed
 };
 
 // What stands at DIR/QVX, or a message naming it if it cannot be looked into.

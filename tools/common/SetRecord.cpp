@@ -11,7 +11,8 @@ namespace {
 
 // The line that opens every record's file.
 constexpr char RecordComment[] =
-    "# How the 35 tables beside this file were made; written by korvalin, never read by the library";
+    "# How the 35 tables beside this file were made; written by korvalin, never read by the "
+    "library";
 
 // The separator between a key and its value.
 constexpr char KeySeparator[] = ": ";
@@ -79,8 +80,8 @@ std::optional<RecordEntry> EntryOfLine(const std::string& line) {
 
 std::vector<RecordEntry> RecordEntries(const SetRecord& record) {
   std::vector<RecordEntry> entries = {
-      {"format", RecordFormat},     {"tool", record.tool},   {"made", record.made},
-      {"command", record.command},  {"model", record.model},
+      {"format", RecordFormat},    {"tool", record.tool},   {"made", record.made},
+      {"command", record.command}, {"model", record.model},
   };
   for (const auto& [option, value] : record.options) entries.push_back({OptionKey + option, value});
   for (const RecordedInput& input : record.inputs) {
@@ -121,9 +122,10 @@ RecordReading ReadRecordText(const std::string& text) {
       reading.entries.push_back(std::move(*entry));
       continue;
     }
-    reading.problems.push_back(fmt::format("line {}: not \"key: value\" with '%' only before "
-                                           "two hexadecimal digits",
-                                           number));
+    reading.problems.push_back(
+        fmt::format("line {}: not \"key: value\" with '%' only before "
+                    "two hexadecimal digits",
+                    number));
   }
   if (RecordValue(reading.entries, "format").empty())
     reading.problems.push_back("no \"format\" line: not a record written by korvalin");

@@ -46,13 +46,13 @@ using NamedValue = std::pair<std::string, std::string>;
 
 // What a record holds.
 struct SetRecord {
-  std::string tool;     // "korvalin 1.0.0"
-  std::string made;     // UTC, ISO 8601, to the second
-  std::string command;  // the whole command line
-  std::string model;    // the model or data source
+  std::string tool;                 // "korvalin 1.0.0"
+  std::string made;                 // UTC, ISO 8601, to the second
+  std::string command;              // the whole command line
+  std::string model;                // the model or data source
   std::vector<NamedValue> options;  // every option of the model with its value, defaults included
   std::vector<RecordedInput> inputs;
-  std::string entries;  // how the builder filled the entries: "quantiles", ...
+  std::string entries;               // how the builder filled the entries: "quantiles", ...
   std::vector<NamedValue> fidelity;  // figures of the fidelity report; none until measured
 };
 
@@ -60,7 +60,9 @@ struct SetRecord {
 struct RecordEntry {
   std::string key;
   std::string value;
-  bool operator==(const RecordEntry& other) const { return key == other.key && value == other.value; }
+  bool operator==(const RecordEntry& other) const {
+    return key == other.key && value == other.value;
+  }
 };
 
 // The entries of a record, in the order they are written.

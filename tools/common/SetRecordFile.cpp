@@ -46,7 +46,8 @@ SetRecordFile ReadSetRecord(const std::string& directory) {
 
 std::string SetSummary(const SetRecordFile& record) {
   if (!record.present) return "no record (made by hand or by a korvalin older than records)";
-  if (!record.unreadable.empty()) return fmt::format("its record cannot be read: {}", record.unreadable);
+  if (!record.unreadable.empty())
+    return fmt::format("its record cannot be read: {}", record.unreadable);
   const auto& entries = record.reading.entries;
   return fmt::format("{}, made {} by {}", ModelLine(entries), RecordValue(entries, "made"),
                      RecordValue(entries, "tool"));

@@ -44,18 +44,20 @@ std::optional<std::string> Refusal(const std::string& directory, const SetFolder
     case SetFolderKind::FileInTheWay:
       return folder + ": a file is in the way: the table set needs a folder of that name";
     case SetFolderKind::Link:
-      return folder + ": a symbolic link is in the way: make writes a folder of its own there; "
-                      "give the folder the link points to instead";
+      return folder +
+             ": a symbolic link is in the way: make writes a folder of its own there; "
+             "give the folder the link points to instead";
     case SetFolderKind::OtherFiles:
-      return fmt::format("{}: holds files that are no part of a table set ({}{}): make replaces "
-                         "only a folder of table files; move them elsewhere first",
-                         folder, fmt::join(state.otherNames, ", "),
-                         state.otherNames.size() < 5 ? "" : ", ...");
+      return fmt::format(
+          "{}: holds files that are no part of a table set ({}{}): make replaces "
+          "only a folder of table files; move them elsewhere first",
+          folder, fmt::join(state.otherNames, ", "), state.moreOtherNames ? ", ..." : "");
     case SetFolderKind::Set:
       if (replace) return std::nullopt;
-      return fmt::format("{} already holds a table set: {}: {}. Nothing was written; give "
-                         "--replace to replace that set",
-                         directory, folder, SetSummary(ReadSetRecord(directory)));
+      return fmt::format(
+          "{} already holds a table set: {}: {}. Nothing was written; give "
+          "--replace to replace that set",
+          directory, folder, SetSummary(ReadSetRecord(directory)));
   }
   return std::nullopt;
 }
@@ -69,7 +71,8 @@ std::string_view TableFileBytesOf(const ScatterTable& table) {
 // flushed, then the folder.
 FileProblem WriteNewSet(const std::string& folder, const std::vector<ScatterTable>& tables,
                         const std::string& recordText, FileSteps& steps) {
-  if (auto failure = steps.Run("create the folder", folder, [&] { return CreateNewFolder(folder); }))
+  if (auto failure =
+          steps.Run("create the folder", folder, [&] { return CreateNewFolder(folder); }))
     return failure;
   for (int row = 0; row < TableCount; ++row) {
     const std::string path = PathInFolder(folder, TableFileName(TableNumberOfRow(row)));
@@ -79,7 +82,8 @@ FileProblem WriteNewSet(const std::string& folder, const std::vector<ScatterTabl
       return failure;
   }
   const std::string record = PathInFolder(folder, RecordFileName);
-  if (auto failure = steps.Run("write", record, [&] { return WriteNewFileDurably(record, recordText); }))
+  if (auto failure =
+          steps.Run("write", record, [&] { return WriteNewFileDurably(record, recordText); }))
     return failure;
   return steps.Run("flush the folder", folder, [&] { return FlushFolder(folder); });
 }
@@ -108,9 +112,11 @@ std::variant<bool, std::string> SwapInOneStep(const std::string& fresh, const st
 // Moves CURRENT aside to OLD and FRESH in to CURRENT, putting CURRENT back if the second fails.
 Swap SwapInTwoSteps(const std::string& fresh, const std::string& current, const std::string& old,
                     FileSteps& steps) {
-  if (auto failure = steps.Run("move the old set aside", current, [&] { return RenameFolder(current, old); }))
+  if (auto failure =
+          steps.Run("move the old set aside", current, [&] { return RenameFolder(current, old); }))
     return {failure, {}};
-  if (auto failure = steps.Run("move the new set in", fresh, [&] { return RenameFolder(fresh, current); })) {
+  if (auto failure =
+          steps.Run("move the new set in", fresh, [&] { return RenameFolder(fresh, current); })) {
     if (auto undo = RenameFolder(old, current))
       return {*failure + "; the old set could not be put back (" + *undo +
                   "); the next make into this folder puts it back",
@@ -121,7 +127,8 @@ Swap SwapInTwoSteps(const std::string& fresh, const std::string& current, const 
 }
 
 // Puts the new set FRESH in place of the set under DIRECTORY, which exists.
-Swap SwapIn(const std::string& directory, const std::string& fresh, bool exchange, FileSteps& steps) {
+Swap SwapIn(const std::string& directory, const std::string& fresh, bool exchange,
+            FileSteps& steps) {
   const std::string current = SetFolderPath(directory);
   if (exchange) {
     auto swapped = SwapInOneStep(fresh, current, steps);
@@ -142,7 +149,8 @@ Swap WriteAndSwapIn(const std::string& directory, const std::vector<ScatterTable
   Swap swap;
   swap.error = WriteNewSet(fresh, tables, recordText, steps);
   if (!swap.error && !currentExists)
-    swap.error = steps.Run("move the new set in", fresh, [&] { return RenameFolder(fresh, current); });
+    swap.error =
+        steps.Run("move the new set in", fresh, [&] { return RenameFolder(fresh, current); });
   else if (!swap.error)
     swap = SwapIn(directory, fresh, exchange, steps);
   if (swap.error) (void)RemoveTree(fresh);
@@ -154,17 +162,20 @@ Swap WriteAndSwapIn(const std::string& directory, const std::vector<ScatterTable
 std::vector<std::string> FinishSwap(const std::string& directory, const std::string& oldSetFolder,
                                     FileSteps& steps) {
   std::vector<std::string> notes;
-  if (auto failure = steps.Run("flush the folder", directory, [&] { return FlushFolder(directory); }))
+  if (auto failure =
+          steps.Run("flush the folder", directory, [&] { return FlushFolder(directory); }))
     notes.push_back("the new set is in place, but a power cut now could undo that: " + *failure);
   if (oldSetFolder.empty()) return notes;
-  if (auto failure = steps.Run("remove the old set", oldSetFolder, [&] { return RemoveTree(oldSetFolder); }))
+  if (auto failure =
+          steps.Run("remove the old set", oldSetFolder, [&] { return RemoveTree(oldSetFolder); }))
     notes.push_back("the old set could not be removed (the next make removes it): " + *failure);
   return notes;
 }
 
 }  // namespace
 
-SetWriting WriteTableSetSafely(const std::string& directory, const std::vector<ScatterTable>& tables,
+SetWriting WriteTableSetSafely(const std::string& directory,
+                               const std::vector<ScatterTable>& tables,
                                const std::string& recordText, const SetWritingOptions& options) {
   SetWriting writing;
   if (tables.size() != static_cast<std::size_t>(TableCount)) {
@@ -172,8 +183,10 @@ SetWriting WriteTableSetSafely(const std::string& directory, const std::vector<S
     return writing;
   }
   if (directory.size() > MaxDirectoryLength) {
-    writing.error = fmt::format("{}: the directory text is {} characters long; the library takes at "
-                                "most {}", directory, directory.size(), MaxDirectoryLength);
+    writing.error = fmt::format(
+        "{}: the directory text is {} characters long; the library takes at "
+        "most {}",
+        directory, directory.size(), MaxDirectoryLength);
     return writing;
   }
   FileSteps steps(options.hook);
@@ -197,7 +210,8 @@ SetWriting WriteTableSetSafely(const std::string& directory, const std::vector<S
   if (state.kind == SetFolderKind::Set) writing.replaced = SetSummary(ReadSetRecord(directory));
 
   const bool currentExists = state.kind != SetFolderKind::Absent;
-  const Swap swap = WriteAndSwapIn(directory, tables, recordText, currentExists, options.exchange, steps);
+  const Swap swap =
+      WriteAndSwapIn(directory, tables, recordText, currentExists, options.exchange, steps);
   if ((writing.error = swap.error)) {
     writing.replaced.reset();
     return writing;

@@ -40,7 +40,8 @@ struct SetWriting {
 };
 
 // Writes the 35 tables in TableRow order and the record text as the set under DIRECTORY.
-SetWriting WriteTableSetSafely(const std::string& directory, const std::vector<ScatterTable>& tables,
+SetWriting WriteTableSetSafely(const std::string& directory,
+                               const std::vector<ScatterTable>& tables,
                                const std::string& recordText, const SetWritingOptions& options);
 
 }  // namespace korvalin

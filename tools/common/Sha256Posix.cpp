@@ -22,7 +22,8 @@ void Sha256::Add(std::string_view piece) {
 std::optional<std::string> Sha256::HexDigest() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int size = 0;
-  if (state_->failed || EVP_DigestFinal_ex(state_->context, digest, &size) != 1) return std::nullopt;
+  if (state_->failed || EVP_DigestFinal_ex(state_->context, digest, &size) != 1)
+    return std::nullopt;
   state_->failed = true;  // the digest has ended
   return HexDigits(digest, size);
 }

@@ -10,8 +10,10 @@ namespace korvalin::tables {
 void PrintSetRecord(const std::string& directory) {
   const SetRecordFile record = ReadSetRecord(directory);
   if (!record.present) {
-    fmt::print("record: none ({} is missing: the set was made by hand or by a korvalin older "
-               "than records)\n", record.path);
+    fmt::print(
+        "record: none ({} is missing: the set was made by hand or by a korvalin older "
+        "than records)\n",
+        record.path);
   } else if (!record.unreadable.empty()) {
     fmt::print("record: {}: cannot be read: {}\n", record.path, record.unreadable);
   } else {
@@ -20,7 +22,8 @@ void PrintSetRecord(const std::string& directory) {
     for (const std::string& problem : record.reading.problems)
       fmt::print("note: {}: {}\n", record.path, problem);
   }
-  for (const std::string& leftover : DescribeLeftovers(directory)) fmt::print("note: {}\n", leftover);
+  for (const std::string& leftover : DescribeLeftovers(directory))
+    fmt::print("note: {}\n", leftover);
 }
 
 }  // namespace korvalin::tables

@@ -161,6 +161,9 @@ TEST(SetCommand, MakeRefusesWhatIsNoSet) {
             std::string::npos)
       << run.err;
   EXPECT_FALSE(fs::exists(longFolder));
+  const auto empty = RunKorvalinShell("tables make --model gaussian --fwhm 3 --out ''");
+  EXPECT_EQ(empty.exitStatus, 1);
+  EXPECT_NE(empty.err.find("no folder named to write the set into"), std::string::npos) << empty.err;
 }
 
 TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {

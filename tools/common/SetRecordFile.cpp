@@ -49,8 +49,10 @@ std::string SetSummary(const SetRecordFile& record) {
   if (!record.unreadable.empty())
     return fmt::format("its record cannot be read: {}", record.unreadable);
   const auto& entries = record.reading.entries;
-  return fmt::format("{}, made {} by {}", ModelLine(entries), RecordValue(entries, "made"),
-                     RecordValue(entries, "tool"));
+  std::string summary = ModelLine(entries);
+  if (const std::string made = RecordValue(entries, "made"); !made.empty()) summary += ", made " + made;
+  if (const std::string tool = RecordValue(entries, "tool"); !tool.empty()) summary += " by " + tool;
+  return summary;
 }
 
 }  // namespace korvalin

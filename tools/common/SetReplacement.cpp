@@ -182,6 +182,10 @@ SetWriting WriteTableSetSafely(const std::string& directory,
     writing.error = fmt::format("a table set holds {} tables, not {}", TableCount, tables.size());
     return writing;
   }
+  if (directory.empty()) {
+    writing.error = "no folder named to write the set into";
+    return writing;
+  }
   if (directory.size() > MaxDirectoryLength) {
     writing.error = fmt::format(
         "{}: the directory text is {} characters long; the library takes at "

@@ -7,10 +7,10 @@
 #include <fstream>
 #include <string>
 
-#include "SetFolderContent.h"
 #include "SmallFileSystem.h"
 #include "common/FileReplacement.h"
 #include "support/CommandRun.h"
+#include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
 
 namespace korvalin {
@@ -57,12 +57,12 @@ TEST(FileReplacement, WhatCannotBeWrittenLeavesTheFileThereAndSaysWhy) {
     const std::string path = c.folder + "/" + c.target;
     if (c.name == "a folder in the way") fs::create_directory(path);
     if (c.name == "a full disk") std::ofstream(path) << "the old bytes";
-    const auto before = testing::ReadFolderFiles(c.folder);
+    const auto before = testing::FolderDigest(c.folder);
     auto written = WriteFileReplacing(path, std::string(c.bytes, 'x'));
     ASSERT_TRUE(std::holds_alternative<std::string>(written));
     EXPECT_NE(std::get<std::string>(written).find(c.reason), std::string::npos)
         << std::get<std::string>(written);
-    EXPECT_EQ(testing::ReadFolderFiles(c.folder), before) << "the folder is as it was";
+    EXPECT_EQ(testing::FolderDigest(c.folder), before) << "the folder is as it was";
   }
 }
 

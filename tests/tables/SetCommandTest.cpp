@@ -15,7 +15,6 @@
 #include <fmt/format.h>
 
 #include "KorvalinVersion.h"
-#include "SetFolderContent.h"
 #include "common/SetFolderNames.h"
 #include "common/SetRecordFile.h"
 #include "common/SetRecordOfRun.h"
@@ -24,6 +23,7 @@
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "support/CommandRun.h"
+#include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
 
 namespace korvalin::tables {
@@ -68,7 +68,7 @@ TEST(SetCommand, MakeRefusesASetThereAndReplacesItWithReplace) {
   const std::string gaussian = "tables make --model gaussian --fwhm 20 --out " + Quoted(set);
   const std::string tophat = "tables make --model tophat --half-angle 10 --out " + Quoted(set);
   ASSERT_EQ(RunKorvalinShell(gaussian).exitStatus, 0);
-  const auto first = testing::ReadFolderFiles(SetFolderPath(set));
+  const auto first = testing::FolderDigest(SetFolderPath(set));
 
   const auto refused = RunKorvalinShell(tophat);
   EXPECT_EQ(refused.exitStatus, 1);
@@ -79,7 +79,7 @@ TEST(SetCommand, MakeRefusesASetThereAndReplacesItWithReplace) {
       << refused.err;
   EXPECT_NE(refused.err.find("Nothing was written; give --replace to replace that set"),
             std::string::npos);
-  EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(set)), first) << "the first set is untouched";
+  EXPECT_EQ(testing::FolderDigest(SetFolderPath(set)), first) << "the first set is untouched";
 
   const auto replaced = RunKorvalinShell(tophat + " --replace");
   EXPECT_EQ(replaced.exitStatus, 0) << replaced.err;
@@ -140,14 +140,14 @@ TEST(SetCommand, MakeRefusesWhatIsNoSet) {
     SCOPED_TRACE(c.name);
     const std::string out = root + "/case " + std::to_string(++number);
     c.prepare(out);
-    const auto before = testing::ReadFolderFiles(out);
-    const auto beforeSet = testing::ReadFolderFiles(SetFolderPath(out));
+    const auto before = testing::FolderDigest(out);
+    const auto beforeSet = testing::FolderDigest(SetFolderPath(out));
     const auto run =
         RunKorvalinShell("tables make --model gaussian --fwhm 3 --replace --out " + Quoted(out));
     EXPECT_EQ(run.exitStatus, 1);
     EXPECT_NE(run.err.find(out + c.said), std::string::npos) << run.err;
-    EXPECT_EQ(testing::ReadFolderFiles(out), before);
-    EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(out)), beforeSet);
+    EXPECT_EQ(testing::FolderDigest(out), before);
+    EXPECT_EQ(testing::FolderDigest(SetFolderPath(out)), beforeSet);
   }
   // A directory text longer than the library takes, in folder names of 60 characters.
   const std::string longFolder = root + "/" + std::string(60, 'd');
@@ -163,7 +163,8 @@ TEST(SetCommand, MakeRefusesWhatIsNoSet) {
   EXPECT_FALSE(fs::exists(longFolder));
   const auto empty = RunKorvalinShell("tables make --model gaussian --fwhm 3 --out ''");
   EXPECT_EQ(empty.exitStatus, 1);
-  EXPECT_NE(empty.err.find("no folder named to write the set into"), std::string::npos) << empty.err;
+  EXPECT_NE(empty.err.find("no folder named to write the set into"), std::string::npos)
+      << empty.err;
 }
 
 TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
@@ -240,7 +241,7 @@ TEST(SetCommand, LeftoversAreNamedByCheckAndFinishedByTheNextMake) {
   ASSERT_EQ(
       RunKorvalinShell("tables make --model gaussian --fwhm 20 --out " + Quoted(set)).exitStatus,
       0);
-  const auto first = testing::ReadFolderFiles(SetFolderPath(set));
+  const auto first = testing::FolderDigest(SetFolderPath(set));
   fs::rename(SetFolderPath(set), OldSetFolderPath(set));
   fs::create_directory(NewSetFolderPath(set));
   std::ofstream(NewSetFolderPath(set) + "/Korvalin_48207101.bin") << "half a table";
@@ -264,7 +265,7 @@ TEST(SetCommand, LeftoversAreNamedByCheckAndFinishedByTheNextMake) {
             std::string::npos)
       << make.err;
   EXPECT_NE(make.err.find("already holds a table set"), std::string::npos) << make.err;
-  EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(set)), first);
+  EXPECT_EQ(testing::FolderDigest(SetFolderPath(set)), first);
   EXPECT_EQ(testing::NamesIn(set), std::set<std::string>{SetFolderName()});
 }
 
@@ -276,7 +277,7 @@ TEST(SetCommand, AFolderTheUserMayNotWriteKeepsItsSet) {
   ASSERT_EQ(
       RunKorvalinShell("tables make --model gaussian --fwhm 20 --out " + Quoted(set)).exitStatus,
       0);
-  const auto first = testing::ReadFolderFiles(SetFolderPath(set));
+  const auto first = testing::FolderDigest(SetFolderPath(set));
   std::string runner;
   if (geteuid() == 0) {
     if (std::system("setpriv --version >/dev/null 2>&1") != 0)
@@ -295,7 +296,7 @@ TEST(SetCommand, AFolderTheUserMayNotWriteKeepsItsSet) {
   EXPECT_NE(run.err.find(NewSetFolderPath(set) + ": cannot create the folder: Permission denied"),
             std::string::npos)
       << run.err;
-  EXPECT_EQ(testing::ReadFolderFiles(SetFolderPath(set)), first);
+  EXPECT_EQ(testing::FolderDigest(SetFolderPath(set)), first);
   EXPECT_EQ(testing::NamesIn(set), std::set<std::string>{SetFolderName()});
 }
 

@@ -61,7 +61,8 @@ TEST(InputFileDigest, GivesThePathTheSizeAndTheDigestOfTheFile) {
   const testing::TemporaryDirectory directory;
   const std::string path = directory.path() + "/scan with spaces.csv";
   std::string bytes;
-  for (int i = 0; bytes.size() < 3'500'000; ++i) bytes += std::to_string(i * 7919 % 10007) + ",";
+  for (int i = 0; bytes.size() < 3'500'000; ++i)
+    bytes += std::to_string(i % 10007 * 7919 % 10007) + ",";
   std::ofstream(path, std::ios::binary) << bytes;
 
   const auto recorded = RecordInputFile("--csv", path);

@@ -14,31 +14,29 @@
 #include <string>
 #include <vector>
 
-#include "SetFolderContent.h"
 #include "SmallFileSystem.h"
 #include "common/SetFolderNames.h"
 #include "common/SetRecord.h"
 #include "common/SetReplacement.h"
+#include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
 
 namespace korvalin {
 namespace {
 
-using testing::FolderFiles;
-
-// A set with a record of its own, and the files it is on disk.
+// A set with a record of its own, and the digest of its folder on disk.
 struct KnownSet {
   std::string name;
   std::vector<ScatterTable> tables;
   std::string record;
-  FolderFiles files;
+  std::string digest;
 };
 
 KnownSet MakeKnownSet(const std::string& name, std::vector<ScatterTable> tables) {
   const std::string record = RecordText({{"format", RecordFormat}, {"model", name}});
-  FolderFiles files = testing::WholeSetFiles(tables, record);
-  return {name, std::move(tables), record, std::move(files)};
+  std::string digest = testing::WholeSetDigest(tables, record);
+  return {name, std::move(tables), record, std::move(digest)};
 }
 
 // The set there before, the set being written, and the set of the next make.
@@ -56,17 +54,16 @@ const KnownSet& NextSet() {
   return set;
 }
 
-// Which known set FILES are, "absent" for no folder, or how many files it holds otherwise.
-std::string Describe(const std::optional<FolderFiles>& files) {
-  if (!files) return "absent";
+// Which known set the folder of DIGEST holds, "absent" for no folder, or the digest itself.
+std::string Describe(const std::string& digest) {
   for (const KnownSet* set : {&OldSet(), &NewSet(), &NextSet()})
-    if (*files == set->files) return set->name;
-  return "a mix of " + std::to_string(files->size()) + " files";
+    if (digest == set->digest) return set->name;
+  return digest;
 }
 
 // What DIR/QVX is.
 std::string DescribeSetFolder(const std::string& directory) {
-  return Describe(testing::ReadFolderFiles(SetFolderPath(directory)));
+  return Describe(testing::FolderDigest(SetFolderPath(directory)));
 }
 
 // Writes SET under DIRECTORY as make does, a set there replaced.
@@ -197,8 +194,7 @@ TEST(SetReplacement, KilledAtAnyStepLeavesTheOldSetOrTheNewOne) {
       // back.
       std::string kept = expected;
       if (expected == "absent" && scenario.oldSetThere) {
-        EXPECT_EQ(Describe(testing::ReadFolderFiles(OldSetFolderPath(directory.path))),
-                  OldSet().name);
+        EXPECT_EQ(Describe(testing::FolderDigest(OldSetFolderPath(directory.path))), OldSet().name);
         kept = OldSet().name;
       }
       ExpectTheNextMakeFinishes(directory.path, scenario.exchange, kept);

@@ -5,7 +5,6 @@
 // SHA-256 from the system's BCrypt equal to the Linux tool's.
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <string>
 
@@ -16,6 +15,7 @@
 #include "common/SetRecordFile.h"
 #include "common/Sha256.h"
 #include "support/CommandRun.h"
+#include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
 
 namespace korvalin::testing {
@@ -29,26 +29,9 @@ CommandOutput RunWindowsTool(const std::string& arguments) {
                          " 2>&1");
 }
 
-// The set folder under DIRECTORY in one line: the number of its files and the
-// SHA-256 of their names and bytes in name order (short enough to print).
+// The set folder under DIRECTORY in one line, its entries and their digest.
 std::string SetFiles(const std::string& directory) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(SetFolderPath(directory)))
-    files[entry.path().filename().string()] = FileContent(entry.path().string());
-  Sha256 digest;
-  for (const auto& [name, bytes] : files) {
-    digest.Add(name);
-    digest.Add(bytes);
-  }
-  return std::to_string(files.size()) + " files, " + digest.HexDigest().value_or("no digest");
-}
-
-// The names in a folder.
-std::set<std::string> NamesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.insert(entry.path().filename().string());
-  return names;
+  return FolderDigest(SetFolderPath(directory));
 }
 
 TEST(WindowsSetReplacement, MakeRefusesASetThereAndReplacesItWithReplace) {
@@ -64,7 +47,7 @@ TEST(WindowsSetReplacement, MakeRefusesASetThereAndReplacesItWithReplace) {
   const CommandOutput first = RunWindowsTool(gaussian);
   ASSERT_EQ(first.status, 0) << first.output;
   const auto firstFiles = SetFiles(set);
-  EXPECT_EQ(firstFiles.rfind("36 files", 0), 0u) << "35 tables and the record";
+  EXPECT_EQ(firstFiles.rfind("36 entries", 0), 0u) << "35 tables and the record";
 
   const CommandOutput refused = RunWindowsTool(fromProfile);
   EXPECT_EQ(refused.status, 1) << refused.output;

@@ -50,8 +50,10 @@ std::string SetSummary(const SetRecordFile& record) {
     return fmt::format("its record cannot be read: {}", record.unreadable);
   const auto& entries = record.reading.entries;
   std::string summary = ModelLine(entries);
-  if (const std::string made = RecordValue(entries, "made"); !made.empty()) summary += ", made " + made;
-  if (const std::string tool = RecordValue(entries, "tool"); !tool.empty()) summary += " by " + tool;
+  if (const std::string made = RecordValue(entries, "made"); !made.empty())
+    summary += ", made " + made;
+  if (const std::string tool = RecordValue(entries, "tool"); !tool.empty())
+    summary += " by " + tool;
   return summary;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "CallDataArray.h"
+
 namespace korvalin::fuzzing {
 namespace {
 
@@ -53,8 +55,7 @@ void Require(bool holds, const char* rule) {
 testing::HostDataArray CanaryArray() {
   testing::HostDataArray array;
   for (std::size_t i = 0; i < array.slots.size(); ++i) array.slots[i] = -1000.0 - 0.5 * i;
-  char* text = reinterpret_cast<char*>(array.data()) + TableDirectoryOffset;
-  std::memset(text, 'x', TableDirectoryBytes);
+  std::memset(DirectoryTextBytes(array.data()), 'x', TableDirectoryBytes);
   return array;
 }
 
@@ -62,9 +63,9 @@ void CheckCallContract(const testing::HostDataArray& before, const testing::Host
                        int result) {
   Require(result == 0 || result == -1, "the result is 0 or -1");
   const double t = before.slots[TransmissionParameterSlot];
-  Require(SameBits(after.slots[TransmissionOutputSlot], t > 0.0 && t <= 1.0 ? t : 1.0),
+  Require(SameBits(ReadHandedBackTransmission(after.data()), t > 0.0 && t <= 1.0 ? t : 1.0),
           "slot 12 holds the transmission, 1 unless in (0, 1]");
-  Require(SameBits(after.slots[UnitOutputSlot], 1.0), "slot 10 holds 1.0");
+  Require(SameBits(ReadUnitOutput(after.data()), 1.0), "slot 10 holds 1.0");
   for (int slot = 0; slot < DataArraySlots; ++slot) {
     if (!IsOutputSlot(slot))
       Require(SameBits(after.slots[slot], before.slots[slot]), "slots other than 4-6, 10, 12 are untouched");

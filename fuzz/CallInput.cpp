@@ -5,13 +5,20 @@
 #include <cstring>
 
 #include "CallContract.h"
+#include "CallDataArray.h"
 
 namespace korvalin::fuzzing {
 namespace {
 
-constexpr int FuzzedSlots[] = {4, 5, 6, 7, 8, 9, SeedSlot, TransmissionParameterSlot};
-constexpr std::size_t FuzzedSlotCount = sizeof FuzzedSlots / sizeof FuzzedSlots[0];
-constexpr std::size_t TextStart = FuzzedSlotCount * sizeof(double);
+// The doubles of the input's first bytes, in the order of the layout.
+struct FuzzedValues {
+  Direction incident;  // slots 4 to 6
+  Direction normal;    // slots 7 to 9
+  double seed;         // slot 16
+  double transmission;  // slot 51
+};
+static_assert(sizeof(FuzzedValues) == 8 * sizeof(double), "eight doubles, no padding");
+constexpr std::size_t TextStart = sizeof(FuzzedValues);
 
 // Copies up to `count` bytes of the input from `offset` on; the rest stays zero.
 void CopyInput(const std::uint8_t* data, std::size_t size, std::size_t offset, void* out,
@@ -24,11 +31,13 @@ void CopyInput(const std::uint8_t* data, std::size_t size, std::size_t offset, v
 
 testing::HostDataArray ArrayFromInput(const std::uint8_t* data, std::size_t size) {
   testing::HostDataArray array = CanaryArray();
-  double values[FuzzedSlotCount];
-  CopyInput(data, size, 0, values, sizeof values);
-  for (std::size_t k = 0; k < FuzzedSlotCount; ++k) array.slots[FuzzedSlots[k]] = values[k];
-  char* text = reinterpret_cast<char*>(array.data()) + TableDirectoryOffset;
-  CopyInput(data, size, TextStart, text, TableDirectoryBytes);
+  FuzzedValues values;
+  CopyInput(data, size, 0, &values, sizeof values);
+  WriteIncidentDirection(array.data(), values.incident);
+  WriteSurfaceNormal(array.data(), values.normal);
+  WriteSeed(array.data(), values.seed);
+  WriteTransmissionParameter(array.data(), values.transmission);
+  CopyInput(data, size, TextStart, DirectoryTextBytes(array.data()), TableDirectoryBytes);
   return array;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "CallContract.h"
+#include "CallDataArray.h"
 #include "CallInput.h"
 #include "SoundTableSet.h"
 #include "base/EntryPoints.h"
@@ -27,7 +28,7 @@ namespace {
 void CheckTablePaths(const testing::HostDataArray& array) {
   char directory[TableDirectoryBytes];
   const bool accepted = ReadTableDirectory(array.slots.data(), directory);
-  const char* text = reinterpret_cast<const char*>(array.slots.data()) + TableDirectoryOffset;
+  const char* text = DirectoryTextBytes(array.data());
   const void* end = std::memchr(text, '\0', TableDirectoryBytes);
   const bool fits = end != nullptr && static_cast<const char*>(end) - text <= 373;
   fuzzing::Require(accepted == fits, "the directory text is accepted when it ends within 374 bytes");

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "CallDataArray.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
@@ -86,8 +87,7 @@ TEST_F(ScatterCall, WritesOnlyDirectionTransmissionAndUnitSlots) {
     const testing::LibraryInstance library;
     HostDataArray array;
     for (std::size_t i = 0; i < array.slots.size(); ++i) array.slots[i] = -1000.0 - i * 0.5;
-    char* text = reinterpret_cast<char*>(array.data()) + TableDirectoryOffset;
-    std::memset(text, 'x', TableDirectoryBytes);
+    std::memset(DirectoryTextBytes(array.data()), 'x', TableDirectoryBytes);
     array.SetDirectory(c.validDirectory ? distinct_->path() : distinct_->path() + "/absent");
     array.SetIncident(c.incident);
     array.SetNormal(c.normal);

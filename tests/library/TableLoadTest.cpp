@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CallDataArray.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
@@ -166,9 +167,9 @@ TEST(TableLoad, DirectoryTextWithoutNulIsRefusedAndNothingBeyondItIsRead) {
   const testing::LibraryInstance library;
   // The text fills the whole array: bytes 2000 to 2399 hold no NUL.
   std::vector<double> slots(DataArraySlots, 0.0);
-  slots[NormalSlot + 2] = 1.0;
-  slots[DirectionSlot + 2] = 1.0;
-  std::memset(reinterpret_cast<char*>(slots.data()) + TableDirectoryOffset, '/', TableDirectoryBytes);
+  WriteSurfaceNormal(slots.data(), {0.0, 0.0, 1.0});
+  WriteIncidentDirection(slots.data(), {0.0, 0.0, 1.0});
+  std::memset(DirectoryTextBytes(slots.data()), '/', TableDirectoryBytes);
   EXPECT_EQ(library.Scatter(slots.data()), -1);
   EXPECT_EQ(ScatterWith(library, sound.path()).result, 0);
 }

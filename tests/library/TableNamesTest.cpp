@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "CallDataArray.h"
 #include "support/HostDataArray.h"
 #include "tables/ScatterTable.h"
 #include "tables/TableFileName.h"
@@ -47,7 +48,7 @@ TEST(TableDirectoryText, AcceptsAtMost373CharactersEndedByNul) {
   };
   for (const DirectoryCase& c : cases) {
     testing::HostDataArray array;
-    char* bytes = reinterpret_cast<char*>(array.data()) + TableDirectoryOffset;
+    char* bytes = DirectoryTextBytes(array.data());
     std::memset(bytes, 'd', TableDirectoryBytes);
     if (c.length < TableDirectoryBytes) bytes[c.length] = '\0';
     char directory[TableDirectoryBytes];

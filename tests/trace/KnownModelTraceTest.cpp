@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 
+#include "CallDataArray.h"
 #include "TraceFixtures.h"
 #include "common/RayFrame.h"
 #include "common/HostCall.h"
@@ -66,15 +67,13 @@ UserScatterDefinitionFunction soundScatter = nullptr;
 std::function<FrameAngles(FrameAngles)> fault;
 
 std::int32_t FaultyScatter(double* data) {
-  const Direction incident = ScatteredDirection(data);  // slots 4 to 6 before the call
+  const Direction incident = ReadScatteredDirection(data);  // slots 4 to 6 before the call
   const std::int32_t result = soundScatter(data);
   if (result != ResultSuccess) return result;
   const RayFrame frame = MakeRayFrame(incident);
-  const FrameAngles altered = fault(AnglesInFrame(frame, ScatteredDirection(data)));
+  const FrameAngles altered = fault(AnglesInFrame(frame, ReadScatteredDirection(data)));
   const Direction d = DirectionInFrame(frame, altered.polar, altered.azimuth);
-  data[DirectionSlot] = d.l;
-  data[DirectionSlot + 1] = d.m;
-  data[DirectionSlot + 2] = d.n;
+  WriteDirectionSlots(data, DirectionSlot, d);
   return result;
 }
 

@@ -1,22 +1,12 @@
 #include "common/HostCall.h"
 
-#include <algorithm>
-#include <cstring>
-
-#include "base/EntryPoints.h"
-#include "base/ScatterConstants.h"
+#include <stdexcept>
 
 namespace korvalin::trace {
 namespace {
 
 // Bytes offered for a caption: far more than the longest caption the host allows.
 constexpr std::size_t CaptionBufferBytes = 256;
-
-void WriteDirection(double* data, int firstSlot, const Direction& d) {
-  data[firstSlot] = d.l;
-  data[firstSlot + 1] = d.m;
-  data[firstSlot + 2] = d.n;
-}
 
 // The golden-ratio step of SplitMix64 between consecutive states.
 constexpr std::uint64_t GoldenGamma = 0x9E3779B97F4A7C15ull;
@@ -31,24 +21,17 @@ std::uint64_t MixBits(std::uint64_t z) {
 
 std::vector<double> MakeHostDataArray(const SurfaceSettings& surface) {
   std::vector<double> data(DataArraySlots, 0.0);
-  char* text = reinterpret_cast<char*>(data.data()) + TableDirectoryOffset;
-  const std::size_t length = std::min(surface.tableDirectory.size(), TableDirectoryBytes - 1);
-  std::memcpy(text, surface.tableDirectory.data(), length);
-  data[TransmissionParameterSlot] = surface.transmission;
-  WriteDirection(data.data(), NormalSlot, surface.normal);
+  if (!WriteTableDirectory(data.data(), surface.tableDirectory))
+    throw std::invalid_argument(surface.tableDirectory + ": directory text too long");
+  WriteTransmissionParameter(data.data(), surface.transmission);
+  WriteSurfaceNormal(data.data(), surface.normal);
   return data;
 }
 
 void SetRay(double* data, const Direction& incident, std::uint32_t seed) {
-  WriteDirection(data, DirectionSlot, incident);
-  data[SeedSlot] = static_cast<double>(seed);
+  WriteIncidentDirection(data, incident);
+  WriteSeed(data, static_cast<double>(seed));
 }
-
-Direction ScatteredDirection(const double* data) {
-  return Direction{data[DirectionSlot], data[DirectionSlot + 1], data[DirectionSlot + 2]};
-}
-
-double HandedBackTransmission(const double* data) { return data[TransmissionOutputSlot]; }
 
 std::uint32_t RaySeed(std::uint64_t traceSeed, std::uint64_t index) {
   return static_cast<std::uint32_t>(MixBits(traceSeed + (index + 1) * GoldenGamma));

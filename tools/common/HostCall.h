@@ -1,12 +1,14 @@
-// The data array of one scattering call, filled as a host fills it.
+// A host's calls as the tools make them: the data array of a surface, the
+// incident direction and seed of each ray, and the caption of a parameter. The
+// slots themselves are written and read through CallDataArray.h.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "CallDataArray.h"
 #include "base/EntryPoints.h"
-#include "sampling/SampleScatterDirection.h"
 
 namespace korvalin::trace {
 
@@ -17,18 +19,14 @@ struct SurfaceSettings {
   Direction normal;
 };
 
-// A data array of DataArraySlots doubles carrying the surface settings: the
-// directory text from byte 2000, the transmission in slot 51, the normal.
+// A data array of DataArraySlots doubles, zero but for the surface settings:
+// the directory text from byte 2000, the transmission in slot 51, the normal.
+// The callers have checked the directory text (ReadTableSet does); one with no
+// room for its NUL throws std::invalid_argument.
 std::vector<double> MakeHostDataArray(const SurfaceSettings& surface);
 
 // Sets the incident direction and the seed of one call.
 void SetRay(double* data, const Direction& incident, std::uint32_t seed);
-
-// The direction in slots 4 to 6 after a call that returned 0.
-Direction ScatteredDirection(const double* data);
-
-// The transmission the library handed back in slot 12.
-double HandedBackTransmission(const double* data);
 
 // The SplitMix64 output function: a bijection of 64-bit integers whose outputs
 // for consecutive inputs are statistically independent.

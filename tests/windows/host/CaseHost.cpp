@@ -17,14 +17,17 @@
 #include <iostream>
 #include <string>
 
+#include "CallDataArray.h"
 #include "CaseFile.h"
 #include "ScatterLibrary.h"
+#include "base/EntryPoints.h"
 #include "base/ScatterConstants.h"
 
 namespace korvalin {
 namespace {
 
 constexpr unsigned char CanaryByte = 0xA5;  // fills every byte before a call
+constexpr char UnterminatedTextByte = 'x';  // every byte of a directory text with no NUL
 constexpr std::size_t CaptionBufferBytes = 32;
 constexpr int UsageError = 2;
 
@@ -33,23 +36,31 @@ struct DataArray {
   double slots[DataArraySlots];
 };
 
-// The directory text bytes 2000 to 2399 carry in every following call.
-struct DirectoryBytes {
-  char bytes[TableDirectoryBytes];
+// The directory text of every following call: a text that fits with its NUL,
+// or 400 bytes with no NUL among them.
+struct DirectoryText {
+  std::string text;
+  bool unterminated = false;
 };
 
+// Bytes 2000 to 2399 as the directory command in force leaves them.
+void WriteDirectoryText(DataArray& data, const DirectoryText& directory) {
+  if (directory.unterminated) {
+    std::memset(DirectoryTextBytes(data.slots), UnterminatedTextByte, TableDirectoryBytes);
+  } else {
+    WriteTableDirectory(data.slots, directory.text);  // fits: checked when it was read
+  }
+}
+
 // A data array whose every byte is the canary, apart from the call's inputs.
-DataArray MakeDataArray(const ScatterCommand& call, const DirectoryBytes& directory) {
+DataArray MakeDataArray(const ScatterCommand& call, const DirectoryText& directory) {
   DataArray data;
   std::memset(&data, CanaryByte, sizeof data);
-  const double direction[] = {call.l, call.m, call.n};
-  const double normal[] = {call.nl, call.nm, call.nn};
-  std::memcpy(&data.slots[DirectionSlot], direction, sizeof direction);
-  std::memcpy(&data.slots[NormalSlot], normal, sizeof normal);
-  data.slots[SeedSlot] = call.seed;
-  data.slots[TransmissionParameterSlot] = call.transmission;
-  std::memcpy(reinterpret_cast<char*>(data.slots) + TableDirectoryOffset, directory.bytes,
-              sizeof directory.bytes);
+  WriteIncidentDirection(data.slots, Direction{call.l, call.m, call.n});
+  WriteSurfaceNormal(data.slots, Direction{call.nl, call.nm, call.nn});
+  WriteSeed(data.slots, call.seed);
+  WriteTransmissionParameter(data.slots, call.transmission);
+  WriteDirectoryText(data, directory);
   return data;
 }
 
@@ -72,14 +83,15 @@ int ChangedInputBytes(const DataArray& before, const DataArray& after) {
 }
 
 std::string RunScatter(const ScatterLibrary& library, const ScatterCommand& call,
-                       const DirectoryBytes& directory) {
+                       const DirectoryText& directory) {
   const DataArray before = MakeDataArray(call, directory);
   DataArray data = before;
   const std::int32_t result = library.scatter(data.slots);
   std::string line = "scatter " + std::to_string(result);
-  for (int slot : {DirectionSlot, DirectionSlot + 1, DirectionSlot + 2, UnitOutputSlot,
-                   TransmissionOutputSlot})
-    line += " " + DoubleToBits(data.slots[slot]);
+  const Direction direction = ReadScatteredDirection(data.slots);
+  for (double value : {direction.l, direction.m, direction.n, ReadUnitOutput(data.slots),
+                       ReadHandedBackTransmission(data.slots)})
+    line += " " + DoubleToBits(value);
   return line + " " + std::to_string(ChangedInputBytes(before, data));
 }
 
@@ -106,7 +118,7 @@ std::string RunCaption(const ScatterLibrary& library, int parameter) {
 // message naming the file and line, at the first line that cannot be run.
 bool RunCases(const ScatterLibrary& library, const std::string& casesPath, std::istream& cases,
               std::ostream& results) {
-  DirectoryBytes directory{};
+  DirectoryText directory;
   int lineNumber = 0;
   for (std::string line; std::getline(cases, line);) {
     ++lineNumber;
@@ -119,15 +131,14 @@ bool RunCases(const ScatterLibrary& library, const std::string& casesPath, std::
     if (!parsed.command) continue;
     const CaseCommand& command = *parsed.command;
     if (const auto* text = std::get_if<DirectoryCommand>(&command)) {
-      if (text->text.size() >= TableDirectoryBytes) {
+      if (!DirectoryTextFits(text->text.size())) {
         std::cerr << where << "directory text of " << text->text.size()
                   << " characters has no room for its NUL (use directory-unterminated)\n";
         return false;
       }
-      directory = DirectoryBytes{};
-      std::memcpy(directory.bytes, text->text.data(), text->text.size());
+      directory = DirectoryText{text->text, false};
     } else if (std::holds_alternative<UnterminatedDirectoryCommand>(command)) {
-      std::memset(directory.bytes, 'x', sizeof directory.bytes);
+      directory = DirectoryText{"", true};
     } else if (const auto* call = std::get_if<ScatterCommand>(&command)) {
       results << RunScatter(library, *call, directory) << "\n";
     } else if (const auto* caption = std::get_if<CaptionCommand>(&command)) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "base/ScatterConstants.h"
+#include "CallDataArray.h"
 #include "common/HostCall.h"
 
 namespace korvalin::bench {
@@ -13,10 +13,8 @@ std::size_t NextInCycle(std::size_t i, std::size_t count) { return i + 1 == coun
 
 // Incident direction and seed of one call, written where the host writes them.
 void PutCall(double* data, const MixCall& call) {
-  data[DirectionSlot] = call.l;
-  data[DirectionSlot + 1] = call.m;
-  data[DirectionSlot + 2] = call.n;
-  data[SeedSlot] = call.seed;
+  WriteIncidentDirection(data, Direction{call.l, call.m, call.n});
+  WriteSeed(data, call.seed);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "CallDataArray.h"
 #include "base/ScatterConstants.h"
 
 namespace korvalin::trace {
@@ -33,8 +34,8 @@ void TraceOneRay(const TraceRequest& request, const RayFrame& frame, std::uint64
                  double* data, ScatterTally& tally) {
   SetRay(data, request.incident, RaySeed(request.seed, request.firstRay + index));
   std::optional<Direction> outcome;
-  if (request.scatter(data) == ResultSuccess) outcome = ScatteredDirection(data);
-  TallyRay(tally, frame, index, outcome, HandedBackTransmission(data), request.checkedRays);
+  if (request.scatter(data) == ResultSuccess) outcome = ReadScatteredDirection(data);
+  TallyRay(tally, frame, index, outcome, ReadHandedBackTransmission(data), request.checkedRays);
 }
 
 // A thread's work: chunks of consecutive rays until none is left, tallied

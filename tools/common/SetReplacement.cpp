@@ -172,34 +172,24 @@ std::vector<std::string> FinishSwap(const std::string& directory, const std::str
   return notes;
 }
 
-}  // namespace
+// Why TABLES under DIRECTORY cannot be a set the library reads, or nothing.
+std::optional<std::string> ArgumentProblem(const std::string& directory,
+                                           const std::vector<ScatterTable>& tables) {
+  if (tables.size() != static_cast<std::size_t>(TableCount))
+    return fmt::format("a table set holds {} tables, not {}", TableCount, tables.size());
+  if (directory.empty()) return std::string("no folder named to write the set into");
+  if (directory.size() > MaxDirectoryLength)
+    return fmt::format("{}: the directory text is {} characters long; the library takes at most {}",
+                       directory, directory.size(), MaxDirectoryLength);
+  return std::nullopt;
+}
 
-SetWriting WriteTableSetSafely(const std::string& directory,
-                               const std::vector<ScatterTable>& tables,
-                               const std::string& recordText, const SetWritingOptions& options) {
+// Writes the set under DIRECTORY, whose lock this make holds: finishes what an
+// interrupted make left, refuses what may not be replaced, then writes and swaps.
+SetWriting WriteUnderLock(const std::string& directory, const std::vector<ScatterTable>& tables,
+                          const std::string& recordText, const SetWritingOptions& options,
+                          FileSteps& steps) {
   SetWriting writing;
-  if (tables.size() != static_cast<std::size_t>(TableCount)) {
-    writing.error = fmt::format("a table set holds {} tables, not {}", TableCount, tables.size());
-    return writing;
-  }
-  if (directory.empty()) {
-    writing.error = "no folder named to write the set into";
-    return writing;
-  }
-  if (directory.size() > MaxDirectoryLength) {
-    writing.error = fmt::format(
-        "{}: the directory text is {} characters long; the library takes at "
-        "most {}",
-        directory, directory.size(), MaxDirectoryLength);
-    return writing;
-  }
-  FileSteps steps(options.hook);
-  if ((writing.error = PrepareDirectory(directory, steps))) return writing;
-  auto lock = FolderLock::Take(directory, SetFolderName() + SetLockSuffix);
-  if (const auto* message = std::get_if<std::string>(&lock)) {
-    writing.error = *message;
-    return writing;
-  }
   LeftoverCleanup cleanup = FinishLeftovers(directory, steps);
   writing.notes = cleanup.notes;
   if ((writing.error = cleanup.error)) return writing;
@@ -211,18 +201,33 @@ SetWriting WriteTableSetSafely(const std::string& directory,
   }
   const SetFolderState& state = std::get<SetFolderState>(inspected);
   if ((writing.error = Refusal(directory, state, options.replace))) return writing;
-  if (state.kind == SetFolderKind::Set) writing.replaced = SetSummary(ReadSetRecord(directory));
 
   const bool currentExists = state.kind != SetFolderKind::Absent;
+  const std::string replaced = SetSummary(ReadSetRecord(directory));
   const Swap swap =
       WriteAndSwapIn(directory, tables, recordText, currentExists, options.exchange, steps);
-  if ((writing.error = swap.error)) {
-    writing.replaced.reset();
-    return writing;
-  }
+  if ((writing.error = swap.error)) return writing;
+  if (state.kind == SetFolderKind::Set) writing.replaced = replaced;
   for (auto& note : FinishSwap(directory, swap.oldSetFolder, steps)) writing.notes.push_back(note);
   steps.Finish();
   return writing;
+}
+
+}  // namespace
+
+SetWriting WriteTableSetSafely(const std::string& directory,
+                               const std::vector<ScatterTable>& tables,
+                               const std::string& recordText, const SetWritingOptions& options) {
+  SetWriting writing;
+  if ((writing.error = ArgumentProblem(directory, tables))) return writing;
+  FileSteps steps(options.hook);
+  if ((writing.error = PrepareDirectory(directory, steps))) return writing;
+  auto lock = FolderLock::Take(directory, SetFolderName() + SetLockSuffix);
+  if (const auto* message = std::get_if<std::string>(&lock)) {
+    writing.error = *message;
+    return writing;
+  }
+  return WriteUnderLock(directory, tables, recordText, options, steps);
 }
 
 }  // namespace korvalin

@@ -1,7 +1,7 @@
-# What the `korvalin` tool builds on: fmt, CLI11, Boost.Math (header-only),
-# threads, cairo and a SHA-256 (OpenSSL's libcrypto on Linux, the system's
-# BCrypt on Windows). On Linux they come from Debian's packages; cross-building
-# for Windows, the header-only ones are Debian's same headers, used header-only,
+# What the `korvalin` tool builds on: fmt, CLI11, Boost.Math and Eigen
+# (header-only), threads, cairo and a SHA-256 (OpenSSL's libcrypto on Linux,
+# the system's BCrypt on Windows). On Linux they come from Debian's packages;
+# cross-building for Windows, the header-only ones are Debian's same headers, used header-only,
 # and cairo with pixman and libpng is the static build that
 # scripts/build-windows-deps.sh leaves in KORVALIN_WINDOWS_DEPS.
 find_package(Threads REQUIRED)
@@ -10,6 +10,7 @@ if(NOT WIN32)
   find_package(fmt REQUIRED)
   find_package(CLI11 CONFIG REQUIRED)
   find_package(Boost REQUIRED)
+  find_package(Eigen3 REQUIRED NO_MODULE)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
@@ -20,7 +21,7 @@ endif()
 # that no other host header can shadow the MinGW-w64 ones.
 set(debian_headers ${CMAKE_BINARY_DIR}/debian-headers)
 file(MAKE_DIRECTORY ${debian_headers})
-foreach(folder fmt CLI boost)
+foreach(folder fmt CLI boost eigen3)
   if(NOT EXISTS /usr/include/${folder})
     message(FATAL_ERROR "/usr/include/${folder} is missing: run scripts/install-deps.sh")
   endif()
@@ -36,6 +37,8 @@ add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${debian_headers})
 add_library(Boost::headers INTERFACE IMPORTED)
 target_include_directories(Boost::headers SYSTEM INTERFACE ${debian_headers})
+add_library(Eigen3::Eigen INTERFACE IMPORTED)
+target_include_directories(Eigen3::Eigen SYSTEM INTERFACE ${debian_headers}/eigen3)
 
 set(KORVALIN_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps/prefix CACHE PATH
     "Static cairo, pixman and libpng for Windows (scripts/build-windows-deps.sh)")

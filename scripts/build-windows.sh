@@ -5,6 +5,9 @@
 #   build-windows/Korvalin_48207.dll                 the library users install
 #   build-windows/tools/korvalin/korvalin.exe        the korvalin tool
 #   build-windows/host/korvalin-case-host.exe        the Windows test host
+# The DLL alone needs none of the tools' libraries nor cairo's build:
+#   cmake -S . -B build-windows-library -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#     -DKORVALIN_BUILD_TOOLS=OFF && cmake --build build-windows-library
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)

@@ -12,15 +12,16 @@ flags="-fprofile-instr-generate -fcoverage-mapping"
 cmake -S . -B $build -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_MODULE_LINKER_FLAGS="$flags" \
   -DKORVALIN_FUZZ=ON -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_BENCHMARKS=OFF >/dev/null
-targets="table_image scatter_call scatter_differential table_files"
-cmake --build $build -j "$(nproc)" --target $(printf 'fuzz_%s ' $targets) >/dev/null
+# The fuzz targets, as fuzz/CMakeLists.txt lists them (fuzz_<name>).
+mapfile -t targets < <(sed 's/^fuzz_//' $build/fuzz/targets.txt)
+cmake --build $build -j "$(nproc)" --target "${targets[@]/#/fuzz_}" >/dev/null
 
 profiles=$build/profiles
 rm -rf $profiles
 mkdir -p $profiles
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-for target in $targets; do
+for target in "${targets[@]}"; do
   # %p: one profile per process; %m: the fresh copies of the module that
   # fuzz_table_files loads and unloads again merge into one profile each.
   LLVM_PROFILE_FILE="$PWD/$profiles/$target-%p-%m.profraw" TMPDIR="$scratch" \
@@ -29,7 +30,7 @@ done
 llvm-profdata-14 merge -sparse $profiles/*.profraw -o $build/corpora.profdata
 
 objects=("$build/Korvalin_48207.so")
-for target in $targets; do objects+=(-object "$build/fuzz/fuzz_$target"); done
+for target in "${targets[@]}"; do objects+=(-object "$build/fuzz/fuzz_$target"); done
 llvm-cov-14 report "${objects[@]}" -instr-profile=$build/corpora.profdata "$PWD/src"
 if [ "${1:-}" = "--show" ]; then
   llvm-cov-14 show "${objects[@]}" -instr-profile=$build/corpora.profdata "$PWD/src"

@@ -1,88 +1,240 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Needs only g++, cmake and git on a
-# fresh Debian machine: the rest is installed from Debian packages.
+# Builds and tests in stages. Needs only g++, cmake and git on a fresh Debian
+# machine: each stage installs the Debian packages it needs.
+#
+#   bash scripts/test.sh              every stage, as CI runs it (.ci/run)
+#   bash scripts/test.sh STAGE...     the stages named, in the order --help lists
+#   bash scripts/test.sh --help       the stages, one line each
+#
+# The quick loop while changing the code: build and test everything once,
+#   bash scripts/test.sh release
+# then after each change rebuild and run the tests that take a few seconds at most:
+#   cmake --build build -j 8 && ctest --test-dir build -LE slow -j 8
+#
+# A run ends with a table of its stages, each with its time and its result. The
+# first stage that fails ends the run (the stages after it are "not run") and
+# the script exits non-zero.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
+# The stages, in the order they run.
+stages=(release windows asan tsan fuzz)
+declare -A stage_summary=(
+  [release]="the Release build and every test (build/)"
+  [windows]="the Windows DLL, korvalin.exe and ZIP cross-built, run under Wine (build-windows*/)"
+  [asan]="every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
+  [tsan]="the tests labeled threads under ThreadSanitizer (build-tsan/)"
+  [fuzz]="each libFuzzer target 60 s under AddressSanitizer and UBSan (build-fuzz/)"
+)
+
+# ---- Stages ------------------------------------------------------------------
+
+stage_release() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$jobs"
+  ctest --test-dir build --output-on-failure -j "$jobs"
+}
+
+# Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once
+# from Debian's sources), the Windows case host and the release ZIP, then runs
+# them under Wine beside the Linux library and tool, which build-windows-check
+# builds for itself.
+stage_windows() {
+  if [ -n "$windows_deps" ]; then
+    if ! wait "$windows_deps"; then
+      cat build-windows/deps.log
+      fail "cross-building the Windows picture libraries failed"
+    fi
+    windows_deps=""
+  fi
+  bash scripts/build-windows.sh
+  bash scripts/install-deps.sh wine wine64
+  cmake -S . -B build-windows-check -DCMAKE_BUILD_TYPE=Release \
+    -DKORVALIN_WINDOWS_BUILD_DIR="$PWD/build-windows" >/dev/null
+  cmake --build build-windows-check -j "$jobs" --target windows_dll_tests
+  ctest --test-dir build-windows-check -L windows --output-on-failure -j "$jobs"
+
+  echo "-- The DLL alone, cross-built in a fresh folder without the tools' libraries"
+  rm -rf build-windows-library
+  cmake -S . -B build-windows-library -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DKORVALIN_BUILD_TOOLS=OFF >/dev/null
+  cmake --build build-windows-library -j "$jobs" --target Korvalin_48207 >/dev/null
+}
+
+# Every target built with both sanitizers (at -O1, asserts on); the first
+# report stops its test.
+stage_asan() {
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
+    -DKORVALIN_SANITIZE=address,undefined,float-cast-overflow >/dev/null
+  cmake --build build-asan -j "$jobs"
+  # The leak check does not scan thread-local storage (use_tls=0): with modules
+  # loaded by dlopen, this toolchain's leak checker can record a bogus block of
+  # dynamic thread-local storage and fault while scanning it at exit. Not
+  # scanning a root can only add leak reports, never hide one.
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt":use_tls=0 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+}
+
+# Calls from many threads into one module: the tests labeled threads (the
+# library's own, the stress tests, `korvalin trace` on 1 and 4 threads, the
+# timed passes of `korvalin bench`), and only the executables holding them.
+stage_tsan() {
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
+    -DKORVALIN_SANITIZE=thread >/dev/null
+  cmake --build build-tsan -j "$jobs" --target tests_labeled_threads
+  TSAN_OPTIONS=halt_on_error=1 \
+    ctest --test-dir build-tsan -L threads --no-tests=error --output-on-failure -j "$jobs"
+}
+
+# Each fuzz target that fuzz/CMakeLists.txt lists, 60 s from its seeds in
+# fuzz/corpus/<name without fuzz_>.
+stage_fuzz() {
+  bash scripts/install-deps.sh clang libclang-rt-14-dev
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKORVALIN_SANITIZE=address,undefined -DKORVALIN_FUZZ=ON \
+    -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_BENCHMARKS=OFF >/dev/null
+  local targets
+  mapfile -t targets <build-fuzz/fuzz/targets.txt
+  cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
+  local target scratch log runs seconds
+  for target in "${targets[@]}"; do
+    # New inputs and temporary table sets go to a scratch folder (libFuzzer ends
+    # without cleaning up); the seeds in fuzz/corpus are only read. Slow inputs
+    # (calls that draw a million times) are chosen less often for mutation.
+    scratch=$(mktemp -d)
+    mkdir "$scratch/corpus" "$scratch/tmp"
+    log=build-fuzz/$target.log
+    if ! TMPDIR="$scratch/tmp" build-fuzz/fuzz/$target -max_total_time=60 -max_len=512 \
+        -entropic_scale_per_exec_time=1 -artifact_prefix=build-fuzz/$target- \
+        "$scratch/corpus" "fuzz/corpus/${target#fuzz_}" >"$log" 2>&1; then
+      tail -n 40 "$log"
+      fail "$target found a fault; its input: build-fuzz/$target-*"
+    fi
+    rm -rf "$scratch"
+    read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
+    echo "$target: $runs inputs in $seconds s, $((runs / seconds)) inputs/s, no finding"
+  done
+}
+
+# ---- Running them ------------------------------------------------------------
+
+# Prints why the stage failed and ends the run.
+fail() {
+  echo "$*" >&2
+  exit 1
+}
+
+# The usage line and the stages with what each does.
+usage() {
+  echo "usage: bash scripts/test.sh [STAGE...]"
+  echo "Runs the stages named, or all of them, in this order:"
+  local stage
+  for stage in "${stages[@]}"; do
+    printf '  %-8s %s\n' "$stage" "${stage_summary[$stage]}"
+  done
+}
+
+# Whether a word names a stage.
+is_stage() {
+  local stage
+  for stage in "${stages[@]}"; do
+    [ "$1" = "$stage" ] && return 0
+  done
+  return 1
+}
+
+# A duration in seconds as minutes and seconds, e.g. 4m07s.
+minutes_and_seconds() {
+  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+
+chosen=()
+for argument in "$@"; do
+  case $argument in
+    -h | --help)
+      usage
+      exit 0
+      ;;
+    *)
+      if ! is_stage "$argument"; then
+        echo "unknown stage '$argument'; the stages are: ${stages[*]} (see --help)" >&2
+        exit 2
+      fi
+      chosen+=("$argument")
+      ;;
+  esac
+done
+
+# The stages that run: those chosen, or all, in the order of the stages.
+selected=()
+for stage in "${stages[@]}"; do
+  if [ $# -eq 0 ] || [[ " ${chosen[*]} " == *" $stage "* ]]; then
+    selected+=("$stage")
+  fi
+done
+
+# Whether a stage runs.
+is_selected() {
+  [[ " ${selected[*]} " == *" $1 "* ]]
+}
+
+declare -A stage_result stage_seconds
+for stage in "${selected[@]}"; do
+  stage_result[$stage]="not run"
+done
+current=""
+current_start=0
+windows_deps=""
+
+# Ends the run: stops the background build, marks the stage that was running
+# as failed, and prints the table.
+finish() {
+  local status=$?
+  if [ -n "$windows_deps" ]; then
+    kill -- -"$windows_deps" 2>/dev/null || true
+  fi
+  if [ -n "$current" ]; then
+    stage_result[$current]=FAILED
+    stage_seconds[$current]=$((SECONDS - current_start))
+  fi
+  echo
+  echo "== Stages"
+  local stage
+  for stage in "${selected[@]}"; do
+    local time=""
+    if [ -n "${stage_seconds[$stage]+timed}" ]; then
+      time=$(minutes_and_seconds "${stage_seconds[$stage]}")
+    fi
+    printf '  %-8s %7s  %s\n' "$stage" "$time" "${stage_result[$stage]}"
+  done
+  printf '  %-8s %7s\n' total "$(minutes_and_seconds "$SECONDS")"
+  exit "$status"
+}
+trap finish EXIT
+
+# What every stage builds with.
 bash scripts/install-deps.sh
 
 # The Windows picture libraries (cairo, pixman, libpng) cross-build in the
-# background from here, once: mostly a serial configure script, it overlaps
-# the Release stage. The Windows stage waits for it.
-mkdir -p build-windows
-bash scripts/build-windows-deps.sh >build-windows/deps.log 2>&1 &
-windows_deps=$!
-
-echo "== Release build and tests"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
-
-echo "== Windows DLL, korvalin.exe and the release ZIP under Wine"
-# Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once
-# from Debian's sources), the Windows case host and the release ZIP, then runs
-# them under Wine beside the Linux library and tool.
-if ! wait "$windows_deps"; then
-  cat build-windows/deps.log
-  echo "cross-building the Windows picture libraries failed" >&2
-  exit 1
+# background, once, when the Release stage runs before the Windows stage:
+# mostly a serial configure script, it overlaps the Release stage. In a process
+# group of its own, so that a failed run stops all of it.
+if is_selected release && is_selected windows; then
+  mkdir -p build-windows
+  setsid bash scripts/build-windows-deps.sh >build-windows/deps.log 2>&1 &
+  windows_deps=$!
 fi
-bash scripts/build-windows.sh
-bash scripts/install-deps.sh wine wine64
-cmake -S . -B build-windows-check -DCMAKE_BUILD_TYPE=Release \
-  -DKORVALIN_WINDOWS_BUILD_DIR="$PWD/build-windows" >/dev/null
-cmake --build build-windows-check -j "$jobs" --target windows_dll_tests
-ctest --test-dir build-windows-check -L windows --output-on-failure -j "$jobs"
 
-echo "== AddressSanitizer and UndefinedBehaviorSanitizer: every test"
-# Every target built with both sanitizers (at -O1, asserts on); the first
-# report stops its test.
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
-  -DKORVALIN_SANITIZE=address,undefined,float-cast-overflow >/dev/null
-cmake --build build-asan -j "$jobs"
-# The leak check does not scan thread-local storage (use_tls=0): with modules
-# loaded by dlopen, this toolchain's leak checker can record a bogus block of
-# dynamic thread-local storage and fault while scanning it at exit. Not
-# scanning a root can only add leak reports, never hide one.
-UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-  LSAN_OPTIONS=suppressions="$PWD/scripts/lsan-suppressions.txt":use_tls=0 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs"
-
-echo "== ThreadSanitizer: the multi-threaded tests"
-# Calls from many threads into one module: the library's own tests, the stress
-# test, `korvalin trace` on 1 and 4 threads, and the timed passes of
-# `korvalin bench` on several threads.
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DKORVALIN_BUILD_BENCHMARKS=OFF \
-  -DKORVALIN_SANITIZE=thread >/dev/null
-cmake --build build-tsan -j "$jobs" --target library_tests stress_tests trace_tests bench_tests
-TSAN_OPTIONS=halt_on_error=1 \
-  ctest --test-dir build-tsan -R '^(Threads\.|ConcurrentCalls\.|TraceCommand\.SameSeed|PassTiming\.|BenchCommand\.TimesTheMix)' --no-tests=error --output-on-failure -j "$jobs"
-
-echo "== libFuzzer: each target 60 s under AddressSanitizer and UndefinedBehaviorSanitizer"
-bash scripts/install-deps.sh clang libclang-rt-14-dev
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVALIN_SANITIZE=address,undefined -DKORVALIN_FUZZ=ON \
-  -DKORVALIN_BUILD_TESTS=OFF -DKORVALIN_BUILD_BENCHMARKS=OFF >/dev/null
-fuzz_targets="table_image scatter_call scatter_differential table_files"
-cmake --build build-fuzz -j "$jobs" --target $(printf 'fuzz_%s ' $fuzz_targets)
-for target in $fuzz_targets; do
-  # New inputs and temporary table sets go to a scratch folder (libFuzzer ends
-  # without cleaning up); the seeds in fuzz/corpus are only read. Slow inputs
-  # (calls that draw a million times) are chosen less often for mutation.
-  scratch=$(mktemp -d)
-  mkdir "$scratch/corpus" "$scratch/tmp"
-  log=build-fuzz/fuzz_$target.log
-  if ! TMPDIR="$scratch/tmp" build-fuzz/fuzz/fuzz_$target -max_total_time=60 -max_len=512 \
-      -entropic_scale_per_exec_time=1 -artifact_prefix=build-fuzz/fuzz_$target- \
-      "$scratch/corpus" fuzz/corpus/$target >"$log" 2>&1; then
-    tail -n 40 "$log"
-    echo "fuzz_$target found a fault; its input: build-fuzz/fuzz_$target-*" >&2
-    exit 1
-  fi
-  rm -rf "$scratch"
-  read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
-  echo "fuzz_$target: $runs inputs in $seconds s, $((runs / seconds)) inputs/s, no finding"
+for stage in "${selected[@]}"; do
+  echo "== $stage: ${stage_summary[$stage]}"
+  current=$stage
+  current_start=$SECONDS
+  "stage_$stage"
+  stage_seconds[$stage]=$((SECONDS - current_start))
+  stage_result[$stage]=passed
+  current=""
 done

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <utility>
@@ -272,6 +274,58 @@ TEST_F(DefaultSet, PicturesAreValidPngsOfTheLinuxSize) {
     EXPECT_EQ(windows->height, linux->height) << name;
     EXPECT_GT(windows->distinctPixels, 10u) << name << ": the picture is blank";
   }
+}
+
+// The "key value" lines of a fit file, comments left out.
+std::map<std::string, std::string> FitFileEntries(const std::string& path) {
+  std::map<std::string, std::string> entries;
+  std::istringstream text(FileContent(path));
+  std::string key;
+  std::string value;
+  for (std::string line; std::getline(text, line);)
+    if (!line.empty() && line[0] != '#' && std::istringstream(line) >> key >> value)
+      entries[key] = value;
+  return entries;
+}
+
+// `korvalin.exe fit` of the worked example (docs/fit.md) under Wine: the
+// parameters of the Linux tool's fit (within the last bits that the two
+// runtimes' mathematical functions may round apart), a valid residual picture,
+// and a fit file that the Linux tool makes into a sound set.
+TEST(WindowsTool, FitsTheExampleScanAsLinuxDoes) {
+  const TemporaryDirectory directory;
+  const std::string d = directory.path();
+  const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/fit/noisy-scan.csv";
+  const std::string options =
+      "fit --model abg --plus-floor --quantity bsdf --exclude-cone 1.5 --outliers 5";
+  const CommandRun linux = RunKorvalinShell(options + " --csv " + ShellQuote(scan) + " --out " +
+                                            ShellQuote(d + "/linux.txt"));
+  ASSERT_EQ(linux.exitStatus, 0) << linux.Output();
+  const CommandOutput windows =
+      RunWindowsTool(options + " --csv " + ShellQuote(WindowsPath(scan)) + " --out " +
+                     ShellQuote(WindowsPath(d + "/windows.txt")) + " --png " +
+                     ShellQuote(WindowsPath(d + "/fit")));
+  ASSERT_EQ(windows.status, 0) << windows.output;
+
+  const auto linuxFit = FitFileEntries(d + "/linux.txt");
+  const auto windowsFit = FitFileEntries(d + "/windows.txt");
+  ASSERT_EQ(linuxFit.size(), 5u);
+  ASSERT_EQ(windowsFit.size(), linuxFit.size());
+  EXPECT_EQ(windowsFit.at("model"), "abg");
+  for (const std::string key : {"A", "B", "g", "floor"})
+    EXPECT_NEAR(std::stod(windowsFit.at(key)) / std::stod(linuxFit.at(key)), 1.0, 1e-6) << key;
+  const auto picture = ReadPng(d + "/fit-10-0.png");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(std::make_pair(picture->width, picture->height), std::make_pair(900, 1060));
+  EXPECT_GT(picture->distinctPixels, 10u);
+
+  ASSERT_EQ(RunKorvalinShell("tables make --model fitted --from-fit " +
+                             ShellQuote(d + "/windows.txt") + " --out " + ShellQuote(d + "/set"))
+                .exitStatus,
+            0);
+  EXPECT_NE(
+      RunKorvalinShell("tables check " + ShellQuote(d + "/set")).out.find("0 errors, 0 warnings"),
+      std::string::npos);
 }
 
 TEST(WindowsTool, PrintsTheProjectVersion) {

@@ -1,10 +1,11 @@
 // korvalin: make, check and show scatter table sets, trace the library as a host
-// does, and time it.
+// does, time it, and fit a model to measured data.
 #include <CLI/CLI.hpp>
 
 #include "KorvalinVersion.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
+#include "korvalin/fit/FitCommand.h"
 #include "korvalin/tables/commands/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   AddTablesCommand(app, status);
   AddTraceCommand(app, status);
   AddBenchCommand(app, status);
+  AddFitCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -49,6 +49,7 @@ int RunMake(const MakeOptions& options) {
     fmt::print(stderr, "korvalin tables make: {}\n", made.error);
     return ExitBadInput;
   }
+  for (const auto& note : made.notes) fmt::print(stderr, "note: {}\n", note);
   for (const auto& warning : made.warnings) fmt::print(stderr, "warning: {}\n", warning);
   const TableSetBuild build = BuildScatterTableSet(*made.model);
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);

@@ -19,15 +19,23 @@ constexpr int DefaultProfileTable = 101;
 // What a CSV holds, told by its first line.
 enum class CsvKind { Profile, RayFrameData, SurfaceFrameData };
 
+// True when the fields of a line are those of the header, in either dialect.
+bool IsHeader(std::string_view line, CsvDialect dialect, std::string_view header) {
+  return SplitFields(line, dialect) == SplitFields(header);
+}
+
 CsvKind KindOfCsv(const std::string& path) {
   std::ifstream input(path);
-  std::string line;
-  while (std::getline(input, line))
-    if (!Trimmed(line).empty()) break;
-  const std::string_view first = Trimmed(line);
-  if (first == MeasuredCsvHeader) return CsvKind::RayFrameData;
-  if (first == SurfaceCsvHeader) return CsvKind::SurfaceFrameData;
+  CsvLines lines(input);
+  if (!lines.Next()) return CsvKind::Profile;
+  if (IsHeader(lines.Text(), lines.Dialect(), MeasuredCsvHeader)) return CsvKind::RayFrameData;
+  if (IsHeader(lines.Text(), lines.Dialect(), SurfaceCsvHeader)) return CsvKind::SurfaceFrameData;
   return CsvKind::Profile;
+}
+
+// Tells the user how a file was read, where that is not the usual way.
+void PrintNotes(const std::vector<std::string>& notes) {
+  for (const auto& note : notes) fmt::print(stderr, "note: {}\n", note);
 }
 
 void PrintComparison(const Comparison& comparison) {
@@ -50,6 +58,7 @@ struct Comparisons {
 Comparisons CompareProfile(const std::vector<ScatterTable>& tables, const ComparisonOptions& options) {
   const ProfileReading reading = ReadProfileCsv(options.csv);
   if (!reading.errors.empty()) return {{}, reading.errors};
+  PrintNotes(reading.notes);
   const int number = options.node ? options.node : DefaultProfileTable;
   const std::string label = fmt::format("{} along {}", options.csv, options.cut == Cut::A ? "a" : "b");
   return {{CompareWithTable(label, number, tables[TableRowOfNumber(number)],
@@ -61,6 +70,7 @@ Comparisons CompareMeasured(const std::vector<ScatterTable>& tables, const Compa
                             DataFrame frame) {
   const MeasuredCsvReading reading = ReadMeasuredCsv(options.csv, frame);
   if (!reading.errors.empty()) return {{}, reading.errors};
+  PrintNotes(reading.notes);
   Comparisons comparisons;
   for (const auto& incidence : reading.incidences) {
     const auto row = NodeRowOf(incidence.theta, incidence.phi);

@@ -45,8 +45,8 @@ struct IncidenceSamples {
 };
 
 // True for the header line: the column names in order, blanks around them allowed.
-bool IsHeaderLine(std::string_view text, DataFrame frame) {
-  const auto fields = SplitFields(text);
+bool IsHeaderLine(std::string_view text, DataFrame frame, CsvDialect dialect) {
+  const auto fields = SplitFields(text, dialect);
   return fields.size() == ColumnCount && std::equal(fields.begin(), fields.end(), ColumnNamesOf(frame));
 }
 
@@ -69,9 +69,9 @@ std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame fra
 
 // Parses one data line into its incidence angles and sample; adds an error otherwise.
 std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleLine(
-    std::string_view text, int line, const std::string& name, DataFrame frame,
+    std::string_view text, int line, const std::string& name, DataFrame frame, CsvDialect dialect,
     std::vector<std::string>& errors) {
-  const auto fields = SplitFields(text);
+  const auto fields = SplitFields(text, dialect);
   if (fields.size() != ColumnCount) {
     errors.push_back(fmt::format("{} line {}: {} fields, expected {} ({})", name, line,
                                  fields.size(), ColumnCount, MeasuredCsvHeaderOf(frame)));
@@ -79,7 +79,7 @@ std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleL
   }
   double numbers[ColumnCount];
   for (int f = 0; f < ColumnCount; ++f) {
-    const auto number = FiniteNumberOf(fields[f]);
+    const auto number = FiniteNumberOf(fields[f], dialect);
     if (!number) {
       errors.push_back(fmt::format("{} line {}: {} '{}' is not a finite number", name, line,
                                    ColumnNamesOf(frame)[f], fields[f]));
@@ -105,10 +105,12 @@ std::vector<double> DistinctValues(const std::vector<MeasuredSample>& samples, C
   return values;
 }
 
-// Arranges one incidence's samples into its grid of polar by azimuth values;
-// adds an error for each repeated point and for points of the grid with no sample.
+// Arranges one incidence's samples into its grid of polar by azimuth values,
+// marking in `present` the points that have a sample; adds an error for each
+// repeated point, and, unless `missing` keeps them, for points with no sample.
 MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::string& incidence,
-                           const std::string& name, DataFrame frame, std::vector<std::string>& errors) {
+                           const std::string& name, DataFrame frame, MissingCells missing,
+                           std::vector<bool>& present, std::vector<std::string>& errors) {
   const char* const* names = ColumnNamesOf(frame);
   MeasuredGrid grid;
   grid.polars = DistinctValues(samples, [](const MeasuredSample& s) { return s.polar; });
@@ -117,7 +119,7 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::strin
     return std::tie(x.polar, x.azimuth, x.line) < std::tie(y.polar, y.azimuth, y.line);
   });
 
-  std::vector<bool> present(grid.polars.size() * grid.azimuths.size(), false);
+  present.assign(grid.polars.size() * grid.azimuths.size(), false);
   grid.values.assign(present.size(), 0.0);
   for (std::size_t s = 0; s < samples.size(); ++s) {
     const auto& sample = samples[s];
@@ -134,19 +136,20 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::strin
     grid.values[index] = sample.value;
   }
 
-  std::size_t missing = 0;
+  if (missing == MissingCells::Keep) return grid;
+  std::size_t absent = 0;
   for (std::size_t index = 0; index < present.size(); ++index) {
     if (present[index]) continue;
-    if (++missing <= MaxMissingReportedPerNode)
+    if (++absent <= MaxMissingReportedPerNode)
       errors.push_back(fmt::format(
           "{}: {} has no sample at {} {} {} {} (an incidence's samples must fill a grid of its "
           "{} by its {} values)",
           name, incidence, names[2], grid.polars[index / grid.azimuths.size()], names[3],
           grid.azimuths[index % grid.azimuths.size()], names[2], names[3]));
   }
-  if (missing > MaxMissingReportedPerNode)
+  if (absent > MaxMissingReportedPerNode)
     errors.push_back(fmt::format("{}: {} lacks {} more grid points", name, incidence,
-                                 missing - MaxMissingReportedPerNode));
+                                 absent - MaxMissingReportedPerNode));
   return grid;
 }
 
@@ -156,24 +159,30 @@ const char* MeasuredCsvHeaderOf(DataFrame frame) {
   return frame == DataFrame::Ray ? MeasuredCsvHeader : SurfaceCsvHeader;
 }
 
-MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name, DataFrame frame) {
+MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name, DataFrame frame,
+                                    MissingCells missing) {
   MeasuredCsvReading reading;
   std::vector<IncidenceSamples> incidences;
   std::map<std::pair<double, double>, std::size_t> incidenceIndex;
   std::vector<int> firstLines;
-  std::string text;
+  CsvLines lines(input);
   bool headerSeen = false;
-  for (int line = 1; std::getline(input, text); ++line) {
-    if (Trimmed(text).empty()) continue;
+  while (lines.Next()) {
+    const int line = lines.Number();
+    if (const std::string contradiction = lines.Contradiction(); !contradiction.empty()) {
+      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, contradiction));
+      continue;
+    }
     if (!headerSeen) {
       headerSeen = true;
-      if (!IsHeaderLine(text, frame))
+      if (!IsHeaderLine(lines.Text(), frame, lines.Dialect()))
         reading.errors.push_back(fmt::format("{} line {}: the first line must be the header {}{}", name,
                                              line, MeasuredCsvHeaderOf(frame),
                                              frame == DataFrame::Surface ? " (--frame surface)" : ""));
       continue;
     }
-    const auto sample = ParseSampleLine(text, line, name, frame, reading.errors);
+    const auto sample =
+        ParseSampleLine(lines.Text(), line, name, frame, lines.Dialect(), reading.errors);
     if (!sample) continue;
     const auto [angles, measured] = *sample;
     const auto [entry, added] = incidenceIndex.try_emplace(angles, incidences.size());
@@ -183,6 +192,7 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     }
     incidences[entry->second].samples.push_back(measured);
   }
+  if (const auto note = DialectNote(name, lines)) reading.notes.push_back(*note);
   if (!headerSeen) reading.errors.push_back(fmt::format("{}: no header and no samples", name));
   else if (incidences.empty() && reading.errors.empty())
     reading.errors.push_back(fmt::format("{}: no samples", name));
@@ -190,17 +200,23 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     auto& incidence = incidences[i];
     const std::string incidenceName = IncidenceName(incidence.theta, incidence.phi);
-    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame, reading.errors);
+    std::vector<bool> present;
+    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame,
+                                      missing, present, reading.errors);
     reading.incidences.push_back(MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
+    reading.present.push_back(std::move(present));
   }
-  if (!reading.errors.empty()) reading.incidences.clear();
+  if (!reading.errors.empty()) {
+    reading.incidences.clear();
+    reading.present.clear();
+  }
   return reading;
 }
 
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame) {
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame, MissingCells missing) {
   std::ifstream input(path);
   if (!input) return MeasuredCsvReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseMeasuredCsv(input, path, frame);
+  return ParseMeasuredCsv(input, path, frame, missing);
 }
 
 }  // namespace korvalin::tables

@@ -20,18 +20,29 @@ constexpr char SurfaceCsvHeader[] = "theta_in,phi_in,theta_s,phi_s,value";
 // The header a CSV in `frame` starts with.
 const char* MeasuredCsvHeaderOf(DataFrame frame);
 
+// What becomes of the points of an incidence's grid that have no sample: an
+// error each, or kept at 0 and marked absent in the reading's `present`.
+enum class MissingCells { Refuse, Keep };
+
 // The incidences in the order of their first lines, or every problem found,
-// each naming the line or the incidence.
+// each naming the line or the incidence; and what the user should be told
+// about how the file was read (semicolons with decimal commas). present[i][c]
+// tells whether cell c (p * azimuths + q) of incidence i had a sample.
 struct MeasuredCsvReading {
   std::vector<MeasuredIncidence> incidences;
   std::vector<std::string> errors;
+  std::vector<std::string> notes = {};
+  std::vector<std::vector<bool>> present = {};
 };
 
-// Reads CSV text; `name` is the file name used in the messages.
+// Reads CSV text, comma- or semicolon-separated as its header line shows;
+// `name` is the file name used in the messages.
 MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
-                                    DataFrame frame = DataFrame::Ray);
+                                    DataFrame frame = DataFrame::Ray,
+                                    MissingCells missing = MissingCells::Refuse);
 
 // Reads a CSV file.
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame = DataFrame::Ray);
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame = DataFrame::Ray,
+                                   MissingCells missing = MissingCells::Refuse);
 
 }  // namespace korvalin::tables

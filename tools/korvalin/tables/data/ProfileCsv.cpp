@@ -13,20 +13,21 @@ namespace {
 constexpr int ColumnCount = 2;
 
 // True for the header line: the column names in order, blanks around them allowed.
-bool IsHeaderLine(std::string_view text) {
-  const auto fields = SplitFields(text);
+bool IsHeaderLine(std::string_view text, CsvDialect dialect) {
+  const auto fields = SplitFields(text, dialect);
   return fields.size() == ColumnCount && fields[0] == "angle" && fields[1] == "intensity";
 }
 
 // The problem with one line's fields, or an empty text; the angle and the
 // intensity are left in `angle` and `intensity`.
-std::string ProblemOfFields(const std::vector<std::string_view>& fields, double& angle, double& intensity) {
+std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDialect dialect,
+                            double& angle, double& intensity) {
   if (fields.size() == 1)
     return fmt::format("only one field; each line needs the angle and the intensity ({})", ProfileCsvHeader);
   if (fields.size() != ColumnCount)
     return fmt::format("{} fields, expected {} ({})", fields.size(), ColumnCount, ProfileCsvHeader);
-  const auto a = FiniteNumberOf(fields[0]);
-  const auto i = FiniteNumberOf(fields[1]);
+  const auto a = FiniteNumberOf(fields[0], dialect);
+  const auto i = FiniteNumberOf(fields[1], dialect);
   if (!a) return fmt::format("angle '{}' is not a finite number", fields[0]);
   if (!i) return fmt::format("intensity '{}' is not a finite number", fields[1]);
   angle = *a;
@@ -58,19 +59,22 @@ bool IsTwoSided(const ProfileCurve& curve) { return !curve.angles.empty() && cur
 
 ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
   ProfileReading reading;
-  std::string text;
+  CsvLines lines(input);
   bool first = true;
   int previousLine = 0;
-  for (int line = 1; std::getline(input, text); ++line) {
-    if (Trimmed(text).empty()) continue;
-    if (first && IsHeaderLine(text)) {
+  while (lines.Next()) {
+    const int line = lines.Number();
+    if (first && IsHeaderLine(lines.Text(), lines.Dialect())) {
       first = false;
       continue;
     }
     first = false;
     double angle = 0.0;
     double intensity = 0.0;
-    std::string problem = ProblemOfFields(SplitFields(text), angle, intensity);
+    std::string problem = lines.Contradiction();
+    if (problem.empty())
+      problem = ProblemOfFields(SplitFields(lines.Text(), lines.Dialect()), lines.Dialect(), angle,
+                                intensity);
     if (problem.empty() && !reading.curve.angles.empty() && !(angle > reading.curve.angles.back()))
       problem = fmt::format("angle {} does not increase from {} on line {}", angle,
                             reading.curve.angles.back(), previousLine);
@@ -82,6 +86,7 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
     reading.curve.intensities.push_back(intensity);
     previousLine = line;
   }
+  if (const auto note = DialectNote(name, lines)) reading.notes.push_back(*note);
   if (reading.errors.empty()) CheckWholeCurve(reading.curve, name, reading.errors);
   if (!reading.errors.empty()) reading.curve = {};
   return reading;

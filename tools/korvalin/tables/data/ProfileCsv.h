@@ -26,14 +26,16 @@ struct ProfileCurve {
 // True for a curve that covers both sides of the axis.
 bool IsTwoSided(const ProfileCurve& curve);
 
-// The curve, or every problem found, each naming the file and the line.
+// The curve, or every problem found, each naming the file and the line; and
+// what the user should be told about how the file was read.
 struct ProfileReading {
   ProfileCurve curve;
   std::vector<std::string> errors;
+  std::vector<std::string> notes = {};
 };
 
-// Reads CSV text, with or without the header line; `name` is the file name
-// used in the messages.
+// Reads CSV text, with or without the header line, comma- or semicolon-
+// separated as its first line shows; `name` is the file name used in the messages.
 ProfileReading ParseProfileCsv(std::istream& input, const std::string& name);
 
 // Reads a CSV file.

@@ -1,6 +1,7 @@
 #include "korvalin/tables/models/MeasuredModel.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
+#include "korvalin/tables/data/ScanConditioning.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 
 #include <algorithm>
@@ -315,6 +316,28 @@ ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences, const 
 namespace korvalin::tables {
 namespace {
 
+// The options that condition the scan before it is made into tables.
+const std::vector<std::string> ConditioningFlags = {"--max-polar", "--exclude-cone",
+                                                    "--exclude-around", "--outliers", "--symmetry"};
+
+// True when any option of the conditioning was given.
+bool ConditioningGiven(const ModelChoice& choice) {
+  return std::any_of(ConditioningFlags.begin(), ConditioningFlags.end(),
+                     [&](const std::string& flag) { return choice.Given(flag); });
+}
+
+// The conditioning the options ask for; none beyond what they name.
+ConditioningOptions ConditioningOfChoice(const ModelChoice& choice) {
+  ConditioningOptions options;
+  if (choice.Given("--max-polar")) options.maxPolar = choice.Number("--max-polar");
+  if (choice.Given("--exclude-cone")) options.excludeCone = choice.Number("--exclude-cone");
+  options.around =
+      choice.Text("--exclude-around") == "specular" ? ConeCentre::Specular : ConeCentre::Beam;
+  if (choice.Given("--outliers")) options.outliers = choice.Number("--outliers");
+  options.symmetry = SymmetryNamed(choice.Text("--symmetry")).value_or(Symmetry::None);
+  return options;
+}
+
 // The measured model of a CSV file under the rules of the options, or its problems.
 ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
   const std::string csv = choice.Text("--csv");
@@ -325,39 +348,95 @@ ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
   rules.extension = extend == "ray-frame"           ? Extension::RayFrame
                     : extend == "direction-cosines" ? Extension::DirectionCosines
                                                     : Extension::None;
-  MeasuredCsvReading reading = ReadMeasuredCsv(csv, rules.frame);
+  const bool fillMissing = choice.Text("--missing") == "fill";
+  MeasuredCsvReading reading =
+      ReadMeasuredCsv(csv, rules.frame, fillMissing ? MissingCells::Keep : MissingCells::Refuse);
   if (!reading.errors.empty()) return {nullptr, JoinedProblems(reading.errors)};
-  return MakeMeasuredModel(std::move(reading.incidences), rules, csv);
+  std::vector<std::string> notes = std::move(reading.notes);
+  ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
+  if (fillMissing || ConditioningGiven(choice)) {
+    std::vector<std::string> problems =
+        ConditionScan(scan, rules.frame, ConditioningOfChoice(choice), csv);
+    if (problems.empty()) problems = FillEmptyCells(scan, csv);
+    if (!problems.empty()) return {nullptr, JoinedProblems(problems)};
+    for (const auto& line : scan.report) notes.push_back("conditioning: " + line);
+  }
+  ModelOrError made = MakeMeasuredModel(std::move(scan.incidences), rules, csv);
+  made.notes = std::move(notes);
+  return made;
 }
 
 }  // namespace
 
 ModelEntry MeasuredEntry() {
-  return {"measured",
-          {{"--csv",
-            "theta_in,phi_in,polar,azimuth,value (theta_in,phi_in,theta_s,phi_s,value with "
-            "--frame surface)",
-            OptionKind::InputFile},
-           {"--extend",
-            "carry the measured incidences to nodes without data of their own, interpolated in "
-            "theta_in between the two nearest: ray-frame (the same pattern in G and alpha) or "
-            "direction-cosines (the same pattern in beta - beta0, cut outside the unit disc)",
-            OptionKind::Text, false, "", {"ray-frame", "direction-cosines"}},
-           {"--quantity",
-            "intensity (per solid angle, the default) or bsdf (multiplied by |cos theta_s| where "
-            "it lands)",
-            OptionKind::Text, false, "intensity", {"intensity", "bsdf"}},
-           {"--frame",
-            "ray (G and alpha about the incident ray, the default) or surface (theta_s from the "
-            "normal, phi_s from +x)",
-            OptionKind::Text, false, "ray", {"ray", "surface"}}},
-          MeasuredModelOfCsv,
-          R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
+  return {
+      "measured",
+      {{"--csv",
+        "theta_in,phi_in,polar,azimuth,value (theta_in,phi_in,theta_s,phi_s,value with "
+        "--frame surface)",
+        OptionKind::InputFile},
+       {"--extend",
+        "carry the measured incidences to nodes without data of their own, interpolated in "
+        "theta_in between the two nearest: ray-frame (the same pattern in G and alpha) or "
+        "direction-cosines (the same pattern in beta - beta0, cut outside the unit disc)",
+        OptionKind::Text,
+        false,
+        "",
+        {"ray-frame", "direction-cosines"}},
+       {"--quantity",
+        "intensity (per solid angle, the default) or bsdf (multiplied by |cos theta_s| where "
+        "it lands)",
+        OptionKind::Text,
+        false,
+        "intensity",
+        {"intensity", "bsdf"}},
+       {"--frame",
+        "ray (G and alpha about the incident ray, the default) or surface (theta_s from the "
+        "normal, phi_s from +x)",
+        OptionKind::Text,
+        false,
+        "ray",
+        {"ray", "surface"}},
+       {"--missing",
+        "refuse (the default: every point of an incidence's grid needs a sample) or fill (points "
+        "without one are interpolated in the grid, the filled share reported)",
+        OptionKind::Text,
+        false,
+        "refuse",
+        {"refuse", "fill"}},
+       {"--max-polar",
+        "cull points farther than this from the surface normal, degrees (then filled)",
+        OptionKind::Number, false},
+       {"--exclude-cone",
+        "exclude points within this many degrees of the incident beam or, with --exclude-around "
+        "specular, of the specular direction (then filled)",
+        OptionKind::Number, false},
+       {"--exclude-around",
+        "beam (the default) or specular: the centre of --exclude-cone",
+        OptionKind::Text,
+        false,
+        "beam",
+        {"beam", "specular"}},
+       {"--outliers",
+        "reject points more than this many robust spreads (and a factor 1.25) from the median of "
+        "their neighbours in azimuth (then filled)",
+        OptionKind::Number, false},
+       {"--symmetry",
+        "with --frame ray: average each point with its images: isotropic, bilateral (alpha, "
+        "-alpha) or quadrilateral (also 180 -+ alpha); refused where the data contradict it",
+        OptionKind::Text,
+        false,
+        "none",
+        {"none", "isotropic", "bilateral", "quadrilateral"}}},
+      MeasuredModelOfCsv,
+      R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
             [0, 360)), bilinear between samples. Without --extend every incidence is a
             node and every node has data. With it, a node keeps its own data; others
             take the two measured incidences nearest in theta_in below and above,
             carried by the rule and interpolated in theta_in. A BSDF is carried as it is
-            and multiplied by |cos theta_s| where it lands.)"};
+            and multiplied by |cos theta_s| where it lands. Conditioning (--max-polar,
+            --exclude-cone, --outliers, --symmetry, --missing fill) runs in that order,
+            then fills every empty point of a grid by interpolation, each step reported.)"};
 }
 
 }  // namespace korvalin::tables

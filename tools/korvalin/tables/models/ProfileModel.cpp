@@ -212,11 +212,19 @@ ModelOrError ProfileModelOfCsv(const ModelChoice& choice) {
   if (csvB.empty() && !between.empty()) return {nullptr, "--between needs --csv-b"};
   ProfileReading a = ReadProfileCsv(csvA);
   if (!a.errors.empty()) return {nullptr, JoinedProblems(a.errors)};
-  if (csvB.empty()) return MakeProfileModel(std::move(a.curve));
+  if (csvB.empty()) {
+    ModelOrError made = MakeProfileModel(std::move(a.curve));
+    made.notes = std::move(a.notes);
+    return made;
+  }
   ProfileReading b = ReadProfileCsv(csvB);
   if (!b.errors.empty()) return {nullptr, JoinedProblems(b.errors)};
-  return MakeProfileModel(std::move(a.curve), std::move(b.curve),
-                          between == "elliptical" ? Between::Elliptical : Between::Separable);
+  ModelOrError made =
+      MakeProfileModel(std::move(a.curve), std::move(b.curve),
+                       between == "elliptical" ? Between::Elliptical : Between::Separable);
+  made.notes = std::move(a.notes);
+  made.notes.insert(made.notes.end(), b.notes.begin(), b.notes.end());
+  return made;
 }
 
 }  // namespace

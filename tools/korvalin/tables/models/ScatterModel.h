@@ -34,11 +34,13 @@ class ScatterModel {
 };
 
 // A model built from its options, or the message that says which option is
-// wrong; with a model, what its maker should know about the data it came from.
+// wrong; with a model, what its maker should know about the data it came from
+// (warnings), and how its files were read (notes, e.g. semicolons with decimal commas).
 struct ModelOrError {
   std::unique_ptr<ScatterModel> model;
   std::string error;
   std::vector<std::string> warnings = {};
+  std::vector<std::string> notes = {};
 };
 
 }  // namespace korvalin::tables

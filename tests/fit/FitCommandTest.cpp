@@ -1,0 +1,190 @@
+// `korvalin fit` end to end: a noisy scan fitted, its report, pictures and fit
+// file; the fitted model made into a set and traced; and every kind of bad
+// input refused with a message naming the file, line or parameter, and no files.
+#include <gtest/gtest.h>
+
+#include <cairo.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+
+#include "SyntheticScan.h"
+#include "korvalin/tables/data/FitFile.h"
+#include "support/CommandRun.h"
+#include "support/LibraryInstance.h"
+#include "support/TemporaryDirectory.h"
+
+namespace korvalin::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const ScanTruth AbgTruth{"abg", {0.02, 0.0004, 1.8}, 0.002};
+const ScanLayout AbgLayout{{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 60, 30), Steps(0, 345, 23)};
+
+class FitCommand : public ::testing::Test {
+ protected:
+  std::string Path(const std::string& name) const { return directory_.path() + "/" + name; }
+  void Write(const std::string& name, const std::string& text) const {
+    std::ofstream(Path(name)) << text;
+  }
+
+  const TemporaryDirectory directory_;
+};
+
+// The width and height of a PNG file, or (0, 0) if it is none.
+std::pair<int, int> PngSize(const std::string& path) {
+  cairo_surface_t* surface = cairo_image_surface_create_from_png(path.c_str());
+  std::pair<int, int> size{0, 0};
+  if (cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS)
+    size = {cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+  cairo_surface_destroy(surface);
+  return size;
+}
+
+// The scan fitted, the fitted model made into a set, the set checked and
+// traced through the built library: each step takes the last one's output as it is.
+TEST_F(FitCommand, FromScanToFittedSetToTrace) {
+  Write("scan.csv", ScanCsv(SyntheticScan(AbgTruth, AbgLayout, ScanNoise{}, 3)));
+  const CommandRun fit =
+      RunKorvalin({"fit", "--model", "abg", "--plus-floor", "--csv", Path("scan.csv"), "--out",
+                   Path("fit.txt"), "--png", Path("residuals")});
+  ASSERT_EQ(fit.exitStatus, 0) << fit.Output();
+  for (const std::string& line :
+       {"fit of abg with a floor to " + Path("scan.csv") +
+            " (3 incidences), in log space, loss soft-l1",
+        std::string("points: 2232 used, 0 culled"), std::string("total integrated scatter"),
+        std::string("node 101 (theta_in 0, phi_in 0): data "), std::string("RMS residual: ")})
+    EXPECT_NE(fit.out.find(line), std::string::npos) << line << "\n" << fit.out;
+  for (const std::string incidence : {"0-0", "10-0", "20-30"})
+    EXPECT_EQ(PngSize(Path("residuals-" + incidence + ".png")), std::make_pair(900, 1060))
+        << incidence;
+
+  std::ifstream file(Path("fit.txt"));
+  const tables::FitFileReading reading = tables::ParseFitFile(file, "fit.txt");
+  ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
+  EXPECT_EQ(reading.fitted.model, "abg");
+  ASSERT_EQ(reading.fitted.parameters.size(), 3u);
+  for (std::size_t j = 0; j < 3; ++j)
+    EXPECT_NEAR(reading.fitted.parameters[j].second / AbgTruth.shape[j], 1.0, 0.03) << j;
+  EXPECT_NEAR(reading.fitted.floor / AbgTruth.floor, 1.0, 0.3);
+
+  const CommandRun make = RunKorvalin(
+      {"tables", "make", "--model", "fitted", "--from-fit", Path("fit.txt"), "--out", Path("set")});
+  ASSERT_EQ(make.exitStatus, 0) << make.Output();
+  const CommandRun check = RunKorvalin({"tables", "check", Path("set")});
+  EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
+  const CommandRun trace =
+      RunKorvalin({"trace", "--lib", BuiltModulePath(), "--tables", Path("set"), "--incidence",
+                   "10", "--incidence", "17,40", "--rays", "200000"});
+  EXPECT_EQ(trace.exitStatus, 0) << trace.Output();
+  EXPECT_NE(trace.out.find("passed: every incidence tested fits its tables"), std::string::npos)
+      << trace.out;
+}
+
+// The worked example of docs/fit.md: the fit recovers the parameters its
+// generator (examples/fit/noisy-scan.py) used, within three standard errors.
+TEST_F(FitCommand, TheWorkedExampleRecoversItsGenerator) {
+  const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/fit/noisy-scan.csv";
+  const CommandRun fit =
+      RunKorvalin({"fit", "--model", "abg", "--plus-floor", "--csv", scan, "--quantity", "bsdf",
+                   "--exclude-cone", "1.5", "--outliers", "5", "--out", Path("fit.txt")});
+  ASSERT_EQ(fit.exitStatus, 0) << fit.Output();
+  const std::vector<std::pair<std::string, double>> truth = {
+      {"A", 0.02}, {"B", 0.0004}, {"g", 1.8}, {"floor", 0.002}};
+  for (const auto& [name, value] : truth) {
+    double fitted = 0.0;
+    double error = 0.0;
+    const std::size_t line = fit.out.find("\n" + name + " ");
+    ASSERT_NE(line, std::string::npos) << name << "\n" << fit.out;
+    std::istringstream(fit.out.substr(line + name.size() + 2)) >> fitted >> error;
+    EXPECT_LE(std::fabs(fitted - value), 3.0 * error) << name << " " << fitted << " ± " << error;
+  }
+}
+
+// A round diffuser's datasheet curve: a gaussian at normal incidence.
+TEST_F(FitCommand, FitsAProfile) {
+  std::string curve = "angle,intensity\n";
+  for (int angle = -30; angle <= 30; angle += 2)
+    curve += fmt::format("{},{:.9g}\n", angle,
+                         3.0 * std::exp(-4.0 * std::log(2.0) * angle * angle / 144.0));
+  Write("curve.csv", curve);
+  const CommandRun fit = RunKorvalin({"fit", "--model", "gaussian", "--csv-a", Path("curve.csv"),
+                                      "--loss", "none", "--out", Path("fit.txt")});
+  ASSERT_EQ(fit.exitStatus, 0) << fit.Output();
+  EXPECT_NE(fit.out.find("total integrated scatter: none for profiles"), std::string::npos)
+      << fit.out;
+  std::ifstream file(Path("fit.txt"));
+  const tables::FitFileReading reading = tables::ParseFitFile(file, "fit.txt");
+  ASSERT_EQ(reading.fitted.parameters.size(), 1u);
+  EXPECT_NEAR(reading.fitted.parameters[0].second, 12.0, 1e-6);
+}
+
+TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
+  const std::string header = "theta_in,phi_in,polar,azimuth,value\n";
+  std::string flat = header;
+  for (int polar = 0; polar <= 20; polar += 2)
+    flat += fmt::format("0,0,{},0,1\n0,0,{},180,1\n", polar, polar);
+  Write("flat.csv", flat);
+  Write("two.csv", header + "0,0,0,0,1\n0,0,1,0,0.5\n");
+  Write("zeros.csv", header + "0,0,0,0,0\n0,0,1,0,0\n0,0,2,0,0\n0,0,3,0,0\n");
+  Write("negative.csv", header + "0,0,0,0,1\n0,0,1,0,-0.5\n");
+  Write("nan.csv", header + "0,0,0,0,1\n0,0,1,0,nan\n");
+  Write("scan.csv", ScanCsv(SyntheticScan(AbgTruth, AbgLayout, ScanNoise{}, 3)));
+  Write("curve.csv", "0,1\n5,0.5\n10,0.0625\n15,0.0039\n");
+  Write("kept.txt", "model gaussian\nfwhm 3\n");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const std::string d = directory_.path();
+  const std::vector<Case> cases = {
+      {"--model gaussian --csv '{0}/two.csv'",
+       "two.csv: 2 points left (0 culled); the gaussian model has 2 parameters and needs at least "
+       "3 points"},
+      {"--model gaussian --csv '{0}/zeros.csv'",
+       "zeros.csv: every one of the 4 points was culled (4 with value 0"},
+      {"--model abg --plus-floor --csv '{0}/scan.csv' --max-evaluations 2",
+       "scan.csv: the fit did not converge: the solver stopped after 2 evaluations without "
+       "converging"},
+      {"--model gaussian --csv '{0}/flat.csv'",
+       "flat.csv: parameter F ended at its upper bound 180"},
+      {"--model elliptical --csv-a '{0}/curve.csv'",
+       "curve.csv: the data hardly depend on parameter FB"},
+      {"--model gaussian --csv '{0}/negative.csv'", "negative.csv line 3: value -0.5 is negative"},
+      {"--model gaussian --csv '{0}/nan.csv'",
+       "nan.csv line 3: value 'nan' is not a finite number"},
+      {"--model gaussian --csv '{0}/flat.csv' --csv-a '{0}/curve.csv'",
+       "give either --csv (a measured scan) or --csv-a"},
+      {"--model gaussian --csv-a '{0}/curve.csv' --frame surface",
+       "--frame and --quantity apply to --csv"},
+      {"--model gaussian --csv-a '{0}/curve.csv' --out '{0}/kept.txt'",
+       "kept.txt exists; give --force to replace it"},
+      {"--model abg --plus-floor --csv '{0}/scan.csv' --symmetry isotropic",
+       "scan.csv: the data contradict --symmetry isotropic: the points depart from the mean of "
+       "their images by"},
+      {"--model gaussian --csv-a '{0}/curve.csv' --outliers 5",
+       "--outliers and --symmetry apply to --csv"},
+      {"--model gaussian --csv '{0}/flat.csv' --exclude-around specular",
+       "--exclude-around needs --exclude-cone"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const std::string out =
+        c.arguments.find("--out") == std::string::npos ? " --out '{0}/fit.txt'" : "";
+    const CommandRun run = RunKorvalinShell(
+        fmt::format(fmt::runtime("fit " + c.arguments + out + " --png '{0}/pic'"), d));
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(Path("fit.txt")));
+    EXPECT_EQ(FileContent(Path("kept.txt")), "model gaussian\nfwhm 3\n");
+    for (const auto& entry : fs::directory_iterator(d))
+      EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+  }
+}
+
+}  // namespace
+}  // namespace korvalin::testing

@@ -1,0 +1,291 @@
+#include "korvalin/fit/FitCommand.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "korvalin/fit/FitReport.h"
+#include "korvalin/fit/ResidualPicture.h"
+#include "common/FileReplacement.h"
+#include "common/ToolLimits.h"
+#include "korvalin/tables/data/CsvFields.h"
+#include "korvalin/tables/data/FitFile.h"
+#include "korvalin/tables/data/MeasuredCsv.h"
+#include "korvalin/tables/data/ScanConditioning.h"
+
+namespace korvalin::fit {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct FitOptions {
+  std::string model;
+  bool floor = false;
+  std::string loss = "soft-l1";
+  int maxEvaluations = 400;
+  std::string csv;
+  std::string frame = "ray";
+  std::string quantity = "intensity";
+  std::string csvA;
+  std::string csvB;
+  std::string out;
+  bool force = false;
+  std::string png;
+  double maxPolar = tables::DefaultMaxPolar;
+  double excludeCone = 0.0;
+  std::string excludeAround = "beam";
+  double outliers = 0.0;
+  std::string symmetry = "none";
+};
+
+// The conditioning the options ask for.
+tables::ConditioningOptions ConditioningOf(const FitOptions& options) {
+  tables::ConditioningOptions conditioning;
+  conditioning.maxPolar = options.maxPolar;
+  conditioning.excludeCone = options.excludeCone;
+  conditioning.around =
+      options.excludeAround == "specular" ? tables::ConeCentre::Specular : tables::ConeCentre::Beam;
+  if (options.outliers > 0.0) conditioning.outliers = options.outliers;
+  conditioning.symmetry = *tables::SymmetryNamed(options.symmetry);
+  return conditioning;
+}
+
+// A line telling how many cells of the grids the file left without a sample, if any.
+std::optional<std::string> MissingCellsLine(const tables::ConditionedScan& scan) {
+  std::size_t missing = 0;
+  std::size_t cells = 0;
+  for (const auto& present : scan.present) {
+    cells += present.size();
+    missing += static_cast<std::size_t>(std::count(present.begin(), present.end(), false));
+  }
+  if (missing == 0) return std::nullopt;
+  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing,
+                     cells);
+}
+
+void ReportError(const std::string& message) { fmt::print(stderr, "korvalin fit: {}\n", message); }
+
+void PrintNotes(const std::vector<std::string>& notes) {
+  for (const auto& note : notes) fmt::print(stderr, "note: {}\n", note);
+}
+
+// The data the options name, or the problems of their files.
+struct DataReading {
+  FitData data;
+  std::vector<std::string> errors;
+};
+
+DataReading ReadScan(const FitOptions& options) {
+  const auto frame =
+      options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
+  const auto quantity =
+      options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
+  tables::MeasuredCsvReading reading =
+      tables::ReadMeasuredCsv(options.csv, frame, tables::MissingCells::Keep);
+  if (!reading.errors.empty()) return {{}, reading.errors};
+  PrintNotes(reading.notes);
+  tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
+  if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
+  const std::vector<std::string> problems =
+      tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
+  if (!problems.empty()) return {{}, problems};
+  for (const auto& line : scan.report) fmt::print("conditioning: {}\n", line);
+  return {PointsOfScan(scan.incidences, frame, quantity, options.csv, scan.present), {}};
+}
+
+DataReading ReadProfiles(const FitOptions& options) {
+  const tables::ProfileReading a = tables::ReadProfileCsv(options.csvA);
+  if (!a.errors.empty()) return {{}, a.errors};
+  PrintNotes(a.notes);
+  if (options.csvB.empty()) return {PointsOfProfiles(a.curve, nullptr, options.csvA), {}};
+  const tables::ProfileReading b = tables::ReadProfileCsv(options.csvB);
+  if (!b.errors.empty()) return {{}, b.errors};
+  PrintNotes(b.notes);
+  return {PointsOfProfiles(a.curve, &b.curve, options.csvA + " and " + options.csvB), {}};
+}
+
+// What is wrong with the combination of options; empty when nothing.
+std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quantityGiven,
+                          bool conditioningGiven) {
+  if (options.csv.empty() == options.csvA.empty())
+    return "give either --csv (a measured scan) or --csv-a (a profile), not both or neither";
+  if (!options.csvB.empty() && options.csvA.empty()) return "--csv-b needs --csv-a";
+  if (options.csv.empty() && (frameGiven || quantityGiven))
+    return "--frame and --quantity apply to --csv";
+  if (options.csv.empty() && conditioningGiven)
+    return "--max-polar, --exclude-cone, --exclude-around, --outliers and --symmetry apply to "
+           "--csv";
+  if (options.excludeCone == 0.0 && options.excludeAround != "beam")
+    return "--exclude-around needs --exclude-cone";
+  if (!options.out.empty() && !options.force && fs::exists(options.out))
+    return fmt::format("{} exists; give --force to replace it, or another --out", options.out);
+  return {};
+}
+
+Shape ShapeNamed(const std::string& name) {
+  if (name == "elliptical") return Shape::Elliptical;
+  if (name == "abg") return Shape::Abg;
+  return Shape::Gaussian;
+}
+
+// The fitted model as `tables make --from-fit` reads it.
+tables::FittedModel FittedModelOf(const FitOutcome& outcome) {
+  const auto& layout = outcome.problem.layout;
+  const auto& p = outcome.result.values;
+  tables::FittedModel fitted{
+      ShapeName(layout.shape), {}, layout.floor ? p[layout.FloorIndex()] : 0.0};
+  const std::vector<std::string> keys = tables::FitFileKeysOf(fitted.model);
+  for (int j = 0; j < layout.ShapeCount(); ++j) fitted.parameters.emplace_back(keys[j], p[j]);
+  return fitted;
+}
+
+// Writes the text to `path` through a new file beside it, flushed and renamed
+// over it only once whole; a message naming the path if it cannot.
+std::optional<std::string> WriteWhole(const std::string& path, const std::string& text) {
+  auto written = WriteFileReplacing(path, text);
+  if (const auto* problem = std::get_if<std::string>(&written))
+    return fmt::format("{}: cannot write: {}", path, *problem);
+  return std::nullopt;
+}
+
+// Draws the pictures, then writes the fit file; on any failure removes what
+// it wrote and returns the message.
+std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData& data,
+                                        const FitOutcome& outcome) {
+  std::vector<std::string> written;
+  const auto undo = [&written] {
+    std::error_code ignored;
+    for (const auto& path : written) fs::remove(path, ignored);
+  };
+  if (!options.png.empty())
+    for (std::size_t i = 0; i < data.incidences.size(); ++i) {
+      const std::string path = ResidualPicturePath(options.png, data.incidences[i]);
+      if (const auto failure = DrawResidualPicture(data, outcome, static_cast<int>(i), path)) {
+        undo();
+        return failure;
+      }
+      written.push_back(path);
+    }
+  if (!options.out.empty()) {
+    std::vector<std::string> comments = {fmt::format(
+        "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
+    for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
+    if (const auto failure =
+            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments))) {
+      undo();
+      return failure;
+    }
+  }
+  for (const auto& path : written) fmt::print("picture written to {}\n", path);
+  if (!options.out.empty()) fmt::print("fitted model written to {}\n", options.out);
+  return std::nullopt;
+}
+
+int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven,
+                  bool conditioningGiven) {
+  if (const std::string problem =
+          OptionProblem(options, frameGiven, quantityGiven, conditioningGiven);
+      !problem.empty()) {
+    ReportError(problem);
+    return ExitBadInput;
+  }
+  const DataReading reading = options.csv.empty() ? ReadProfiles(options) : ReadScan(options);
+  if (!reading.errors.empty()) {
+    ReportError(tables::JoinedProblems(reading.errors));
+    return ExitBadInput;
+  }
+  const FitSettings settings{ShapeNamed(options.model), options.floor, *LossNamed(options.loss),
+                             options.maxEvaluations};
+  const FitOutcome outcome = RunFit(reading.data, settings);
+  if (!outcome.errors.empty()) {
+    ReportError(tables::JoinedProblems(outcome.errors));
+    return ExitBadInput;
+  }
+  fmt::print("{}", FitReportText(reading.data, outcome));
+  if (const auto failure = WriteOutputs(options, reading.data, outcome)) {
+    ReportError(*failure);
+    return ExitBadInput;
+  }
+  return ExitSuccess;
+}
+
+}  // namespace
+
+}  // namespace korvalin::fit
+
+void AddFitCommand(CLI::App& app, int& status) {
+  using korvalin::fit::FitOptions;
+  auto* fit = app.add_subcommand(
+      "fit", "Fit an analytic model to a measured scan or to datasheet profiles");
+  auto options = std::make_shared<FitOptions>();
+  fit->add_option(
+         "--model", options->model,
+         "gaussian, elliptical or abg: the intensities `tables make` builds for that model")
+      ->required()
+      ->check(CLI::IsMember({"gaussian", "elliptical", "abg"}));
+  fit->add_flag("--plus-floor", options->floor,
+                "add a Lambertian floor f cos(theta_s) (for the gaussians relative to their peak)");
+  fit->add_option("--loss", options->loss,
+                  "soft-l1 (the default), cauchy or none: how far the fit discounts residuals well "
+                  "beyond their robust spread (outliers)")
+      ->check(CLI::IsMember({"soft-l1", "cauchy", "none"}));
+  fit->add_option(
+         "--max-evaluations", options->maxEvaluations,
+         "residual evaluations each solve may take before the fit counts as not converging")
+      ->check(CLI::Range(1, 1000000));
+  fit->add_option("--csv", options->csv,
+                  "a measured scan as `tables make --model measured` reads it");
+  auto* frame = fit->add_option("--frame", options->frame, "--csv: ray (the default) or surface")
+                    ->check(CLI::IsMember({"ray", "surface"}));
+  auto* quantity =
+      fit->add_option("--quantity", options->quantity, "--csv: intensity (the default) or bsdf")
+          ->check(CLI::IsMember({"intensity", "bsdf"}));
+  fit->add_option("--csv-a", options->csvA,
+                  "a profile along a, as `tables make --model profile` reads it");
+  fit->add_option("--csv-b", options->csvB, "a profile along b");
+  fit->add_option("--out", options->out,
+                  "write the fitted model here, for `tables make --model fitted --from-fit FILE`");
+  fit->add_flag("--force", options->force, "replace the --out file if it exists");
+  fit->add_option(
+      "--png", options->png,
+      "write a residual map and the cut along the plane of incidence for each incidence to "
+      "PREFIX-THETA-PHI.png");
+  const std::vector<CLI::Option*> conditioning = {
+      fit->add_option(
+             "--max-polar", options->maxPolar,
+             "--csv: cull points farther than this from the surface normal, degrees (default 85)")
+          ->check(CLI::Range(0.0, 180.0)),
+      fit->add_option(
+             "--exclude-cone", options->excludeCone,
+             "--csv: exclude points within this many degrees of the incident beam (or, with "
+             "--exclude-around specular, of the specular direction)")
+          ->check(CLI::Range(0.0, 180.0)),
+      fit->add_option(
+             "--exclude-around", options->excludeAround,
+             "beam (the direction the undeviated beam keeps, the default) or specular (the beam "
+             "mirrored in the surface)")
+          ->check(CLI::IsMember({"beam", "specular"})),
+      fit->add_option(
+             "--outliers", options->outliers,
+             "--csv: reject points more than this many robust spreads (and a factor 1.25) from the "
+             "median of their neighbours in azimuth")
+          ->check(CLI::PositiveNumber),
+      fit->add_option("--symmetry", options->symmetry,
+                      "--csv in the ray frame: average each point with its images under isotropic, "
+                      "bilateral "
+                      "(alpha, -alpha) or quadrilateral (also 180 -+ alpha) symmetry; refused "
+                      "where the data "
+                      "contradict it")
+          ->check(CLI::IsMember({"none", "isotropic", "bilateral", "quadrilateral"})),
+  };
+  fit->callback([options, frame, quantity, conditioning, &status] {
+    const bool conditioningGiven = std::any_of(conditioning.begin(), conditioning.end(),
+                                               [](const CLI::Option* o) { return o->count() > 0; });
+    status = korvalin::fit::RunFitCommand(*options, frame->count() > 0, quantity->count() > 0,
+                                          conditioningGiven);
+  });
+}

@@ -1,0 +1,99 @@
+#include "korvalin/fit/FitRun.h"
+
+#include <fmt/format.h>
+
+#include "korvalin/fit/StartingValues.h"
+
+namespace korvalin::fit {
+namespace {
+
+// The problems that leave no fit to run; empty when it can run.
+std::vector<std::string> ProblemsBeforeFitting(const FitData& data, const Culling& culling,
+                                               const ParameterLayout& layout) {
+  const std::size_t culled = data.points.size() - culling.used.size();
+  if (culling.used.empty())
+    return {fmt::format(
+        "{}: every one of the {} points was culled ({} with value 0, {} where the model is 0)",
+        data.source, data.points.size(), culling.notPositive, culling.beyondSurface)};
+  std::vector<std::string> problems;
+  const auto needed = static_cast<std::size_t>(layout.Count() + 1);
+  if (culling.used.size() < needed)
+    problems.push_back(
+        fmt::format("{}: {} points left ({} culled); the {} model{} has {} parameters and "
+                    "needs at least {} points",
+                    data.source, culling.used.size(), culled, ShapeName(layout.shape),
+                    layout.floor ? " with a floor" : "", layout.Count(), needed));
+  if (layout.PeakCount() > 0) {
+    std::vector<bool> seen(data.incidences.size(), false);
+    for (const auto& point : culling.used) seen[point.incidence] = true;
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (!seen[i])
+        problems.push_back(fmt::format("{}: {} has no point left to fit its peak", data.source,
+                                       data.incidences[i].name));
+  }
+  return problems;
+}
+
+// The parameters with their values, one line, for messages about the last state.
+std::string ParameterList(const ParameterLayout& layout, const std::vector<double>& values) {
+  std::string list;
+  for (int j = 0; j < layout.Count(); ++j)
+    list += fmt::format("{}{} {:.6g}", j ? ", " : "", ParameterName(layout, j), values[j]);
+  return list;
+}
+
+// The problems of a finished solve.
+std::vector<std::string> ProblemsOfResult(const std::string& source, const FitProblem& problem,
+                                          const FitResult& result) {
+  if (!result.converged)
+    return {fmt::format("{}: the fit did not converge: {}; last state: {}", source, result.failure,
+                        ParameterList(problem.layout, result.values))};
+  std::vector<std::string> problems;
+  for (int j = 0; j < problem.layout.Count(); ++j) {
+    if (!result.atBound[j]) continue;
+    const Bounds& bounds = problem.bounds[j];
+    const bool lower = result.values[j] < std::sqrt(bounds.lower * bounds.upper);
+    problems.push_back(
+        fmt::format("{}: parameter {} ended at its {} bound {:.6g} (range {:.6g} to {:.6g}); "
+                    "the data do not hold it within its range",
+                    source, ParameterName(problem.layout, j), lower ? "lower" : "upper",
+                    lower ? bounds.lower : bounds.upper, bounds.lower, bounds.upper));
+  }
+  if (problems.empty() && !result.failure.empty())
+    problems.push_back(fmt::format("{}: {}; fitted: {}", source, result.failure,
+                                   ParameterList(problem.layout, result.values)));
+  return problems;
+}
+
+}  // namespace
+
+Culling CullForLogFit(Shape shape, const std::vector<FitPoint>& points) {
+  Culling culling;
+  for (const auto& point : points) {
+    if (!(point.value > 0.0)) {
+      ++culling.notPositive;
+    } else if (ZeroForEveryParameter(shape, point)) {
+      ++culling.beyondSurface;
+    } else {
+      culling.used.push_back(point);
+    }
+  }
+  return culling;
+}
+
+FitOutcome RunFit(const FitData& data, const FitSettings& settings) {
+  FitOutcome outcome;
+  outcome.culling = CullForLogFit(settings.shape, data.points);
+  const ParameterLayout layout{settings.shape, settings.floor,
+                               static_cast<int>(data.incidences.size())};
+  outcome.errors = ProblemsBeforeFitting(data, outcome.culling, layout);
+  if (!outcome.errors.empty()) return outcome;
+  const StartAndBounds start = EstimateStart(layout, outcome.culling.used);
+  outcome.problem = FitProblem{layout,      outcome.culling.used, start.bounds,
+                               start.start, settings.loss,        settings.maxEvaluations};
+  outcome.result = FitLeastSquares(outcome.problem);
+  outcome.errors = ProblemsOfResult(data.source, outcome.problem, outcome.result);
+  return outcome;
+}
+
+}  // namespace korvalin::fit

@@ -1,0 +1,41 @@
+// A fit from data to result: the points a log-space fit cannot use culled and
+// counted, the start estimated, the solve run, and every reason to refuse the
+// result (too few points, none left, no convergence, a parameter at a bound,
+// parameters the data do not determine) named.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korvalin/fit/LeastSquaresFit.h"
+
+namespace korvalin::fit {
+
+struct FitSettings {
+  Shape shape = Shape::Gaussian;
+  bool floor = false;
+  Loss loss = Loss::SoftL1;
+  int maxEvaluations = 400;
+};
+
+// The points that enter the fit, and those left out, by reason.
+struct Culling {
+  std::vector<FitPoint> used;
+  std::size_t notPositive = 0;    // value 0: no logarithm
+  std::size_t beyondSurface = 0;  // where the model is zero whatever its parameters
+};
+
+// The points of the data a fit in log space can use.
+Culling CullForLogFit(Shape shape, const std::vector<FitPoint>& points);
+
+struct FitOutcome {
+  Culling culling;
+  FitProblem problem;
+  FitResult result;
+  std::vector<std::string> errors;  // empty when the result stands
+};
+
+// Fits the data; `source` names the data in the messages.
+FitOutcome RunFit(const FitData& data, const FitSettings& settings);
+
+}  // namespace korvalin::fit

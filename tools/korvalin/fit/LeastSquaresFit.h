@@ -1,0 +1,51 @@
+// Weighted nonlinear least squares in log space: the residual of a point is
+// ln I(point; p) - ln(value), minimised under a robust loss by iteratively
+// reweighted Levenberg-Marquardt solves (Eigen's), each parameter kept within
+// its bounds by the transform ln p = middle + half-width sin(theta). The
+// covariance at the optimum is (J^T J)^-1 in ln p, J the residuals' Jacobian,
+// scaled by the residual variance: sum psi^2 / (n - k) over (mean psi')^2, which
+// for the plain loss is sum r^2 / (n - k).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korvalin/fit/FitShapes.h"
+#include "korvalin/fit/RobustLoss.h"
+
+namespace korvalin::fit {
+
+// A parameter's range, both ends positive and finite.
+struct Bounds {
+  double lower;
+  double upper;
+};
+
+struct FitProblem {
+  ParameterLayout layout;
+  std::vector<FitPoint> points;  // those used: value above 0, model not zero everywhere
+  std::vector<Bounds> bounds;    // one per parameter
+  std::vector<double> start;     // within the bounds
+  Loss loss = Loss::SoftL1;
+  int maxEvaluations = 400;  // of the residuals, by each Levenberg-Marquardt solve
+};
+
+struct FitResult {
+  std::vector<double> values;
+  std::vector<double> errors;     // standard errors (delta method from ln p); 0 at a bound
+  std::vector<double> logErrors;  // standard errors of ln p
+  std::vector<bool> atBound;      // the parameter ended at (within 1e-6 of) an end of its range
+  std::vector<double> residuals;  // ln I - ln value, per point
+  std::vector<double> weights;    // the loss's final weight per point
+  double lossScale = 0.0;         // c
+  double residualVariance = 0.0;  // the factor of (J^T J)^-1
+  int evaluations = 0;            // residual evaluations over all solves
+  int rounds = 0;                 // reweighting rounds
+  bool converged = false;
+  std::string failure;  // why there is no covariance, or why the fit stopped
+};
+
+// The fit of the problem's points from its start.
+FitResult FitLeastSquares(const FitProblem& problem);
+
+}  // namespace korvalin::fit

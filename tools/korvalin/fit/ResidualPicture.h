@@ -1,0 +1,27 @@
+// The picture of a fit at one incidence: the map of the residuals
+// ln(value / model) over the grid the data were read on (polar rows by azimuth
+// columns, cells without a fitted point grey), and the cut along the plane of
+// incidence with the data, the fitted model and the residuals.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "korvalin/fit/FitRun.h"
+
+namespace korvalin::fit {
+
+// The signed angle, degrees, of direction s from the incident ray k within the
+// plane of incidence, positive toward larger angles from the normal (toward
+// v x k, v = (-sin phi, cos phi, 0) the plane's normal); nothing when s lies
+// more than half a degree off the plane.
+std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, const Direction& s);
+
+// Draws incidence `index` of the fit into a PNG file; a message naming the path if it cannot.
+std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome,
+                                               int index, const std::string& path);
+
+// The file of incidence `index` for the prefix: PREFIX-THETA-PHI.png.
+std::string ResidualPicturePath(const std::string& prefix, const FitIncidence& incidence);
+
+}  // namespace korvalin::fit

@@ -1,0 +1,132 @@
+#include "korvalin/tables/data/FitFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "korvalin/tables/data/CsvFields.h"
+
+namespace korvalin::tables {
+namespace {
+
+constexpr char FloorKey[] = "floor";
+constexpr char ModelKey[] = "model";
+
+// A key's value and the line it was given on.
+struct Entry {
+  std::string value;
+  int line;
+};
+
+// The "key value" entries of the text; problems of layout and repeated keys into `errors`.
+std::map<std::string, Entry> EntriesOf(std::istream& input, const std::string& name,
+                                       std::vector<std::string>& errors) {
+  std::map<std::string, Entry> entries;
+  std::string text;
+  for (int line = 1; std::getline(input, text); ++line) {
+    const std::string_view trimmed =
+        Trimmed(line == 1 ? WithoutByteOrderMark(text) : std::string_view(text));
+    if (trimmed.empty() || trimmed.front() == '#') continue;
+    const auto space = trimmed.find_first_of(" \t");
+    if (space == std::string_view::npos) {
+      errors.push_back(fmt::format("{} line {}: '{}' has no value (lines are \"key value\")", name,
+                                   line, trimmed));
+      continue;
+    }
+    const std::string key(trimmed.substr(0, space));
+    const std::string value(Trimmed(trimmed.substr(space)));
+    const auto [entry, added] = entries.try_emplace(key, Entry{value, line});
+    if (!added)
+      errors.push_back(
+          fmt::format("{} line {}: {} repeats line {}", name, line, key, entry->second.line));
+  }
+  return entries;
+}
+
+// The value of a parameter: a positive finite number (0 or more for the floor, g).
+std::optional<double> ParameterValue(const std::string& key, const std::string& text) {
+  const auto value = FiniteNumberOf(text);
+  if (!value) return std::nullopt;
+  const bool zeroAllowed = key == FloorKey || key == "g";
+  if (zeroAllowed ? *value < 0.0 : !(*value > 0.0)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::vector<std::string> FitFileKeysOf(const std::string& model) {
+  if (model == "gaussian") return {"fwhm"};
+  if (model == "elliptical") return {"fwhm-a", "fwhm-b"};
+  if (model == "abg") return {"A", "B", "g"};
+  return {};
+}
+
+std::string FitFileText(const FittedModel& fitted, const std::vector<std::string>& comments) {
+  std::string text;
+  for (const auto& comment : comments) text += fmt::format("# {}\n", comment);
+  text += fmt::format("{} {}\n", ModelKey, fitted.model);
+  for (const auto& [key, value] : fitted.parameters)
+    text += fmt::format("{} {:.17g}\n", key, value);
+  if (fitted.floor > 0.0) text += fmt::format("{} {:.17g}\n", FloorKey, fitted.floor);
+  return text;
+}
+
+FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
+  FitFileReading reading;
+  auto entries = EntriesOf(input, name, reading.errors);
+  const auto model = entries.find(ModelKey);
+  if (model == entries.end()) {
+    reading.errors.push_back(
+        fmt::format("{}: no '{}' line (gaussian, elliptical or abg)", name, ModelKey));
+    return reading;
+  }
+  const std::vector<std::string> keys = FitFileKeysOf(model->second.value);
+  if (keys.empty())
+    reading.errors.push_back(
+        fmt::format("{} line {}: unknown model '{}' (gaussian, elliptical or abg)", name,
+                    model->second.line, model->second.value));
+  reading.fitted.model = model->second.value;
+  entries.erase(model);
+  for (const auto& key : keys) {
+    const auto entry = entries.find(key);
+    if (entry == entries.end()) {
+      reading.errors.push_back(
+          fmt::format("{}: model {} needs a '{}' line", name, reading.fitted.model, key));
+      continue;
+    }
+    const auto value = ParameterValue(key, entry->second.value);
+    if (!value)
+      reading.errors.push_back(fmt::format("{} line {}: {} '{}' is not a {} finite number", name,
+                                           entry->second.line, key, entry->second.value,
+                                           key == "g" ? "non-negative" : "positive"));
+    else
+      reading.fitted.parameters.emplace_back(key, *value);
+    entries.erase(entry);
+  }
+  if (const auto floor = entries.find(FloorKey); floor != entries.end()) {
+    const auto value = ParameterValue(FloorKey, floor->second.value);
+    if (!value)
+      reading.errors.push_back(
+          fmt::format("{} line {}: floor '{}' is not a non-negative finite number", name,
+                      floor->second.line, floor->second.value));
+    else
+      reading.fitted.floor = *value;
+    entries.erase(floor);
+  }
+  for (const auto& [key, entry] : entries)
+    if (!keys.empty())
+      reading.errors.push_back(fmt::format("{} line {}: '{}' is not a parameter of model {}", name,
+                                           entry.line, key, reading.fitted.model));
+  if (!reading.errors.empty()) reading.fitted = {};
+  return reading;
+}
+
+FitFileReading ReadFitFile(const std::string& path) {
+  std::ifstream input(path);
+  if (!input) return FitFileReading{{}, {fmt::format("{}: cannot open", path)}};
+  return ParseFitFile(input, path);
+}
+
+}  // namespace korvalin::tables

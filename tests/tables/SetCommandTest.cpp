@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -22,6 +23,7 @@
 #include "common/TableSetFiles.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/models/ModelRegistry.h"
 #include "support/CommandRun.h"
 #include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
@@ -184,22 +186,29 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
   EXPECT_TRUE(record.reading.problems.empty());
   const auto& entries = record.reading.entries;
   const std::string scanBytes = testing::FileContent(scan);
-  const std::vector<RecordEntry> expected = {
+  std::vector<RecordEntry> expected = {
       {"format", "korvalin table set record 1"},
       {"tool", std::string("korvalin ") + ProjectVersion},
       {"made", RecordValue(entries, "made")},  // checked below
       {"command", RecordValue(entries, "command")},
       {"model", "measured"},
-      {"option --csv", scan},
-      {"option --extend", "direction-cosines"},
-      {"option --quantity", "intensity"},  // the default
-      {"option --frame", "surface"},
+  };
+  // Every option of the model in the registry's order: the given ones with
+  // their values, the others with their defaults (--quantity intensity, ...).
+  const std::map<std::string, std::string> given = {
+      {"--csv", scan}, {"--frame", "surface"}, {"--extend", "direction-cosines"}};
+  for (const ModelOption& option : FindModel("measured")->options)
+    expected.push_back({"option " + option.flag,
+                        given.count(option.flag) ? given.at(option.flag) : option.defaultValue});
+  EXPECT_EQ(RecordValue(entries, "option --quantity"), "intensity");
+  const std::vector<RecordEntry> tail = {
       {"input --csv", fs::absolute(scan).string()},
       {"input --csv bytes", std::to_string(scanBytes.size())},
       {"input --csv sha256", *Sha256Hex(scanBytes)},
       {"entries", "quantiles"},
       {"fidelity", "not measured"},
   };
+  expected.insert(expected.end(), tail.begin(), tail.end());
   EXPECT_EQ(entries, expected);
   EXPECT_LE(before, RecordValue(entries, "made"));
   EXPECT_LE(RecordValue(entries, "made"), after);

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +65,11 @@ struct RecordEntry {
     return key == other.key && value == other.value;
   }
 };
+
+// "key: value", for test failures.
+inline void PrintTo(const RecordEntry& entry, std::ostream* out) {
+  *out << entry.key << ": " << entry.value;
+}
 
 // The entries of a record, in the order they are written.
 std::vector<RecordEntry> RecordEntries(const SetRecord& record);

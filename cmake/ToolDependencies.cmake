@@ -1,6 +1,7 @@
 # What the `korvalin` tool builds on: fmt, CLI11, Boost.Math and Eigen
-# (header-only), threads and cairo. On Linux they come from Debian's packages; cross-building
-# for Windows, the header-only ones are Debian's same headers, used header-only,
+# (header-only), threads, cairo and a SHA-256 (OpenSSL's libcrypto on Linux,
+# the system's BCrypt on Windows). On Linux they come from Debian's packages;
+# cross-building for Windows, the header-only ones are Debian's same headers, used header-only,
 # and cairo with pixman and libpng is the static build that
 # scripts/build-windows-deps.sh leaves in KORVALIN_WINDOWS_DEPS.
 find_package(Threads REQUIRED)
@@ -12,6 +13,7 @@ if(NOT WIN32)
   find_package(Eigen3 REQUIRED NO_MODULE)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
+  find_package(OpenSSL REQUIRED COMPONENTS Crypto)
   return()
 endif()
 

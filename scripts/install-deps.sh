@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make
   libgtest-dev libbenchmark-dev
-  libcli11-dev libfmt-dev libcairo2-dev libboost-dev libeigen3-dev
+  libcli11-dev libfmt-dev libcairo2-dev libboost-dev libeigen3-dev libssl-dev
 )
 packages+=("$@")
 

@@ -21,7 +21,7 @@ if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
 fi
 
 echo "== Default table set: elliptical Gaussian, 20 by 5 degrees"
-"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables
+"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables --replace
 
 echo "== Fidelity of the default set to its model, worst over the 35 nodes (docs/fidelity.md)"
 "$korvalin" tables fidelity out/tables --model elliptical --fwhm-a 20 --fwhm-b 5 | tail -n 1

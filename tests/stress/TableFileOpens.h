@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace korvalin::testing {
 
@@ -17,6 +18,9 @@ class TableFileOpens {
 
   // Opens so far of paths that start with the directory.
   int count() const;
+
+  // The paths of those opens, in order.
+  std::vector<std::string> paths() const;
 
  private:
   std::string directory_;

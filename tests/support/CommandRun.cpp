@@ -29,11 +29,15 @@ std::string FileContent(const std::string& path) {
 }
 
 CommandRun RunKorvalinShell(const std::string& arguments) {
+  return RunKorvalinShellThrough("", arguments);
+}
+
+CommandRun RunKorvalinShellThrough(const std::string& runner, const std::string& arguments) {
   const TemporaryDirectory outputs;
   const std::string out = outputs.path() + "/out";
   const std::string err = outputs.path() + "/err";
-  const std::string command = ShellQuoted(KORVALIN_COMMAND_PATH) + " " + arguments + " >" +
-                              ShellQuoted(out) + " 2>" + ShellQuoted(err);
+  const std::string command = runner + " " + ShellQuoted(KORVALIN_COMMAND_PATH) + " " + arguments +
+                              " >" + ShellQuoted(out) + " 2>" + ShellQuoted(err);
   const int status = std::system(command.c_str());
   if (status == -1 || !WIFEXITED(status)) throw std::runtime_error("cannot run: " + command);
   return CommandRun{WEXITSTATUS(status), FileContent(out), FileContent(err)};

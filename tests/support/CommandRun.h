@@ -19,6 +19,10 @@ struct CommandRun {
 // Runs `korvalin ARGUMENTS`, the arguments written as shell words, and waits for it.
 CommandRun RunKorvalinShell(const std::string& arguments);
 
+// Runs `RUNNER korvalin ARGUMENTS`: korvalin started by another command, such
+// as one that changes the user it runs as.
+CommandRun RunKorvalinShellThrough(const std::string& runner, const std::string& arguments);
+
 // Runs `korvalin` with each argument quoted for the shell, and waits for it.
 CommandRun RunKorvalin(const std::vector<std::string>& arguments);
 

@@ -36,7 +36,9 @@ TEST(Examples, EachMakesASoundSetThatFollowsItsData) {
   const TemporaryDirectory directory;
   for (const auto& example : cases) {
     SCOPED_TRACE(example.make);
-    const auto make = RunKorvalinShell(fmt::format("tables make {} --out '{}'", example.make, directory.path()));
+    // Each example replaces the set the one before made.
+    const auto make = RunKorvalinShell(
+        fmt::format("tables make {} --out '{}' --replace", example.make, directory.path()));
     ASSERT_EQ(make.exitStatus, 0) << make.err;
     const auto check = RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
     EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;

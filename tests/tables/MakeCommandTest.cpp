@@ -134,7 +134,8 @@ TEST(MakeCommand, WarnsAboutTheFractionCut) {
   EXPECT_NE(run.err.find(fmt::format("warning: every table: {:.6f} of the probability lies beyond 86 degrees",
                                      std::cos(86.0 * Deg))),
             std::string::npos) << run.err;
-  const auto abg = RunKorvalinShell(fmt::format("tables make --model abg --A 1 --B 0.1 --g 1 --out '{}'", directory.path()));
+  const auto abg = RunKorvalinShell(fmt::format(
+      "tables make --model abg --A 1 --B 0.1 --g 1 --out '{}' --replace", directory.path()));
   EXPECT_NE(abg.err.find("warning: table 101: "), std::string::npos) << abg.err;
   EXPECT_NE(abg.err.find("warning: table 507: "), std::string::npos) << abg.err;
 }
@@ -159,7 +160,7 @@ TEST(MakeCommand, BadOptionsGetAMessageAndAFailure) {
       {"--model abg --A 1e308 --B 1e-300 --g 2", "table 101: the model's intensity is too large to integrate"},
       {"--model measured --csv '" + directory.path() + "/none.csv'", "none.csv: cannot open"},
       {"--model cubic --fwhm 2", "--model: cubic not in"},
-      {"--model gaussian --fwhm 2 --out '" + file + "'", "file/QVX: cannot create"},
+      {"--model gaussian --fwhm 2 --out '" + file + "'", "file: a file is in the way"},
   };
   for (const auto& c : cases) {
     std::string arguments = "tables make " + c.arguments;

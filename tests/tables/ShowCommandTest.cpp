@@ -105,11 +105,12 @@ class ShowCommand : public ::testing::Test {
 TEST_F(ShowCommand, PrintsOneLinePerTable) {
   const auto all = testing::RunKorvalinShell(fmt::format("tables show '{}'", directory.path()));
   ASSERT_EQ(all.exitStatus, 0) << all.err;
-  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 2 + TableCount);
+  // The record's line (this set has none), the legend, the header and the tables.
+  EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 3 + TableCount);
   const auto one = testing::RunKorvalinShell(fmt::format("tables show '{}' --node 203", directory.path()));
   ASSERT_EQ(one.exitStatus, 0) << one.err;
   EXPECT_NE(one.out.find("\n  203        5     30 "), std::string::npos) << one.out;
-  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 3);
+  EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 4);
 }
 
 TEST_F(ShowCommand, WritesPicturesOfANodeAndOfTheGrid) {

@@ -94,9 +94,10 @@ TEST(DllImage, NeedsOnlyKernel32AndTheCRuntime) {
 
 TEST(DllImage, KorvalinExeNeedsOnlyDllsEveryWindowsHas) {
   // The C++ runtime, threads, cairo, pixman, libpng and zlib are linked in;
-  // cairo's win32 back end draws and measures text with GDI and USER.
+  // cairo's win32 back end draws and measures text with GDI and USER; the
+  // SHA-256 of a set's input files comes from BCrypt (every Windows since Vista).
   const std::set<std::string> systemDlls{"KERNEL32.DLL", "MSVCRT.DLL", "GDI32.DLL", "USER32.DLL",
-                                         "ADVAPI32.DLL"};
+                                         "ADVAPI32.DLL", "BCRYPT.DLL"};
   const std::set<std::string> imported = ImportedDlls(DllHeaders(KORVALIN_WINDOWS_TOOL));
   EXPECT_TRUE(imported.count("KERNEL32.DLL") == 1 && imported.count("MSVCRT.DLL") == 1);
   for (const std::string& dll : imported) EXPECT_EQ(systemDlls.count(dll), 1u) << dll;

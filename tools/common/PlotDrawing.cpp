@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <variant>
+
+#include "common/FileReplacement.h"
 
 namespace korvalin {
 namespace {
@@ -102,10 +105,25 @@ Canvas WhiteCanvas(int width, int height) {
   return {std::move(surface), std::move(context)};
 }
 
+namespace {
+
+// Cairo's PNG writer's output, appended to the string CLOSURE points to.
+cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
 std::optional<std::string> WritePng(const Canvas& canvas, const std::string& path) {
-  const cairo_status_t status = cairo_surface_write_to_png(canvas.surface.get(), path.c_str());
+  std::string png;
+  const cairo_status_t status =
+      cairo_surface_write_to_png_stream(canvas.surface.get(), AppendPngBytes, &png);
   if (status != CAIRO_STATUS_SUCCESS)
     return fmt::format("{}: cannot write the picture: {}", path, cairo_status_to_string(status));
+  auto written = WriteFileReplacing(path, png);
+  if (const auto* problem = std::get_if<std::string>(&written))
+    return fmt::format("{}: cannot write the picture: {}", path, *problem);
   return std::nullopt;
 }
 

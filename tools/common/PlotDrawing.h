@@ -80,7 +80,8 @@ void SetColour(cairo_t* cr, const Colour& colour);
 // plain sans-serif face chosen.
 Canvas WhiteCanvas(int width, int height);
 
-// Writes the canvas as a PNG file; returns a message naming the path if it cannot.
+// Writes the canvas as a PNG file, whole or not at all (a file of that name is
+// replaced in one step); returns a message naming the path if it cannot.
 std::optional<std::string> WritePng(const Canvas& canvas, const std::string& path);
 
 // An image of `width` by `height` pixels; `colourAt(column, row)` colours the

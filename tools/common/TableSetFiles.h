@@ -25,7 +25,10 @@ std::vector<ScatterTable> MakeEmptyTableSet();
 // Writes one table as its 125,000-byte file. Returns an error message, or nothing.
 std::optional<std::string> WriteScatterTableFile(const std::string& path, const ScatterTable& table);
 
-// Creates DIR/QVX and writes all 35 files. Returns an error message, or nothing.
+// Creates DIR/QVX and writes all 35 files in it, one by one, in place: for
+// folders of the program's own (tests, benchmarks, bench's temporary set).
+// `tables make` writes a user's set whole through WriteTableSetSafely
+// (SetReplacement.h). Returns an error message, or nothing.
 std::optional<std::string> WriteScatterTableSet(const std::string& directory,
                                                 const std::vector<ScatterTable>& tables);
 

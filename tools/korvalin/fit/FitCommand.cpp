@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <memory>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
+#include "common/FileReplacement.h"
 #include "common/ToolLimits.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/FitFile.h"
@@ -142,26 +143,12 @@ tables::FittedModel FittedModelOf(const FitOutcome& outcome) {
   return fitted;
 }
 
-// Writes the text to `path` through a temporary file beside it, renamed over
-// it only once whole; a message naming the path if it cannot.
+// Writes the text to `path` through a new file beside it, flushed and renamed
+// over it only once whole; a message naming the path if it cannot.
 std::optional<std::string> WriteWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".partial";
-  {
-    std::ofstream out(temporary, std::ios::binary);
-    out << text;
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      return fmt::format("{}: cannot write", path);
-    }
-  }
-  std::error_code error;
-  fs::rename(temporary, path, error);
-  if (error) {
-    fs::remove(temporary, error);
-    return fmt::format("{}: cannot write", path);
-  }
+  auto written = WriteFileReplacing(path, text);
+  if (const auto* problem = std::get_if<std::string>(&written))
+    return fmt::format("{}: cannot write: {}", path, *problem);
   return std::nullopt;
 }
 

@@ -1,9 +1,11 @@
 #include "korvalin/trace/TraceCsv.h"
 
-#include <fmt/core.h>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <fmt/format.h>
+
+#include <iterator>
+#include <variant>
+
+#include "common/FileReplacement.h"
 
 namespace korvalin::trace {
 namespace {
@@ -18,23 +20,24 @@ double SumOfCells(const std::vector<double>& cells, int first, int count) {
   return sum;
 }
 
-void WritePolarRows(std::FILE* file, const IncidenceResult& result) {
+void WritePolarRows(fmt::memory_buffer& rows, const IncidenceResult& result) {
   for (int degree = 0; degree < static_cast<int>(PolarAngleLimit); ++degree) {
     const int first = degree * PolarCellsPerDegree;
-    fmt::print(file, "{},{},polar,{},{},,,{},{}\n", result.incidence.theta, result.incidence.phi,
-               degree, degree + 1, SumOfCells(result.tracedPolar, first, PolarCellsPerDegree),
-               result.scatteredRays * SumOfCells(result.expectedPolar, first, PolarCellsPerDegree));
+    fmt::format_to(std::back_inserter(rows), "{},{},polar,{},{},,,{},{}\n", result.incidence.theta,
+                   result.incidence.phi, degree, degree + 1,
+                   SumOfCells(result.tracedPolar, first, PolarCellsPerDegree),
+                   result.scatteredRays * SumOfCells(result.expectedPolar, first, PolarCellsPerDegree));
   }
 }
 
-void WriteCosineRows(std::FILE* file, const IncidenceResult& result) {
+void WriteCosineRows(fmt::memory_buffer& rows, const IncidenceResult& result) {
   for (int m = 0; m < CosineCellCount; ++m)
     for (int l = 0; l < CosineCellCount; ++l) {
       const double count = result.directions.at(l, m);
       if (count == 0.0) continue;
-      fmt::print(file, "{},{},lm,{:.3f},{:.3f},{:.3f},{:.3f},{},\n", result.incidence.theta, result.incidence.phi,
-                 CosineCellStart(l), CosineCellStart(l + 1), CosineCellStart(m),
-                 CosineCellStart(m + 1), count);
+      fmt::format_to(std::back_inserter(rows), "{},{},lm,{:.3f},{:.3f},{:.3f},{:.3f},{},\n",
+                     result.incidence.theta, result.incidence.phi, CosineCellStart(l),
+                     CosineCellStart(l + 1), CosineCellStart(m), CosineCellStart(m + 1), count);
     }
 }
 
@@ -42,14 +45,15 @@ void WriteCosineRows(std::FILE* file, const IncidenceResult& result) {
 
 std::optional<std::string> WriteTraceCsv(const std::string& path,
                                          const std::vector<IncidenceResult>& results) {
-  std::FILE* file = std::fopen(path.c_str(), "w");
-  if (file == nullptr) return path + ": cannot write the CSV file: " + std::strerror(errno);
-  std::fputs(Header, file);
+  fmt::memory_buffer rows;
+  rows.append(std::string_view(Header));
   for (const IncidenceResult& result : results) {
-    WritePolarRows(file, result);
-    WriteCosineRows(file, result);
+    WritePolarRows(rows, result);
+    WriteCosineRows(rows, result);
   }
-  if (std::fclose(file) != 0) return path + ": cannot write the CSV file";
+  auto written = WriteFileReplacing(path, std::string_view(rows.data(), rows.size()));
+  if (const auto* problem = std::get_if<std::string>(&written))
+    return path + ": cannot write the CSV file: " + *problem;
   return std::nullopt;
 }
 

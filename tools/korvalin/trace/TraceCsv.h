@@ -14,7 +14,8 @@
 
 namespace korvalin::trace {
 
-// Writes the file; returns a message naming the path if it cannot.
+// Writes the file whole or not at all (a file of that name is replaced in one
+// step); returns a message naming the path if it cannot.
 std::optional<std::string> WriteTraceCsv(const std::string& path,
                                          const std::vector<IncidenceResult>& results);
 

@@ -7,6 +7,7 @@
 
 #include "common/ToolLimits.h"
 #include "common/TableSetCheck.h"
+#include "korvalin/tables/commands/SetRecordPrinting.h"
 
 namespace korvalin::tables {
 namespace {
@@ -20,6 +21,7 @@ std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
 }
 
 int RunCheck(const std::string& directory) {
+  PrintSetRecord(directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(directory);
   for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
   const int errors = CountDiagnostics(reading.diagnostics, Severity::Error);

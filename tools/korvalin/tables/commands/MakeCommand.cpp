@@ -8,6 +8,7 @@
 #include "common/TableSetFiles.h"
 #include "common/ToolLimits.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
+#include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 
 namespace korvalin::tables {
@@ -21,11 +22,12 @@ constexpr char LeastLossEntries[] = "least-loss";
 constexpr char QuantileEntries[] = "quantiles";
 
 // The options of `make`: the model with its options, how entries are chosen,
-// and the folder to write.
+// the folder to write, and whether a set already there may be replaced.
 struct MakeOptions {
   ModelChoice choice;
   std::string entries = LeastLossEntries;
   std::string out;
+  bool replace = false;
 };
 
 TableEntries EntriesNamed(const std::string& name) {
@@ -62,14 +64,9 @@ int RunMake(const MakeOptions& options) {
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);
   if (!build.errors.empty()) return ExitBadInput;
   WarnAboutCutProbability(build.cutFractions);
-  if (const auto failure = WriteScatterTableSet(options.out, build.tables)) {
-    fmt::print(stderr, "korvalin tables make: {}\n", *failure);
-    return ExitBadInput;
-  }
-  fmt::print("wrote {} tables of model {}: {} to {}\n", TableCount, options.choice.model,
-             *TableFilePath(options.out, TableNumberOfRow(0)),
-             *TableFilePath(options.out, TableNumberOfRow(TableCount - 1)));
-  return ExitSuccess;
+  MadeModel model = MadeModelOfChoice(options.choice);
+  model.entries = options.entries;
+  return WriteMadeSet(options.out, build.tables, model, options.replace);
 }
 
 }  // namespace
@@ -85,6 +82,9 @@ void AddMakeCommand(CLI::App& tables, int& status) {
       ->check(CLI::IsMember({LeastLossEntries, QuantileEntries}))
       ->capture_default_str();
   make->add_option("--out", options->out, "directory that receives QVX/")->required();
+  make->add_flag("--replace", options->replace,
+                 "replace the table set already in the directory; it stays whole until the new "
+                 "one is complete");
   make->footer(DataRules());
   make->callback([make, options, &status] {
     NoteGivenOptions(*make, options->choice);

@@ -7,6 +7,7 @@
 
 #include "common/TableSetCheck.h"
 #include "common/ToolLimits.h"
+#include "korvalin/tables/commands/SetRecordPrinting.h"
 #include "korvalin/tables/commands/ShowComparison.h"
 #include "korvalin/tables/commands/TablePicture.h"
 #include "korvalin/tables/commands/TableSummary.h"
@@ -48,6 +49,7 @@ int RunShow(const ShowOptions& options) {
                        "... 501-507)\n", options.node);
     return ExitBadInput;
   }
+  PrintSetRecord(options.directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(options.directory);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr, "korvalin tables show: {}: the library refuses this set; "

@@ -1,0 +1,14 @@
+// The command line on Windows: the text the program was started with, in the
+// ANSI code page like its arguments.
+#include <windows.h>
+
+#include "common/CommandLine.h"
+
+namespace korvalin {
+
+std::string ThisProcessCommandLine() {
+  const char* line = GetCommandLineA();
+  return line == nullptr ? std::string() : std::string(line);
+}
+
+}  // namespace korvalin

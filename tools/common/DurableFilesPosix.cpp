@@ -1,0 +1,132 @@
+// The durable file operations on Linux and other POSIX systems: open with
+// O_EXCL, write, fsync, rename(2), renameat2(RENAME_EXCHANGE) and flock(2).
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fmt/format.h>
+
+#include "common/DurableFiles.h"
+
+namespace korvalin {
+namespace {
+
+// "PATH: cannot DOING: the system's reason for ERROR".
+std::string Failure(const std::string& path, const char* doing, int error) {
+  return fmt::format("{}: cannot {}: {}", path, doing, std::strerror(error));
+}
+
+// Writes every byte, across short writes and interrupted calls; 0 or the error.
+int WriteAll(int descriptor, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(descriptor, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return 0;
+}
+
+// fsync(2) of an open descriptor, repeated if interrupted; 0 or the error.
+int Sync(int descriptor) {
+  while (::fsync(descriptor) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+}  // namespace
+
+FileProblem WriteNewFileDurably(const std::string& path, std::string_view bytes) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) return Failure(path, "create", errno);
+  int error = WriteAll(descriptor, bytes);
+  const char* doing = "write";
+  if (error == 0) {
+    error = Sync(descriptor);
+    doing = "flush to the disk";
+  }
+  // A failed close can report a write that failed late (e.g. on a network file system).
+  if (::close(descriptor) != 0 && error == 0) {
+    error = errno;
+    doing = "close";
+  }
+  if (error == 0) return std::nullopt;
+  ::unlink(path.c_str());
+  return Failure(path, doing, error);
+}
+
+FileProblem CreateNewFolder(const std::string& path) {
+  if (::mkdir(path.c_str(), 0755) != 0) return Failure(path, "create the folder", errno);
+  return std::nullopt;
+}
+
+FileProblem FlushFolder(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return Failure(path, "open the folder", errno);
+  const int error = Sync(descriptor);
+  ::close(descriptor);
+  if (error != 0) return Failure(path, "flush the folder to the disk", error);
+  return std::nullopt;
+}
+
+FileProblem RenameFileReplacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno));
+  return std::nullopt;
+}
+
+FileProblem RenameFolder(const std::string& from, const std::string& to) {
+  // rename(2) would replace an empty folder TO; RENAME_NOREPLACE refuses, where it exists.
+#if defined(RENAME_NOREPLACE)
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return std::nullopt;
+  if (errno != EINVAL && errno != ENOSYS)
+    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno));
+#endif
+  if (::access(to.c_str(), F_OK) == 0)
+    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(EEXIST));
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno));
+  return std::nullopt;
+}
+
+std::variant<Exchange, std::string> ExchangeFolders(const std::string& a, const std::string& b) {
+#if defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+    return Exchange::Done;
+  // EINVAL: this file system cannot; ENOSYS: this kernel cannot.
+  if (errno != EINVAL && errno != ENOSYS)
+    return fmt::format("{}: cannot swap it with {}: {}", a, b, std::strerror(errno));
+#else
+  (void)a;
+  (void)b;
+#endif
+  return Exchange::NotSupported;
+}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept : handle_(other.handle_) {
+  other.handle_ = NoHandle;
+}
+
+FolderLock::~FolderLock() {
+  if (handle_ != NoHandle) ::close(static_cast<int>(handle_));  // closing releases the flock
+}
+
+std::variant<FolderLock, std::string> FolderLock::Take(const std::string& folder,
+                                                       const std::string& /*lockName*/) {
+  const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (descriptor < 0) return Failure(folder, "open the folder", errno);
+  if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return FolderLock(descriptor);
+  const int error = errno;
+  ::close(descriptor);
+  if (error == EWOULDBLOCK)
+    return folder + ": another korvalin is writing a table set here; try again when it has ended";
+  return Failure(folder, "lock the folder", error);
+}
+
+}  // namespace korvalin

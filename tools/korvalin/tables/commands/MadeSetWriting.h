@@ -1,0 +1,18 @@
+// The last step of `korvalin tables make`: the set written with its record,
+// replacing a set only when asked, and what happened said to the user.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "korvalin/tables/commands/MakeRecord.h"
+#include "tables/ScatterTable.h"
+
+namespace korvalin::tables {
+
+// Writes the tables of MODEL as the set under DIRECTORY, with their record,
+// replacing a set there only if REPLACE; prints what it did; the exit status.
+int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& tables,
+                 const MadeModel& model, bool replace);
+
+}  // namespace korvalin::tables

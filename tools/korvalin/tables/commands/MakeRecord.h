@@ -1,0 +1,32 @@
+// The record `korvalin tables make` writes beside a set: this run's facts,
+// the model with every option's value, and each input file's digest.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "common/SetRecord.h"
+#include "korvalin/tables/models/ModelRegistry.h"
+
+namespace korvalin::tables {
+
+// What make knows of the model it built: its name, every option with its
+// value (defaults included), and the options that name input files with the files.
+struct MadeModel {
+  std::string name;
+  std::vector<NamedValue> options;
+  std::vector<NamedValue> inputFiles;  // option and path, for files given
+  std::string entries;                 // how the builder chose the entries: --entries
+};
+
+// What the registry says of the chosen model: every option with the value in
+// effect, and the input files among them that were given.
+MadeModel MadeModelOfChoice(const ModelChoice& choice);
+
+// The record of a set made from MODEL by this run, or a message naming an
+// input file that cannot be read.
+std::variant<SetRecord, std::string> RecordOfMake(const MadeModel& model);
+
+}  // namespace korvalin::tables

@@ -1,0 +1,29 @@
+#include "korvalin/tables/commands/SetRecordPrinting.h"
+
+#include <fmt/format.h>
+
+#include "common/SetLeftovers.h"
+#include "common/SetRecordFile.h"
+
+namespace korvalin::tables {
+
+void PrintSetRecord(const std::string& directory) {
+  const SetRecordFile record = ReadSetRecord(directory);
+  if (!record.present) {
+    fmt::print(
+        "record: none ({} is missing: the set was made by hand or by a korvalin older "
+        "than records)\n",
+        record.path);
+  } else if (!record.unreadable.empty()) {
+    fmt::print("record: {}: cannot be read: {}\n", record.path, record.unreadable);
+  } else {
+    fmt::print("record: {}\n", record.path);
+    for (const RecordEntry& entry : record.reading.entries) fmt::print("  {}\n", RecordLine(entry));
+    for (const std::string& problem : record.reading.problems)
+      fmt::print("note: {}: {}\n", record.path, problem);
+  }
+  for (const std::string& leftover : DescribeLeftovers(directory))
+    fmt::print("note: {}\n", leftover);
+}
+
+}  // namespace korvalin::tables

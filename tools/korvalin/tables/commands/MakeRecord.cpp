@@ -6,7 +6,7 @@
 namespace korvalin::tables {
 
 MadeModel MadeModelOfChoice(const ModelChoice& choice) {
-  MadeModel model{choice.model, {}, {}};
+  MadeModel model{choice.model, {}, {}, {}};
   for (const auto& [option, value] : OptionValues(choice)) {
     model.options.push_back({option->flag, value});
     if (option->kind == OptionKind::InputFile && !value.empty())

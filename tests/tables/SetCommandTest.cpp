@@ -205,7 +205,7 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
       {"input --csv", fs::absolute(scan).string()},
       {"input --csv bytes", std::to_string(scanBytes.size())},
       {"input --csv sha256", *Sha256Hex(scanBytes)},
-      {"entries", "quantiles"},
+      {"entries", "least-loss"},
       {"fidelity", "not measured"},
   };
   expected.insert(expected.end(), tail.begin(), tail.end());
@@ -226,6 +226,12 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
     EXPECT_EQ(run.out.rfind("record: " + record.path + "\n", 0), 0u) << run.out;
     EXPECT_EQ(PrintedRecord(run.out, record.path), entries) << subcommand;
   }
+
+  // The record names the builder's entries as chosen, not only the default.
+  const auto quantiles = RunKorvalinShell(
+      fmt::format("tables make --model gaussian --fwhm 9 --entries quantiles --replace --out '{}'", set));
+  ASSERT_EQ(quantiles.exitStatus, 0) << quantiles.err;
+  EXPECT_EQ(RecordValue(ReadSetRecord(set).reading.entries, "entries"), "quantiles");
 }
 
 TEST(SetCommand, ASetWithoutRecordIsAcceptedAndSaidToHaveNone) {

@@ -31,8 +31,10 @@ bool IsFinite(const Direction& d) {
 double SquaredLength(const Direction& d) { return d.l * d.l + d.m * d.m + d.n * d.n; }
 
 // The rules for a call that returned 0, given its inputs and the direction it wrote.
-void CheckServedCall(const Direction& incident, const Direction& normal, const Direction& scattered) {
-  Require(IsFinite(normal) && std::fabs(normal.n) >= 0.9999999, "served only with a normal along z");
+void CheckServedCall(const Direction& incident, const Direction& normal,
+                     const Direction& scattered) {
+  Require(IsFinite(normal) && std::fabs(normal.n) >= 0.9999999,
+          "served only with a normal along z");
   Require(IsFinite(incident), "served only with a finite incident direction");
   const double theta = std::acos(std::clamp(incident.n, -1.0, 1.0)) * DegreesPerRadian;
   Require(theta < 25.0 + 1e-9, "served only within 25 degrees of incidence");
@@ -41,7 +43,8 @@ void CheckServedCall(const Direction& incident, const Direction& normal, const D
   Require(!(cosine < 0.0), "the scattered direction leaves on the normal's side");
   if (std::fabs(SquaredLength(incident) - 1.0) > 1e-12) return;
   Require(IsFinite(scattered), "a unit incident direction scatters to a finite direction");
-  Require(std::fabs(SquaredLength(scattered) - 1.0) < 1e-9, "a unit incident direction scatters to a unit one");
+  Require(std::fabs(SquaredLength(scattered) - 1.0) < 1e-9,
+          "a unit incident direction scatters to a unit one");
 }
 
 }  // namespace
@@ -68,12 +71,14 @@ void CheckCallContract(const testing::HostDataArray& before, const testing::Host
   Require(SameBits(ReadUnitOutput(after.data()), 1.0), "slot 10 holds 1.0");
   for (int slot = 0; slot < DataArraySlots; ++slot) {
     if (!IsOutputSlot(slot))
-      Require(SameBits(after.slots[slot], before.slots[slot]), "slots other than 4-6, 10, 12 are untouched");
+      Require(SameBits(after.slots[slot], before.slots[slot]),
+              "slots other than 4-6, 10, 12 are untouched");
   }
   const Direction incident = ReadDirection(before, DirectionSlot);
   const Direction written = ReadDirection(after, DirectionSlot);
   if (result == -1) {
-    Require(std::memcmp(&incident, &written, sizeof incident) == 0, "a refusal leaves slots 4-6 as they were");
+    Require(std::memcmp(&incident, &written, sizeof incident) == 0,
+            "a refusal leaves slots 4-6 as they were");
     return;
   }
   CheckServedCall(incident, ReadDirection(before, NormalSlot), written);

@@ -12,9 +12,9 @@ namespace {
 
 // The doubles of the input's first bytes, in the order of the layout.
 struct FuzzedValues {
-  Direction incident;  // slots 4 to 6
-  Direction normal;    // slots 7 to 9
-  double seed;         // slot 16
+  Direction incident;   // slots 4 to 6
+  Direction normal;     // slots 7 to 9
+  double seed;          // slot 16
   double transmission;  // slot 51
 };
 static_assert(sizeof(FuzzedValues) == 8 * sizeof(double), "eight doubles, no padding");

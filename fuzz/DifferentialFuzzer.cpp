@@ -67,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (fuzzing::IsFarOffTheUnitSphere(library)) return -1;  // not added to the corpus
   testing::HostDataArray expected = library;
   const int result = UserScatterDefinition(library.data());
-  fuzzing::Require(result == transcribed.Call(expected.data()), "the library returns what the transcription returns");
+  fuzzing::Require(result == transcribed.Call(expected.data()),
+                   "the library returns what the transcription returns");
   for (int slot = 0; slot < DataArraySlots; ++slot) {
     if (std::memcmp(&library.slots[slot], &expected.slots[slot], sizeof(double)) == 0) continue;
     std::fprintf(stderr, "slot %d: library %a, transcription %a\n", slot, library.slots[slot],

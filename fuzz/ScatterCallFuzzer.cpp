@@ -31,13 +31,15 @@ void CheckTablePaths(const testing::HostDataArray& array) {
   const char* text = DirectoryTextBytes(array.data());
   const void* end = std::memchr(text, '\0', TableDirectoryBytes);
   const bool fits = end != nullptr && static_cast<const char*>(end) - text <= 373;
-  fuzzing::Require(accepted == fits, "the directory text is accepted when it ends within 374 bytes");
+  fuzzing::Require(accepted == fits,
+                   "the directory text is accepted when it ends within 374 bytes");
   if (!accepted) return;
   for (int row = 0; row < TableCount; ++row) {
     char path[PathBufferBytes];
     const int number = TableNumberOfRow(row);
     fuzzing::Require(FormatTablePath(directory, number, path), "every table path fits");
-    const std::string expected = std::string(text) + TableNamePrefix + std::to_string(number) + ".bin";
+    const std::string expected =
+        std::string(text) + TableNamePrefix + std::to_string(number) + ".bin";
     fuzzing::Require(expected == path, "the table path is the directory, prefix, number and .bin");
   }
 }

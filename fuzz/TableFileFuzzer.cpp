@@ -62,10 +62,18 @@ void ApplyChange(const std::uint8_t* record, ChangedFiles& files) {
   const std::uint32_t where = ReadLittleEndian(record + 2, 3);
   unsigned char* image = reinterpret_cast<unsigned char*>(&file.image);
   switch (record[1] % 4) {
-    case 0: std::memcpy(image + where % (TableFileBytes / 8) * 8, record + 5, 8); break;
-    case 1: std::memcpy(image + where % (TableFileBytes / 4) * 4, record + 5, 4); break;
-    case 2: file.length = where % (2 * TableFileBytes + 1); break;
-    default: file.present = false; break;
+    case 0:
+      std::memcpy(image + where % (TableFileBytes / 8) * 8, record + 5, 8);
+      break;
+    case 1:
+      std::memcpy(image + where % (TableFileBytes / 4) * 4, record + 5, 4);
+      break;
+    case 2:
+      file.length = where % (2 * TableFileBytes + 1);
+      break;
+    default:
+      file.present = false;
+      break;
   }
 }
 
@@ -83,7 +91,8 @@ void WriteTableFiles(const std::string& directory, const ChangedFiles& files) {
     const std::string path = *TableFilePath(directory, TableNumberOfRow(row));
     const auto changed = files.find(row);
     if (changed == files.end()) {
-      std::filesystem::create_hard_link(*TableFilePath(fuzzing::SoundSetDirectory(), TableNumberOfRow(row)), path);
+      std::filesystem::create_hard_link(
+          *TableFilePath(fuzzing::SoundSetDirectory(), TableNumberOfRow(row)), path);
       continue;
     }
     const TableFile& file = changed->second;
@@ -116,8 +125,9 @@ void CheckCaption(const testing::LibraryInstance& library, std::uint8_t number) 
   std::memset(caption, 'x', sizeof caption);
   caption[0] = static_cast<char>(number);
   fuzzing::Require(library.ParamNames(caption) == 0, "the caption call returns 0");
-  fuzzing::Require(std::string(caption) == (number == TransmissionParameterNumber ? TransmissionCaption : ""),
-                   "the caption is Transmission for parameter 1, empty for any other");
+  fuzzing::Require(
+      std::string(caption) == (number == TransmissionParameterNumber ? TransmissionCaption : ""),
+      "the caption is Transmission for parameter 1, empty for any other");
 }
 
 }  // namespace
@@ -128,7 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < SeedBytes) return 0;
   const double seed = ReadLittleEndian(data, SeedBytes);
   ChangedFiles files;
-  for (std::size_t at = SeedBytes; at + RecordBytes <= size; at += RecordBytes) ApplyChange(data + at, files);
+  for (std::size_t at = SeedBytes; at + RecordBytes <= size; at += RecordBytes)
+    ApplyChange(data + at, files);
   bool loadable = true;
   for (const auto& [row, file] : files) loadable = loadable && MeetsLoadRules(file);
 
@@ -136,7 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   WriteTableFiles(directory.path(), files);
   const testing::LibraryInstance library;
   int racedResult = 0;
-  std::thread racer([&] { racedResult = CallAtNode(library, directory.path(), TableCount - 1, seed); });
+  std::thread racer(
+      [&] { racedResult = CallAtNode(library, directory.path(), TableCount - 1, seed); });
   for (int row = 0; row < TableCount; ++row) {
     const int result = CallAtNode(library, directory.path(), row, seed);
     if (row == 0) racer.join();

@@ -42,7 +42,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static ScatterTable table;
   std::memcpy(&table, &sound, sizeof table);
   auto& image = reinterpret_cast<unsigned char(&)[TableFileBytes]>(table);
-  for (std::size_t at = 0; at + RecordBytes <= size; at += RecordBytes) ApplyChange(data + at, image);
+  for (std::size_t at = 0; at + RecordBytes <= size; at += RecordBytes)
+    ApplyChange(data + at, image);
   fuzzing::Require(IsUsableTableImage(image) == fuzzing::MeetsTableRules(table),
                    "the image is usable exactly when it meets the load rules");
   return 0;

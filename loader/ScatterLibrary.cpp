@@ -2,7 +2,8 @@
 
 namespace korvalin {
 
-std::string MissingEntryPointsMessage(const std::string& path, bool hasScatter, bool hasParamNames) {
+std::string MissingEntryPointsMessage(const std::string& path, bool hasScatter,
+                                      bool hasParamNames) {
   std::string missing;
   if (!hasScatter) missing += std::string(" ") + ScatterEntryPointName;
   if (!hasParamNames) missing += std::string(" ") + ParamNamesEntryPointName;

@@ -18,8 +18,10 @@ std::string LoaderMessage() {
 std::variant<ScatterLibrary, std::string> OpenScatterLibrary(const std::string& path) {
   void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (module == nullptr) return path + ": cannot load the library: " + LoaderMessage();
-  auto* scatter = reinterpret_cast<UserScatterDefinitionFunction>(dlsym(module, ScatterEntryPointName));
-  auto* paramNames = reinterpret_cast<UserParamNamesFunction>(dlsym(module, ParamNamesEntryPointName));
+  auto* scatter =
+      reinterpret_cast<UserScatterDefinitionFunction>(dlsym(module, ScatterEntryPointName));
+  auto* paramNames =
+      reinterpret_cast<UserParamNamesFunction>(dlsym(module, ParamNamesEntryPointName));
   if (scatter == nullptr || paramNames == nullptr) {
     dlclose(module);
     return MissingEntryPointsMessage(path, scatter != nullptr, paramNames != nullptr);

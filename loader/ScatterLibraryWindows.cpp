@@ -41,7 +41,8 @@ std::string SystemMessage(DWORD code) {
 
 std::variant<ScatterLibrary, std::string> OpenScatterLibrary(const std::string& path) {
   HMODULE module = LoadLibraryA(path.c_str());
-  if (module == nullptr) return path + ": cannot load the library: " + SystemMessage(GetLastError());
+  if (module == nullptr)
+    return path + ": cannot load the library: " + SystemMessage(GetLastError());
   auto* scatter = FindEntryPoint<UserScatterDefinitionFunction>(module, ScatterEntryPointName);
   auto* paramNames = FindEntryPoint<UserParamNamesFunction>(module, ParamNamesEntryPointName);
   if (scatter == nullptr || paramNames == nullptr) {

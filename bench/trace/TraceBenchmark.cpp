@@ -54,17 +54,30 @@ void DirectCalls(benchmark::State& state, double theta, double phi) {
 // timed as the trace times itself: the calls and the tallying of their results.
 void TraceLoop(benchmark::State& state, double theta, double phi) {
   DefaultSet& set = Loaded();
-  TraceRequest request{set.library.scatter(), SurfaceSettings{}, DirectionFromAngles(theta, phi),
-                       0, RaysPerTrace, 1, static_cast<int>(state.range(0))};
+  TraceRequest request{set.library.scatter(),
+                       SurfaceSettings{},
+                       DirectionFromAngles(theta, phi),
+                       0,
+                       RaysPerTrace,
+                       1,
+                       static_cast<int>(state.range(0))};
   request.surface = {set.directory.path(), 1.0, NormalUp};
   for (auto _ : state) state.SetIterationTime(TraceRays(request, nullptr).seconds);
   state.SetItemsProcessed(state.iterations() * RaysPerTrace);
 }
 
 BENCHMARK_CAPTURE(DirectCalls, normal, 0.0, 0.0)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK_CAPTURE(TraceLoop, normal, 0.0, 0.0)->RangeMultiplier(2)->Range(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TraceLoop, normal, 0.0, 0.0)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DirectCalls, oblique, 10.0, 30.0)->ThreadRange(1, 8)->UseRealTime();
-BENCHMARK_CAPTURE(TraceLoop, oblique, 10.0, 30.0)->RangeMultiplier(2)->Range(1, 8)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TraceLoop, oblique, 10.0, 30.0)
+    ->RangeMultiplier(2)
+    ->Range(1, 8)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvalin::trace

@@ -11,9 +11,9 @@ namespace korvalin {
 
 // ---- Data array (doubles, numbered from 0) --------------------------------
 
-constexpr int DirectionSlot = 4;          // l, m, n in slots 4, 5, 6
-constexpr int NormalSlot = 7;             // nl, nm, nn in slots 7, 8, 9
-constexpr int UnitOutputSlot = 10;        // always set to 1.0
+constexpr int DirectionSlot = 4;    // l, m, n in slots 4, 5, 6
+constexpr int NormalSlot = 7;       // nl, nm, nn in slots 7, 8, 9
+constexpr int UnitOutputSlot = 10;  // always set to 1.0
 constexpr int TransmissionOutputSlot = 12;
 constexpr int SeedSlot = 16;
 constexpr int TransmissionParameterSlot = 51;  // user parameter 1
@@ -30,8 +30,8 @@ constexpr int ResultRefused = -1;
 
 // ---- Incidence grid ---------------------------------------------------------
 
-constexpr int PolarNodeCount = 5;      // 0, 5, 10, 15, 20 degrees from +z
-constexpr int AzimuthNodeCount = 7;    // 0, 15, ... 90 degrees in one quadrant
+constexpr int PolarNodeCount = 5;    // 0, 5, 10, 15, 20 degrees from +z
+constexpr int AzimuthNodeCount = 7;  // 0, 15, ... 90 degrees in one quadrant
 constexpr int TableCount = PolarNodeCount * AzimuthNodeCount;
 constexpr double PolarNodeSpacing = 5.0;
 constexpr double AzimuthNodeSpacing = 15.0;
@@ -40,10 +40,10 @@ constexpr int MaxTableNumber = 507;
 
 // ---- Table file layout (little-endian IEEE-754, no header) ------------------
 
-constexpr int PolarQuantileCount = 101;   // cumulative probability j/100, j = 0..100
-constexpr int AzimuthRowCount = 86;       // polar scattering angle [i, i + 1) degrees
-constexpr int AzimuthQuantileCount = 361; // cumulative probability c/360, c = 0..360
-constexpr double PolarAngleLimit = 86.0;  // polar entries 1..100 must stay below
+constexpr int PolarQuantileCount = 101;    // cumulative probability j/100, j = 0..100
+constexpr int AzimuthRowCount = 86;        // polar scattering angle [i, i + 1) degrees
+constexpr int AzimuthQuantileCount = 361;  // cumulative probability c/360, c = 0..360
+constexpr double PolarAngleLimit = 86.0;   // polar entries 1..100 must stay below
 constexpr std::size_t PolarQuantilesOffset = 0;
 constexpr std::size_t SpareValueOffset = 808;
 constexpr std::size_t AzimuthQuantilesOffset = 816;
@@ -51,16 +51,16 @@ constexpr std::size_t TableFileBytes = 125000;
 
 // ---- Table file names ---------------------------------------------------------
 
-constexpr std::size_t PathBufferBytes = 400;   // joined path, NUL included
-constexpr std::size_t NamePartBytes = 32;      // "\QVX\Korvalin_48207NNN.bin" and NUL
+constexpr std::size_t PathBufferBytes = 400;  // joined path, NUL included
+constexpr std::size_t NamePartBytes = 32;     // "\QVX\Korvalin_48207NNN.bin" and NUL
 constexpr std::size_t MaxDirectoryLength = 373;
 
 // ---- Scattering call ------------------------------------------------------------
 
-constexpr double MinNormalZ = 0.9999999;       // |nn| below this is refused
-constexpr double NormalIncidenceLimit = 0.001; // degrees; below it theta = phi = 0
-constexpr int MaxRuns = 1000;                  // runs of draws per call
-constexpr int MaxRedrawsPerRun = 1000;         // draws with Q > 1 redrawn in one run
+constexpr double MinNormalZ = 0.9999999;        // |nn| below this is refused
+constexpr double NormalIncidenceLimit = 0.001;  // degrees; below it theta = phi = 0
+constexpr int MaxRuns = 1000;                   // runs of draws per call
+constexpr int MaxRedrawsPerRun = 1000;          // draws with Q > 1 redrawn in one run
 
 // Radians per degree, 4 atan(1) / 180, and its inverse 180 / (4 atan(1)).
 inline const double Deg = 4.0 * std::atan(1.0) / 180.0;

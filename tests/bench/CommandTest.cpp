@@ -25,7 +25,8 @@ using testing::RunKorvalin;
 // Options that keep a run under a second.
 const std::vector<std::string> ShortRun = {"--rounds", "3", "--calls", "2000", "--threads", "2"};
 
-std::vector<std::string> BenchArguments(const std::string& library, std::vector<std::string> more = {}) {
+std::vector<std::string> BenchArguments(const std::string& library,
+                                        std::vector<std::string> more = {}) {
   std::vector<std::string> arguments = {"bench", "--lib", library};
   arguments.insert(arguments.end(), ShortRun.begin(), ShortRun.end());
   arguments.insert(arguments.end(), more.begin(), more.end());
@@ -46,15 +47,16 @@ void ExpectFigures(const std::vector<std::string>& lines) {
   double mix = 0, floor = 0, ratio = 0, normal = 0, oblique = 0, mixScaling = 0, floorScaling = 0;
   int rounds = 0, threads = 0, floorThreads = 0;
   long calls = 0, threadCalls = 0;
-  EXPECT_EQ(std::sscanf(lines[2].c_str(),
-                        "mix %lf ns per call floor %lf ns %lf x floor (median of %d rounds of %ld calls)",
-                        &mix, &floor, &ratio, &rounds, &calls),
-            5)
+  EXPECT_EQ(
+      std::sscanf(lines[2].c_str(),
+                  "mix %lf ns per call floor %lf ns %lf x floor (median of %d rounds of %ld calls)",
+                  &mix, &floor, &ratio, &rounds, &calls),
+      5)
       << lines[2];
   EXPECT_EQ(std::sscanf(lines[3].c_str(), "normal %lf ns per call (incidence 0 deg)", &normal), 1)
       << lines[3];
-  EXPECT_EQ(std::sscanf(lines[4].c_str(), "oblique %lf ns per call (incidence 12 deg at azimuth 37 deg)",
-                        &oblique),
+  EXPECT_EQ(std::sscanf(lines[4].c_str(),
+                        "oblique %lf ns per call (incidence 12 deg at azimuth 37 deg)", &oblique),
             1)
       << lines[4];
   EXPECT_EQ(std::sscanf(lines[5].c_str(),
@@ -125,7 +127,8 @@ TEST_P(BenchBadInput, GetsAMessageAndANonZeroExit) {
   const CommandRun run = RunKorvalin(arguments);
   EXPECT_EQ(run.exitStatus, 1) << run.Output();
   const std::string said = Filled(GetParam().said, directory.path());
-  EXPECT_NE(run.err.find(said), std::string::npos) << "expected \"" << said << "\" in:\n" << run.Output();
+  EXPECT_NE(run.err.find(said), std::string::npos) << "expected \"" << said << "\" in:\n"
+                                                   << run.Output();
 }
 
 const std::string Module = testing::BuiltModulePath();
@@ -133,7 +136,9 @@ const std::string Module = testing::BuiltModulePath();
 INSTANTIATE_TEST_SUITE_P(
     Cases, BenchBadInput,
     ::testing::Values(
-        BadInputCase{"library_file_missing", {"--lib", "{dir}/absent.so"}, "{dir}/absent.so: cannot load the library"},
+        BadInputCase{"library_file_missing",
+                     {"--lib", "{dir}/absent.so"},
+                     "{dir}/absent.so: cannot load the library"},
         BadInputCase{"file_that_is_no_library",
                      {"--lib", "{dir}/not-a-library.so"},
                      "{dir}/not-a-library.so: cannot load the library"},
@@ -143,9 +148,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadInputCase{"table_directory_that_is_empty",
                      {"--lib", Module, "--tables", "{dir}/empty"},
                      "{dir}/empty: the library would not load this table set"},
-        BadInputCase{"table_directory_missing", {"--lib", Module, "--tables", "{dir}/absent"},
+        BadInputCase{"table_directory_missing",
+                     {"--lib", Module, "--tables", "{dir}/absent"},
                      "{dir}/absent: no such table directory"},
-        BadInputCase{"table_directory_text_empty", {"--lib", Module, "--tables", ""}, "--tables is empty"},
+        BadInputCase{
+            "table_directory_text_empty", {"--lib", Module, "--tables", ""}, "--tables is empty"},
         BadInputCase{"table_directory_with_a_trailing_separator",
                      {"--lib", Module, "--tables", "{dir}/"},
                      "give the table directory without a trailing separator"},
@@ -163,13 +170,14 @@ TEST(BenchCommand, ReportsATemporaryFolderThatIsNone) {
   const std::string notAFolder = directory.path() + "/file";
   std::ofstream(notAFolder) << "a file\n";
   const std::string output = directory.path() + "/output";
-  const std::string command = "TMPDIR='" + notAFolder + "' '" + KORVALIN_COMMAND_PATH + "' bench --lib '" +
-                              testing::BuiltModulePath() + "' --rounds 3 --calls 1000 >'" + output +
-                              "' 2>&1";
+  const std::string command = "TMPDIR='" + notAFolder + "' '" + KORVALIN_COMMAND_PATH +
+                              "' bench --lib '" + testing::BuiltModulePath() +
+                              "' --rounds 3 --calls 1000 >'" + output + "' 2>&1";
   const int status = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(status)) << command;
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(testing::FileContent(output).find("korvalin bench: no temporary folder to write the table set into"),
+  EXPECT_NE(testing::FileContent(output).find(
+                "korvalin bench: no temporary folder to write the table set into"),
             std::string::npos)
       << testing::FileContent(output);
 }

@@ -46,10 +46,18 @@ TEST(CallDataArray, EachInputLandsInItsSlotsAndNowhereElse) {
     std::vector<double> values;
   };
   const InputCase cases[] = {
-      {"incident direction", [](double* d) { WriteIncidentDirection(d, {0.25, -0.5, 0.75}); },
-       {4, 5, 6}, {0.25, -0.5, 0.75}},
-      {"surface normal", [](double* d) { WriteSurfaceNormal(d, {0.125, 0.0, -1.0}); },
-       {7, 8, 9}, {0.125, 0.0, -1.0}},
+      {"incident direction",
+       [](double* d) {
+         WriteIncidentDirection(d, {0.25, -0.5, 0.75});
+       },
+       {4, 5, 6},
+       {0.25, -0.5, 0.75}},
+      {"surface normal",
+       [](double* d) {
+         WriteSurfaceNormal(d, {0.125, 0.0, -1.0});
+       },
+       {7, 8, 9},
+       {0.125, 0.0, -1.0}},
       {"seed", [](double* d) { WriteSeed(d, 4294967295.0); }, {16}, {4294967295.0}},
       {"transmission", [](double* d) { WriteTransmissionParameter(d, 0.375); }, {51}, {0.375}},
   };

@@ -59,7 +59,7 @@ TEST(SeedFromSlot, TruncatesTowardZeroAndKeepsLow32Bits) {
       {-1.0, 4294967295u},
       {-0.7, 0u},
       {0.0, 0u},
-      {4294967296.0 + 17.5, 17u},         // 2^32 + 17: the high bits are dropped
+      {4294967296.0 + 17.5, 17u},  // 2^32 + 17: the high bits are dropped
       {-4294967296.0 * 2.0 - 3.0, 4294967293u},
       {9223372036854774784.0, 4294966272u},  // the largest double below 2^63
       {9223372036854775808.0, 0u},           // 2^63
@@ -74,8 +74,8 @@ TEST(SeedFromSlot, TruncatesTowardZeroAndKeepsLow32Bits) {
 
 TEST(ClampTransmission, KeepsValuesInZeroExclusiveToOneInclusive) {
   const std::pair<double, double> cases[] = {
-      {0.25, 0.25}, {1.0, 1.0},      {1e-300, 1e-300}, {0.0, 1.0},      {-0.0, 1.0},
-      {-0.5, 1.0},  {1.0000001, 1.0}, {NaN, 1.0},      {Infinity, 1.0}, {-Infinity, 1.0},
+      {0.25, 0.25}, {1.0, 1.0},       {1e-300, 1e-300}, {0.0, 1.0},      {-0.0, 1.0},
+      {-0.5, 1.0},  {1.0000001, 1.0}, {NaN, 1.0},       {Infinity, 1.0}, {-Infinity, 1.0},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(ClampTransmission(in), out) << "T = " << in;
 }

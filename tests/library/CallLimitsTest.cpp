@@ -137,7 +137,8 @@ TEST(CallLimits, AzimuthRowIsTheWholeDegreeOfThePolarAngle) {
     const ScatterAngles angles = AnglesFromNormalIncidence(array.Incident());
     // Too close to a whole degree (or to 0) to tell the row from the angle.
     const double row = std::floor(angles.polar);
-    if (angles.polar < 1.0 || angles.polar - row < 1e-6 || row + 1.0 - angles.polar < 1e-6) continue;
+    if (angles.polar < 1.0 || angles.polar - row < 1e-6 || row + 1.0 - angles.polar < 1e-6)
+      continue;
     EXPECT_NEAR(angles.azimuth, 4.0 * row, 1e-6) << "polar angle " << angles.polar;
     ++drawsPerRow[static_cast<int>(row)];
   }
@@ -211,8 +212,8 @@ TEST(CallLimits, TheThousandthRunIsServedAndA1001stIsNotMade) {
   ASSERT_EQ(oneRunMore.LastRun(), 1001);
 
   int result = -1;
-  ASSERT_NO_FATAL_FAILURE(
-      ExpectSameAsTranscription(set, transcribed, CallArray(incident, normal, servedAtRun1000), result));
+  ASSERT_NO_FATAL_FAILURE(ExpectSameAsTranscription(
+      set, transcribed, CallArray(incident, normal, servedAtRun1000), result));
   EXPECT_EQ(result, 0);
   HostDataArray refused = CallArray(incident, normal, servedAtRun1001);
   EXPECT_EQ(set.Scatter(refused), -1);

@@ -30,7 +30,8 @@ TEST(ReferenceTranscription, EverySlotAgreesBitForBit) {
   for (int i = 0; i < calls; ++i) {
     testing::HostDataArray array;
     array.SetDirectory(directory.path());
-    array.SetIncident(testing::DirectionFromAngles(27.0 * uniform(random), 360.0 * uniform(random)));
+    array.SetIncident(
+        testing::DirectionFromAngles(27.0 * uniform(random), 360.0 * uniform(random)));
     array.SetNormal({0.0, 0.0, uniform(random) < 0.9 ? 1.0 : -1.0});
     array.SetSeed(std::floor(uniform(random) * 4294967296.0));
     array.SetTransmission(uniform(random) * 1.5 - 0.25);

@@ -52,7 +52,8 @@ TEST(AzimuthAt, InterpolatesWithinTheRowAndReachesBothEnds) {
   EXPECT_EQ(AzimuthAt(360.0, row), static_cast<double>(row[360]));  // generator value 32767
   EXPECT_EQ(AzimuthAt(12.0, row), static_cast<double>(row[12]));
   EXPECT_DOUBLE_EQ(AzimuthAt(12.25, row), 0.75 * row[12] + 0.25 * row[13]);
-  EXPECT_NEAR(AzimuthAt(360.0 / 32767.0, row), row[0] + (row[1] - row[0]) * (360.0 / 32767.0), 1e-12);
+  EXPECT_NEAR(AzimuthAt(360.0 / 32767.0, row), row[0] + (row[1] - row[0]) * (360.0 / 32767.0),
+              1e-12);
 }
 
 struct FoldCase {

@@ -265,7 +265,8 @@ TEST_F(ScatterCall, NormalIncidenceFrameTiltsTowardMinusXAtAzimuthZero) {
 
 TEST_F(ScatterCall, MirroredIncidenceGivesTheMirroredDirection) {
   testing::TemporaryDirectory directory;
-  testing::WriteTableSet(directory.path(), testing::UniformTableSet(testing::FixedAngleTable(25.0)));
+  testing::WriteTableSet(directory.path(),
+                         testing::UniformTableSet(testing::FixedAngleTable(25.0)));
   const struct {
     const char* what;
     double sl, sm;
@@ -332,7 +333,8 @@ TEST_F(ScatterCall, DirectionsJustOffTheUnitSphereAreServed) {
 
 TEST_F(ScatterCall, DownwardNormalAcceptsOnlyDirectionsBelowTheSurface) {
   testing::TemporaryDirectory directory;
-  testing::WriteTableSet(directory.path(), testing::UniformTableSet(testing::FixedAngleTable(80.0)));
+  testing::WriteTableSet(directory.path(),
+                         testing::UniformTableSet(testing::FixedAngleTable(80.0)));
   const testing::LibraryInstance library;
   int served = 0;
   for (int i = 0; i < 500; ++i) {

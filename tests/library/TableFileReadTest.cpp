@@ -47,13 +47,17 @@ TEST(TableImage, UsableExactlyWhenReadEntriesAreFiniteAndPolarBelow86) {
       {"polar entry 1 not a number", [](TableImage& t) { Poke(t, PolarAt(1), NaN); }, false},
       {"polar entry 100 infinite", [](TableImage& t) { Poke(t, PolarAt(100), Infinity); }, false},
       {"polar entry 50 exactly 86", [](TableImage& t) { Poke(t, PolarAt(50), 86.0); }, false},
-      {"polar entry 100 just below 86", [](TableImage& t) { Poke(t, PolarAt(100), std::nextafter(86.0, 0.0)); }, true},
+      {"polar entry 100 just below 86",
+       [](TableImage& t) { Poke(t, PolarAt(100), std::nextafter(86.0, 0.0)); }, true},
       {"polar entry 1 negative", [](TableImage& t) { Poke(t, PolarAt(1), -1e300); }, true},
       {"polar entry 0 not a number", [](TableImage& t) { Poke(t, PolarAt(0), NaN); }, true},
       {"spare value not a number", [](TableImage& t) { Poke(t, SpareValueOffset, NaN); }, true},
-      {"first azimuth entry not a number", [](TableImage& t) { Poke(t, AzimuthAt(0, 0), std::nanf("")); }, false},
-      {"last azimuth entry infinite", [](TableImage& t) { Poke(t, AzimuthAt(85, 360), -INFINITY); }, false},
-      {"azimuth entry huge but finite", [](TableImage& t) { Poke(t, AzimuthAt(40, 200), 3e38f); }, true},
+      {"first azimuth entry not a number",
+       [](TableImage& t) { Poke(t, AzimuthAt(0, 0), std::nanf("")); }, false},
+      {"last azimuth entry infinite", [](TableImage& t) { Poke(t, AzimuthAt(85, 360), -INFINITY); },
+       false},
+      {"azimuth entry huge but finite", [](TableImage& t) { Poke(t, AzimuthAt(40, 200), 3e38f); },
+       true},
   };
   const ScatterTable sound = testing::FixedAngleTable(10.0);
   for (const auto& c : cases) {
@@ -78,11 +82,27 @@ TEST(TableFileRead, ReadsTheFirst125000BytesOfASoundFileOnly) {
   } cases[] = {
       {"missing", [] {}, false},
       {"a directory", [&] { fs::create_directory(path); }, false},
-      {"empty", [&] { ASSERT_FALSE(WriteScatterTableFile(path, sound)); fs::resize_file(path, 0); }, false},
-      {"one byte short", [&] { ASSERT_FALSE(WriteScatterTableFile(path, sound)); fs::resize_file(path, TableFileBytes - 1); }, false},
+      {"empty",
+       [&] {
+         ASSERT_FALSE(WriteScatterTableFile(path, sound));
+         fs::resize_file(path, 0);
+       },
+       false},
+      {"one byte short",
+       [&] {
+         ASSERT_FALSE(WriteScatterTableFile(path, sound));
+         fs::resize_file(path, TableFileBytes - 1);
+       },
+       false},
       {"exactly one table", [&] { ASSERT_FALSE(WriteScatterTableFile(path, sound)); }, true},
-      {"longer than a table", [&] { ASSERT_FALSE(WriteScatterTableFile(path, sound)); fs::resize_file(path, 2 * TableFileBytes); }, true},
-      {"a table not usable", [&] { ASSERT_FALSE(WriteScatterTableFile(path, testing::FixedAngleTable(86.0))); }, false},
+      {"longer than a table",
+       [&] {
+         ASSERT_FALSE(WriteScatterTableFile(path, sound));
+         fs::resize_file(path, 2 * TableFileBytes);
+       },
+       true},
+      {"a table not usable",
+       [&] { ASSERT_FALSE(WriteScatterTableFile(path, testing::FixedAngleTable(86.0))); }, false},
   };
   for (const auto& c : cases) {
     fs::remove_all(path);
@@ -96,7 +116,8 @@ TEST(TableFileRead, ReadsTheFirst125000BytesOfASoundFileOnly) {
 }
 
 TEST(TableFileRead, FileWithoutReadPermissionIsNotRead) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every file; a directory stands for an unreadable file above";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads every file; a directory stands for an unreadable file above";
   const testing::TemporaryDirectory directory;
   const std::string path = directory.path() + "/table.bin";
   ASSERT_FALSE(WriteScatterTableFile(path, testing::FixedAngleTable(10.0)));

@@ -28,7 +28,8 @@ constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
 // A set whose every table scatters by exactly `polar` degrees (past the first percentile).
 struct FixedAngleSet {
   explicit FixedAngleSet(double polar) : polar(polar) {
-    testing::WriteTableSet(directory.path(), testing::UniformTableSet(testing::FixedAngleTable(polar)));
+    testing::WriteTableSet(directory.path(),
+                           testing::UniformTableSet(testing::FixedAngleTable(polar)));
   }
   std::string path() const { return directory.path(); }
   testing::TemporaryDirectory directory;
@@ -50,7 +51,8 @@ CallOutcome ScatterWith(const testing::LibraryInstance& library, const std::stri
   array.SetNormal(normal);
   array.SetSeed(5.0);  // its first polar draw lies above the first percentile
   const int result = library.Scatter(array.data());
-  return {result, testing::AngleBetweenDegrees({0.0, 0.0, 1.0}, array.Incident()), array.Incident()};
+  return {result, testing::AngleBetweenDegrees({0.0, 0.0, 1.0}, array.Incident()),
+          array.Incident()};
 }
 
 TEST(TableLoad, FirstAcceptedCallLoadsAndLaterDirectoriesAreIgnored) {
@@ -110,22 +112,35 @@ TEST(TableLoad, DefectiveSetIsRefusedAndALaterCallRetries) {
   const auto at = [](int table) { return *TableFilePath("", table); };
   const DefectCase cases[] = {
       {"file missing", [&](const std::string& d) { fs::remove(d + at(305)); }, false},
-      {"file a directory", [&](const std::string& d) {
+      {"file a directory",
+       [&](const std::string& d) {
          fs::remove(d + at(106));
          fs::create_directory(d + at(106));
-       }, false},
-      {"file one byte short", [&](const std::string& d) { fs::resize_file(d + at(507), TableFileBytes - 1); }, false},
+       },
+       false},
+      {"file one byte short",
+       [&](const std::string& d) { fs::resize_file(d + at(507), TableFileBytes - 1); }, false},
       {"file empty", [&](const std::string& d) { fs::resize_file(d + at(101), 0); }, false},
-      {"polar entry 1 not a number", [&](const std::string& d) { PatchDouble(d, 203, polar + 8, NaN); }, false},
-      {"polar entry 100 infinite", [&](const std::string& d) { PatchDouble(d, 404, polar + 800, INFINITY); }, false},
-      {"polar entry 86", [&](const std::string& d) { PatchDouble(d, 502, polar + 400, 86.0); }, false},
-      {"azimuth entry not a number", [&](const std::string& d) { PatchFloat(d, 307, azimuth + 4 * 31045, NAN); }, false},
-      {"azimuth entry infinite", [&](const std::string& d) { PatchFloat(d, 101, azimuth, -INFINITY); }, false},
+      {"polar entry 1 not a number",
+       [&](const std::string& d) { PatchDouble(d, 203, polar + 8, NaN); }, false},
+      {"polar entry 100 infinite",
+       [&](const std::string& d) { PatchDouble(d, 404, polar + 800, INFINITY); }, false},
+      {"polar entry 86", [&](const std::string& d) { PatchDouble(d, 502, polar + 400, 86.0); },
+       false},
+      {"azimuth entry not a number",
+       [&](const std::string& d) { PatchFloat(d, 307, azimuth + 4 * 31045, NAN); }, false},
+      {"azimuth entry infinite",
+       [&](const std::string& d) { PatchFloat(d, 101, azimuth, -INFINITY); }, false},
       // Entries that sampling never reads are not checked; longer files are read in part.
-      {"polar entry 0 not a number", [&](const std::string& d) { PatchDouble(d, 203, polar, NaN); }, true},
-      {"spare value not a number", [&](const std::string& d) { PatchDouble(d, 203, SpareValueOffset, NaN); }, true},
-      {"polar entry just below 86", [&](const std::string& d) { PatchDouble(d, 101, polar + 800, std::nextafter(86.0, 0.0)); }, true},
-      {"file longer than a table", [&](const std::string& d) { fs::resize_file(d + at(207), TableFileBytes + 10); }, true},
+      {"polar entry 0 not a number", [&](const std::string& d) { PatchDouble(d, 203, polar, NaN); },
+       true},
+      {"spare value not a number",
+       [&](const std::string& d) { PatchDouble(d, 203, SpareValueOffset, NaN); }, true},
+      {"polar entry just below 86",
+       [&](const std::string& d) { PatchDouble(d, 101, polar + 800, std::nextafter(86.0, 0.0)); },
+       true},
+      {"file longer than a table",
+       [&](const std::string& d) { fs::resize_file(d + at(207), TableFileBytes + 10); }, true},
   };
   const FixedAngleSet sound(15.0);
   for (const DefectCase& c : cases) {

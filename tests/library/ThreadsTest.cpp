@@ -60,7 +60,8 @@ TEST(Threads, InterleavedCallsMatchTheSameCallsMadeAlone) {
   int refused = 0;
   for (std::size_t i = 0; i < alone.size(); ++i) {
     ASSERT_EQ(togetherResults[i], aloneResults[i]) << "call " << i;
-    ASSERT_EQ(std::memcmp(together[i].data(), alone[i].data(), sizeof alone[i].slots), 0) << "call " << i;
+    ASSERT_EQ(std::memcmp(together[i].data(), alone[i].data(), sizeof alone[i].slots), 0)
+        << "call " << i;
     refused += aloneResults[i] != 0;
   }
   EXPECT_GT(refused, 0);

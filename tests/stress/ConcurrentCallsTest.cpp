@@ -115,7 +115,8 @@ TEST(ConcurrentCalls, MillionCallsMatchTheSameCallsMadeAloneAndReadTheSetOnce) {
   constexpr int CallsPerThread = 125000;
 
   // A fresh instance: the first call of every thread races the others to the load.
-  std::vector<std::vector<CallOutcome>> together(ThreadCount, std::vector<CallOutcome>(CallsPerThread));
+  std::vector<std::vector<CallOutcome>> together(ThreadCount,
+                                                 std::vector<CallOutcome>(CallsPerThread));
   int opens = 0;
   {
     const testing::TableFileOpens tableOpens(directory.path());
@@ -123,7 +124,8 @@ TEST(ConcurrentCalls, MillionCallsMatchTheSameCallsMadeAloneAndReadTheSetOnce) {
     RunTogether([&](int t) {
       HostDataArray array;
       array.SetDirectory(directory.path());
-      for (int i = 0; i < CallsPerThread; ++i) together[t][i] = MakeCall(library, array, StreamCall(t, i));
+      for (int i = 0; i < CallsPerThread; ++i)
+        together[t][i] = MakeCall(library, array, StreamCall(t, i));
     });
     opens = tableOpens.count();
   }
@@ -157,16 +159,20 @@ TEST(ConcurrentCalls, RacingLoadsOfADefectiveAndASoundSetNeverServeAPartlyLoaded
   constexpr double SoundAngle = 15.0;
   testing::TemporaryDirectory defective;
   testing::TemporaryDirectory sound;
-  testing::WriteTableSet(defective.path(), testing::UniformTableSet(testing::FixedAngleTable(DefectiveAngle)));
-  std::filesystem::resize_file(*TableFilePath(defective.path(), MaxTableNumber), TableFileBytes - 1);
-  testing::WriteTableSet(sound.path(), testing::UniformTableSet(testing::FixedAngleTable(SoundAngle)));
+  testing::WriteTableSet(defective.path(),
+                         testing::UniformTableSet(testing::FixedAngleTable(DefectiveAngle)));
+  std::filesystem::resize_file(*TableFilePath(defective.path(), MaxTableNumber),
+                               TableFileBytes - 1);
+  testing::WriteTableSet(sound.path(),
+                         testing::UniformTableSet(testing::FixedAngleTable(SoundAngle)));
   constexpr int Rounds = 20;
   constexpr int CallsPerThread = 200;
   const Direction incident{0.0, 0.0, 1.0};
 
   for (int round = 0; round < Rounds; ++round) {
     // Even threads name the defective set, odd threads the sound one.
-    std::vector<std::vector<CallOutcome>> outcomes(ThreadCount, std::vector<CallOutcome>(CallsPerThread));
+    std::vector<std::vector<CallOutcome>> outcomes(ThreadCount,
+                                                   std::vector<CallOutcome>(CallsPerThread));
     const testing::TableFileOpens soundOpens(sound.path());
     const testing::LibraryInstance library;
     RunTogether([&](int t) {
@@ -174,7 +180,8 @@ TEST(ConcurrentCalls, RacingLoadsOfADefectiveAndASoundSetNeverServeAPartlyLoaded
       array.SetDirectory(t % 2 == 0 ? defective.path() : sound.path());
       // Seed 5: its first polar draw lies above the first percentile, so the
       // scattered ray shows the table's angle exactly.
-      for (int i = 0; i < CallsPerThread; ++i) outcomes[t][i] = MakeCall(library, array, {5.0, incident});
+      for (int i = 0; i < CallsPerThread; ++i)
+        outcomes[t][i] = MakeCall(library, array, {5.0, incident});
     });
     ASSERT_EQ(soundOpens.count(), TableCount) << "round " << round;
 
@@ -182,11 +189,13 @@ TEST(ConcurrentCalls, RacingLoadsOfADefectiveAndASoundSetNeverServeAPartlyLoaded
       bool loaded = false;  // once a thread is served, the set stays loaded for it
       for (int i = 0; i < CallsPerThread; ++i) {
         const CallOutcome& outcome = outcomes[t][i];
-        const std::string where = "round " + std::to_string(round) + " thread " + std::to_string(t) +
-                                  " call " + std::to_string(i) + ": " + Describe(outcome);
+        const std::string where = "round " + std::to_string(round) + " thread " +
+                                  std::to_string(t) + " call " + std::to_string(i) + ": " +
+                                  Describe(outcome);
         if (outcome.result == 0) {
           loaded = true;
-          ASSERT_NEAR(testing::AngleBetweenDegrees(incident, outcome.direction), SoundAngle, 1e-9) << where;
+          ASSERT_NEAR(testing::AngleBetweenDegrees(incident, outcome.direction), SoundAngle, 1e-9)
+              << where;
         } else {
           ASSERT_TRUE(t % 2 == 0 && !loaded) << where;
           ASSERT_EQ(std::memcmp(&outcome.direction, &incident, sizeof incident), 0) << where;

@@ -17,7 +17,8 @@ LibraryInstance::LibraryInstance() {
   if (handle_ == nullptr) throw std::runtime_error(std::string("dlopen: ") + dlerror());
   scatter_ = reinterpret_cast<UserScatterDefinitionFunction>(dlsym(handle_, ScatterEntryPointName));
   paramNames_ = reinterpret_cast<UserParamNamesFunction>(dlsym(handle_, ParamNamesEntryPointName));
-  if (scatter_ == nullptr || paramNames_ == nullptr) throw std::runtime_error("entry point missing");
+  if (scatter_ == nullptr || paramNames_ == nullptr)
+    throw std::runtime_error("entry point missing");
 }
 
 LibraryInstance::~LibraryInstance() {

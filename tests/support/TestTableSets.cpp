@@ -35,7 +35,8 @@ std::vector<ScatterTable> VariedTableSet() {
   for (int row = 0; row < TableCount; ++row) {
     ScatterTable& table = tables[row];
     const double spread = 10.0 + 2.0 * row;  // up to 78 degrees
-    for (int j = 0; j < PolarQuantileCount; ++j) table.PolarQuantiles[j] = spread * std::pow(j / 100.0, 0.7);
+    for (int j = 0; j < PolarQuantileCount; ++j)
+      table.PolarQuantiles[j] = spread * std::pow(j / 100.0, 0.7);
     for (int i = 0; i < AzimuthRowCount; ++i) {
       for (int c = 0; c < AzimuthQuantileCount; ++c)
         table.AzimuthQuantiles[i][c] =

@@ -47,7 +47,8 @@ int TranscribedCall::Call(double* v) {
   } else {
     sx = l < 0 ? -1.0 : 1.0;
     sy = m < 0 ? -1.0 : 1.0;
-    phi = std::atan2(std::fabs(m), std::fabs(l)) * invdeg;  // atan2(sy m, sx l) but for signed zeros
+    phi =
+        std::atan2(std::fabs(m), std::fabs(l)) * invdeg;  // atan2(sy m, sx l) but for signed zeros
   }
   const int a = static_cast<int>(std::floor(theta / 5)) + 1;
   const int b = static_cast<int>(std::floor(phi / 15)) + 1;
@@ -74,10 +75,16 @@ int TranscribedCall::Call(double* v) {
     bool restart = false;
     for (;;) {
       const double u1 = Rand() / 32767.0;
-      if (u1 == 0) { restart = true; break; }
+      if (u1 == 0) {
+        restart = true;
+        break;
+      }
       const double D = 360 * u1;
       const double u2 = Rand() / 32767.0;
-      if (u2 == 0) { restart = true; break; }
+      if (u2 == 0) {
+        restart = true;
+        break;
+      }
       const double E = 100 * u2;
       double G;
       if (std::floor(E) >= 1) {
@@ -87,17 +94,23 @@ int TranscribedCall::Call(double* v) {
       } else {
         G = 2 * std::asin(std::sqrt(E * s * s)) / deg;
       }
-      if (std::isnan(G) || std::floor(G) < 0 || std::floor(G) > 85) { restart = true; break; }
+      if (std::isnan(G) || std::floor(G) < 0 || std::floor(G) > 85) {
+        restart = true;
+        break;
+      }
       const int h = static_cast<int>(std::floor(G));
       const double c0 = std::floor(D), c1 = std::ceil(D);
-      const double alpha = c0 == c1 ? Z[h][static_cast<int>(D)]
-                                    : Z[h][static_cast<int>(c0)] * (c1 - D) +
-                                          Z[h][static_cast<int>(c1)] * (D - c0);
+      const double alpha =
+          c0 == c1 ? Z[h][static_cast<int>(D)]
+                   : Z[h][static_cast<int>(c0)] * (c1 - D) + Z[h][static_cast<int>(c1)] * (D - c0);
       const double M = std::sin(G * deg);
       const double X = -(std::cos(alpha * deg) * (M * sx));
       const double Y = std::sin(alpha * deg) * (M * sy);
       double Q = Y * Y + X * X;
-      if (!(Q <= s85)) { restart = true; break; }  // the library's choice: no stale direction
+      if (!(Q <= s85)) {
+        restart = true;
+        break;
+      }  // the library's choice: no stale direction
       const double R = std::sqrt(1 - Q);
       mp = Y * g + R * m;
       lp = (X * n - Y * ml) * rg + R * l;

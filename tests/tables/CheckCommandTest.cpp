@@ -65,8 +65,9 @@ std::vector<DefectCase> DefectCases() {
        "PolarQuantiles[37] = nan: not a finite number; the library refuses the set"},
       {"polar entry of 86", [](Tables& t) { TableNumbered(t, 507).PolarQuantiles[100] = 86.0; },
        untouched, Severity::Error, 507, "PolarQuantiles[100] = 86: not below 86 degrees"},
-      {"azimuth entry not finite", [=](Tables& t) { TableNumbered(t, 402).AzimuthQuantiles[3][7] = infinity; },
-       untouched, Severity::Error, 402, "AzimuthQuantiles[3][7] = inf: not a finite number"},
+      {"azimuth entry not finite",
+       [=](Tables& t) { TableNumbered(t, 402).AzimuthQuantiles[3][7] = infinity; }, untouched,
+       Severity::Error, 402, "AzimuthQuantiles[3][7] = inf: not a finite number"},
       {"every azimuth entry not finite",
        [=](Tables& t) {
          for (auto& row : TableNumbered(t, 102).AzimuthQuantiles)
@@ -75,16 +76,19 @@ std::vector<DefectCase> DefectCases() {
        untouched, Severity::Error, 102, "31036 more entries: not a finite number"},
       {"long file", none, resize(106, TableFileBytes + 10), Severity::Warning, 106,
        "holds 125010 bytes; the library reads only the first 125000"},
-      {"polar quantiles decrease", [](Tables& t) { TableNumbered(t, 204).PolarQuantiles[40] = 0.5; },
-       untouched, Severity::Warning, 204,
+      {"polar quantiles decrease",
+       [](Tables& t) { TableNumbered(t, 204).PolarQuantiles[40] = 0.5; }, untouched,
+       Severity::Warning, 204,
        "PolarQuantiles[40] = 0.5: smaller than the entry before it; quantiles must not decrease"},
-      {"azimuth quantiles decrease", [](Tables& t) { TableNumbered(t, 307).AzimuthQuantiles[12][200] = 1.0f; },
-       untouched, Severity::Warning, 307, "AzimuthQuantiles[12][200] = 1: smaller than the entry before it"},
-      {"azimuth row beyond a full turn", [](Tables& t) { TableNumbered(t, 405).AzimuthQuantiles[5][360] = 400.0f; },
-       untouched, Severity::Warning, 405,
+      {"azimuth quantiles decrease",
+       [](Tables& t) { TableNumbered(t, 307).AzimuthQuantiles[12][200] = 1.0f; }, untouched,
+       Severity::Warning, 307, "AzimuthQuantiles[12][200] = 1: smaller than the entry before it"},
+      {"azimuth row beyond a full turn",
+       [](Tables& t) { TableNumbered(t, 405).AzimuthQuantiles[5][360] = 400.0f; }, untouched,
+       Severity::Warning, 405,
        "AzimuthQuantiles[5] from 0 to 400: the row spans more than a full turn"},
-      {"entry 0 not 0", [](Tables& t) { TableNumbered(t, 501).PolarQuantiles[0] = 1.0; },
-       untouched, Severity::Warning, 501, "PolarQuantiles[0] = 1: entry 0 should be 0"},
+      {"entry 0 not 0", [](Tables& t) { TableNumbered(t, 501).PolarQuantiles[0] = 1.0; }, untouched,
+       Severity::Warning, 501, "PolarQuantiles[0] = 1: entry 0 should be 0"},
       {"negative polar angle", [](Tables& t) { TableNumbered(t, 101).PolarQuantiles[1] = -0.5; },
        untouched, Severity::Warning, 101, "PolarQuantiles[1] = -0.5: a negative polar angle"},
   };
@@ -103,9 +107,9 @@ TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
 
     const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
     const bool isError = defect.severity == Severity::Error;
-    const std::string line = fmt::format("{}: {}: {}", isError ? "error" : "warning",
-                                         *TableFilePath(directory.path(), defect.tableNumber),
-                                         defect.expected);
+    const std::string line =
+        fmt::format("{}: {}: {}", isError ? "error" : "warning",
+                    *TableFilePath(directory.path(), defect.tableNumber), defect.expected);
     EXPECT_NE(run.out.find(line), std::string::npos) << run.out;
     EXPECT_EQ(run.exitStatus, isError ? 1 : 0);
     if (!isError) {
@@ -150,7 +154,8 @@ TEST(CheckCommand, ADirectoryWithNoSetFailsForEveryFile) {
   const testing::TemporaryDirectory directory;
   const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.out.find("35 errors, 0 warnings: the library refuses this set"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("35 errors, 0 warnings: the library refuses this set"), std::string::npos)
+      << run.out;
 }
 
 }  // namespace

@@ -26,8 +26,12 @@ TEST(CumulativeCurve, QuantileOfAFallingPieceIsExact) {
 // Zero density before 2 and after 3: mass 0 gives the start of the support and
 // the total mass its end, not the ends of the knots.
 TEST(CumulativeCurve, EndsOfTheSupport) {
-  const auto curve = CumulativeOfLinearDensity({0.0, 1.0, 2.0, 3.0, 4.0, 5.0}, {0.0, 0.0, 1.0, 1.0, 0.0, 0.0});
-  struct Case { double mass; double expected; };
+  const auto curve =
+      CumulativeOfLinearDensity({0.0, 1.0, 2.0, 3.0, 4.0, 5.0}, {0.0, 0.0, 1.0, 1.0, 0.0, 0.0});
+  struct Case {
+    double mass;
+    double expected;
+  };
   for (const Case k : {Case{0.0, 1.0}, Case{TotalOfCurve(curve), 4.0}, Case{1.0, 2.5}}) {
     EXPECT_DOUBLE_EQ(QuantileOfCurve(curve, k.mass), k.expected) << k.mass;
   }

@@ -2,7 +2,6 @@
 // makes a sound set that says what its data say.
 #include <gtest/gtest.h>
 
-
 #include <fmt/format.h>
 
 #include "support/CommandRun.h"
@@ -30,7 +29,9 @@ TEST(Examples, EachMakesASoundSetThatFollowsItsData) {
   const std::vector<Example> cases = {
       {fmt::format("--model profile --csv-a '{}' --csv-b '{}' --between elliptical", a, b),
        {fmt::format("--compare '{}'", a), fmt::format("--compare '{}' --cut b", b)}},
-      {fmt::format("--model measured --csv '{}' --frame surface --quantity bsdf --extend direction-cosines", scan),
+      {fmt::format(
+           "--model measured --csv '{}' --frame surface --quantity bsdf --extend direction-cosines",
+           scan),
        {fmt::format("--compare '{}' --quantity bsdf", scan)}},
   };
   const TemporaryDirectory directory;
@@ -43,7 +44,8 @@ TEST(Examples, EachMakesASoundSetThatFollowsItsData) {
     const auto check = RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
     EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
     for (const auto& compare : example.compare) {
-      const auto show = RunKorvalinShell(fmt::format("tables show '{}' {}", directory.path(), compare));
+      const auto show =
+          RunKorvalinShell(fmt::format("tables show '{}' {}", directory.path(), compare));
       ASSERT_EQ(show.exitStatus, 0) << show.err;
       const auto percents = PrintedRmsPercents(show.out);
       EXPECT_FALSE(percents.empty()) << show.out;

@@ -115,25 +115,35 @@ TEST(MakeCommand, EllipticalWithEqualWidthsIsGaussian) {
   const testing::TemporaryDirectory directory;
   const std::string gaussian = directory.path() + "/gaussian";
   const std::string elliptical = directory.path() + "/elliptical";
-  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model gaussian --fwhm 8.5 --out '{}'", gaussian)).exitStatus, 0);
-  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model elliptical --fwhm-a 8.5 --fwhm-b 8.5 --out '{}'",
-                                    elliptical)).exitStatus, 0);
+  ASSERT_EQ(
+      RunKorvalinShell(fmt::format("tables make --model gaussian --fwhm 8.5 --out '{}'", gaussian))
+          .exitStatus,
+      0);
+  ASSERT_EQ(RunKorvalinShell(
+                fmt::format("tables make --model elliptical --fwhm-a 8.5 --fwhm-b 8.5 --out '{}'",
+                            elliptical))
+                .exitStatus,
+            0);
   for (int row = 0; row < TableCount; ++row) {
     const int number = TableNumberOfRow(row);
     EXPECT_EQ(testing::FileContent(*TableFilePath(gaussian, number)),
-              testing::FileContent(*TableFilePath(elliptical, number))) << number;
+              testing::FileContent(*TableFilePath(elliptical, number)))
+        << number;
   }
 }
 
 // Probability beyond 86 degrees: a warning with the fraction cut, and the set is written.
 TEST(MakeCommand, WarnsAboutTheFractionCut) {
   const testing::TemporaryDirectory directory;
-  const auto run = RunKorvalinShell(fmt::format("tables make --model tophat --half-angle 90 --out '{}'", directory.path()));
+  const auto run = RunKorvalinShell(
+      fmt::format("tables make --model tophat --half-angle 90 --out '{}'", directory.path()));
   EXPECT_EQ(run.exitStatus, 0);
   // cos 86 degrees of the cone of half-angle 90 lies beyond 86.
-  EXPECT_NE(run.err.find(fmt::format("warning: every table: {:.6f} of the probability lies beyond 86 degrees",
-                                     std::cos(86.0 * Deg))),
-            std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(fmt::format(
+                "warning: every table: {:.6f} of the probability lies beyond 86 degrees",
+                std::cos(86.0 * Deg))),
+            std::string::npos)
+      << run.err;
   const auto abg = RunKorvalinShell(fmt::format(
       "tables make --model abg --A 1 --B 0.1 --g 1 --out '{}' --replace", directory.path()));
   EXPECT_NE(abg.err.find("warning: table 101: "), std::string::npos) << abg.err;
@@ -150,21 +160,26 @@ TEST(MakeCommand, BadOptionsGetAMessageAndAFailure) {
   };
   const std::vector<Case> cases = {
       {"--model gaussian", "--model gaussian needs --fwhm"},
-      {"--model gaussian --fwhm 5 --half-angle 3", "--half-angle does not apply to --model gaussian"},
+      {"--model gaussian --fwhm 5 --half-angle 3",
+       "--half-angle does not apply to --model gaussian"},
       {"--model gaussian --fwhm -3", "--fwhm must be a positive finite number of degrees, not -3"},
-      {"--model gaussian --fwhm nan", "--fwhm must be a positive finite number of degrees, not nan"},
+      {"--model gaussian --fwhm nan",
+       "--fwhm must be a positive finite number of degrees, not nan"},
       {"--model elliptical --fwhm-a 4 --fwhm-b 0", "--fwhm-b must be a positive finite number"},
-      {"--model tophat --half-angle 181", "--half-angle must be a number of degrees above 0 and at most 180"},
+      {"--model tophat --half-angle 181",
+       "--half-angle must be a number of degrees above 0 and at most 180"},
       {"--model abg --A 1 --B 0 --g 2", "--B must be a positive finite number, not 0"},
       {"--model abg --A 1 --B 0.1 --g -1", "--g must be a finite number, 0 or more, not -1"},
-      {"--model abg --A 1e308 --B 1e-300 --g 2", "table 101: the model's intensity is too large to integrate"},
+      {"--model abg --A 1e308 --B 1e-300 --g 2",
+       "table 101: the model's intensity is too large to integrate"},
       {"--model measured --csv '" + directory.path() + "/none.csv'", "none.csv: cannot open"},
       {"--model cubic --fwhm 2", "--model: cubic not in"},
       {"--model gaussian --fwhm 2 --out '" + file + "'", "file: a file is in the way"},
   };
   for (const auto& c : cases) {
     std::string arguments = "tables make " + c.arguments;
-    if (c.arguments.find("--out") == std::string::npos) arguments += " --out '" + directory.path() + "/set'";
+    if (c.arguments.find("--out") == std::string::npos)
+      arguments += " --out '" + directory.path() + "/set'";
     const auto run = RunKorvalinShell(arguments);
     EXPECT_NE(run.exitStatus, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;

@@ -93,20 +93,24 @@ TEST(MeasuredCsv, DefectsNameTheLineOrTheNode) {
       {"not finite", [&](Lines& l) { l[line - 1] = "5,30,1,180,inf"; },
        fmt::format("in.csv line {}: value 'inf' is not a finite number", line)},
       {"incidence off the grid", [&](Lines& l) { l.push_back("7,30,1,180,1"); },
-       fmt::format("in.csv line {}: incidence theta_in 7, phi_in 30 is not a node (theta_in 0, 5, 10, "
-                   "15, 20 by phi_in 0, 15, ... 90); --extend ray-frame or direction-cosines",
-                   SmallCsv().size() + 1)},
+       fmt::format(
+           "in.csv line {}: incidence theta_in 7, phi_in 30 is not a node (theta_in 0, 5, 10, "
+           "15, 20 by phi_in 0, 15, ... 90); --extend ray-frame or direction-cosines",
+           SmallCsv().size() + 1)},
       {"grazing incidence", [&](Lines& l) { l[line - 1] = "90,30,1,180,1"; },
        fmt::format("in.csv line {}: theta_in 90 is outside [0, 90) degrees", line)},
       {"azimuth of a full turn", [&](Lines& l) { l[line - 1] = "5,30,1,360,1"; },
        fmt::format("in.csv line {}: azimuth 360 is outside [0, 360)", line)},
       {"repeated sample", [&](Lines& l) { l[line] = l[line - 1]; },
-       fmt::format("in.csv line {}: node 203 (theta_in 5, phi_in 30) polar 1 azimuth 180 repeats line {}",
-                   line + 1, line)},
+       fmt::format(
+           "in.csv line {}: node 203 (theta_in 5, phi_in 30) polar 1 azimuth 180 repeats line {}",
+           line + 1, line)},
       {"missing grid point", [&](Lines& l) { l.erase(l.begin() + (line - 1)); },
        "in.csv: node 203 (theta_in 5, phi_in 30) has no sample at polar 1 azimuth 180"},
       {"missing node",
-       [&](Lines& l) { l.erase(l.begin() + (LineOf(305, 0) - 1), l.begin() + (LineOf(305, 16) - 1)); },
+       [&](Lines& l) {
+         l.erase(l.begin() + (LineOf(305, 0) - 1), l.begin() + (LineOf(305, 16) - 1));
+       },
        "in.csv: node 305 (theta_in 10, phi_in 60) has no samples (--extend"},
       {"no header", [&](Lines& l) { l[0] = "theta,phi,polar,azimuth,value"; },
        "in.csv line 1: the first line must be the header theta_in,phi_in,polar,azimuth,value"},
@@ -116,7 +120,8 @@ TEST(MeasuredCsv, DefectsNameTheLineOrTheNode) {
     c.damage(lines);
     const auto problems = Problems(lines);
     ASSERT_FALSE(problems.empty()) << c.name;
-    EXPECT_NE(problems.front().find(c.expected), std::string::npos) << c.name << ": " << problems.front();
+    EXPECT_NE(problems.front().find(c.expected), std::string::npos)
+        << c.name << ": " << problems.front();
   }
 }
 
@@ -134,7 +139,9 @@ TEST(MeasuredCsv, LayoutFreedoms) {
 TEST(MeasuredCsv, BilinearIntensity) {
   // Intensity G + alpha/90 at G = 0, 2 and alpha = 0, 90, 180, 270.
   MeasuredGrid grid{{0, 2}, {0, 90, 180, 270}, {0, 1, 2, 3, 2, 3, 4, 5}};
-  struct Case { double polar, azimuth, expected; };
+  struct Case {
+    double polar, azimuth, expected;
+  };
   for (const Case k : {Case{0, 0, 0}, Case{2, 270, 5}, Case{1, 45, 1.5}, Case{0.5, 135, 2},
                        Case{1, 315, 2.5},     // from 270 round to 360 = 0: halfway between 3 and 0
                        Case{2.0001, 0, 0.0},  // beyond the last polar row
@@ -151,8 +158,8 @@ TEST(MeasuredCsv, BilinearIntensity) {
 // intensity linear in alpha, 1 at 0 rising to 3 at 180, gives the azimuth at
 // probability 1/4 where alpha + alpha^2/180 = 180: alpha = 90 (sqrt 5 - 1).
 TEST(MeasuredCsv, TablesFollowTheSamples) {
-  const auto reading = Parse(GridCsv([](double, double alpha) { return alpha == 0 ? 1.0 : 3.0; },
-                                     {0, 10}, {0, 180}));
+  const auto reading = Parse(
+      GridCsv([](double, double alpha) { return alpha == 0 ? 1.0 : 3.0; }, {0, 10}, {0, 180}));
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   auto table = std::make_unique<ScatterTable>();
@@ -161,7 +168,8 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
           .error,
       "");
   for (int j = 1; j <= 99; ++j)
-    EXPECT_NEAR(table->PolarQuantiles[j], std::acos(1.0 - j / 100.0 * (1.0 - std::cos(10.0 * Deg))) / Deg, 0.01);
+    EXPECT_NEAR(table->PolarQuantiles[j],
+                std::acos(1.0 - j / 100.0 * (1.0 - std::cos(10.0 * Deg))) / Deg, 0.01);
   EXPECT_NEAR(table->PolarQuantiles[100], 10.0, 1e-12);
   for (const int ring : {0, 5, 9}) {
     EXPECT_NEAR(table->AzimuthQuantiles[ring][90], 90.0 * (std::sqrt(5.0) - 1.0), 0.01);
@@ -185,10 +193,11 @@ TEST(MeasuredCsv, MakeRefusesABadFile) {
   Lines lines = SmallCsv();
   lines[9] = "0,0,2,90,x";
   std::ofstream(directory.path() + "/bad.csv") << fmt::format("{}\n", fmt::join(lines, "\n"));
-  const auto run = testing::RunKorvalinShell(fmt::format("tables make --model measured --csv '{0}/bad.csv' --out '{0}/set'",
-                                                    directory.path()));
+  const auto run = testing::RunKorvalinShell(fmt::format(
+      "tables make --model measured --csv '{0}/bad.csv' --out '{0}/set'", directory.path()));
   EXPECT_NE(run.exitStatus, 0);
-  EXPECT_NE(run.err.find("bad.csv line 10: value 'x' is not a finite number"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("bad.csv line 10: value 'x' is not a finite number"), std::string::npos)
+      << run.err;
   EXPECT_FALSE(std::filesystem::exists(directory.path() + "/set"));
 }
 

@@ -39,7 +39,8 @@ std::vector<double> Steps(double from, double to, double step) {
   return values;
 }
 
-std::unique_ptr<ScatterModel> ModelOf(std::vector<MeasuredIncidence> incidences, const MeasuredRules& rules) {
+std::unique_ptr<ScatterModel> ModelOf(std::vector<MeasuredIncidence> incidences,
+                                      const MeasuredRules& rules) {
   auto made = MakeMeasuredModel(std::move(incidences), rules, "in.csv");
   EXPECT_TRUE(made.model) << made.error;
   return std::move(made.model);
@@ -59,9 +60,9 @@ struct WorkedDirection {
 
 const std::vector<WorkedDirection>& WorkedTable() {
   static const std::vector<WorkedDirection> rows = {
-      {101, 10, 0, {-0.1736, 0, 0.9848}},        {101, 10, 90, {0, 0.1736, 0.9848}},
-      {501, 10, 0, {0.1736, 0, 0.9848}},         {501, 10, 180, {0.5000, 0, 0.8660}},
-      {501, 10, 90, {0.3368, 0.1736, 0.9254}},   {507, 10, 0, {-0.1736, 0.3368, 0.9254}},
+      {101, 10, 0, {-0.1736, 0, 0.9848}},       {101, 10, 90, {0, 0.1736, 0.9848}},
+      {501, 10, 0, {0.1736, 0, 0.9848}},        {501, 10, 180, {0.5000, 0, 0.8660}},
+      {501, 10, 90, {0.3368, 0.1736, 0.9254}},  {507, 10, 0, {-0.1736, 0.3368, 0.9254}},
       {303, 5, 270, {0.1510, -0.0003, 0.9885}},
   };
   return rows;
@@ -72,30 +73,40 @@ const std::vector<WorkedDirection>& WorkedTable() {
 // theta_s and phi_s of its (l, m, n); the same data in the ray frame give the
 // value at (G, alpha).
 TEST(MeasuredFrames, AWorkedDirectionReadsAlikeInBothFrames) {
-  const Value linear = [](double polar, double azimuth) { return 1.0 + polar / 10.0 + std::cos(azimuth * Deg); };
+  const Value linear = [](double polar, double azimuth) {
+    return 1.0 + polar / 10.0 + std::cos(azimuth * Deg);
+  };
   const auto polars = Steps(0, 40, 1);
   const auto azimuths = Steps(0, 359, 1);
   for (const auto& row : WorkedTable()) {
     SCOPED_TRACE(fmt::format("node {} G {} alpha {}", row.node, row.polar, row.azimuth));
     const IncidenceNode node = IncidenceNodeOfNumber(row.node);
-    const auto surface = ModelOf({IncidenceOf(node.theta, node.phi, polars, azimuths, linear)},
-                                 MeasuredRules{DataFrame::Surface, Extension::RayFrame, Quantity::Intensity});
-    const auto ray = ModelOf({IncidenceOf(node.theta, node.phi, polars, azimuths, linear)},
-                             MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Intensity});
+    const auto surface =
+        ModelOf({IncidenceOf(node.theta, node.phi, polars, azimuths, linear)},
+                MeasuredRules{DataFrame::Surface, Extension::RayFrame, Quantity::Intensity});
+    const auto ray =
+        ModelOf({IncidenceOf(node.theta, node.phi, polars, azimuths, linear)},
+                MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Intensity});
     const Direction& d = row.direction;
     const double thetaS = std::atan2(std::hypot(d.l, d.m), d.n) / Deg;
     const double phiS = std::atan2(d.m, d.l) / Deg;
     // The table's four decimals move theta_s and phi_s by up to about 0.02
     // degrees, the bilinear reading of the cosine by up to 4e-5.
-    EXPECT_NEAR(IntensityAt(*surface, row.node, row.polar, row.azimuth), linear(thetaS, phiS), 1e-3);
-    EXPECT_NEAR(IntensityAt(*ray, row.node, row.polar, row.azimuth), linear(row.polar, row.azimuth), 1e-4);
+    EXPECT_NEAR(IntensityAt(*surface, row.node, row.polar, row.azimuth), linear(thetaS, phiS),
+                1e-3);
+    EXPECT_NEAR(IntensityAt(*ray, row.node, row.polar, row.azimuth), linear(row.polar, row.azimuth),
+                1e-4);
   }
 }
 
 TEST(MeasuredFrames, SurfaceAnglesOfDirections) {
-  struct Case { Direction d; double polar, azimuth; };
-  for (const Case c : {Case{{0, 0, 1}, 0, 0}, Case{{-0.5, 0, std::sqrt(0.75)}, 30, 180},
-                       Case{{0, -1, 0}, 90, 270}, Case{{0.6, 0.8, 0}, 90, std::atan2(0.8, 0.6) / Deg}}) {
+  struct Case {
+    Direction d;
+    double polar, azimuth;
+  };
+  for (const Case c :
+       {Case{{0, 0, 1}, 0, 0}, Case{{-0.5, 0, std::sqrt(0.75)}, 30, 180}, Case{{0, -1, 0}, 90, 270},
+        Case{{0.6, 0.8, 0}, 90, std::atan2(0.8, 0.6) / Deg}}) {
     const FrameAngles angles = SurfaceAngles(c.d);
     EXPECT_NEAR(angles.polar, c.polar, 1e-12);
     EXPECT_NEAR(angles.azimuth, c.azimuth, 1e-12);
@@ -112,23 +123,30 @@ TEST(MeasuredExtension, RayFrameCarriesInterpolatesAndKeepsOwnData) {
   const Value at0 = [](double g, double) { return 30.0 - g; };
   const Value at20 = [](double g, double alpha) { return 2.0 * (30.0 - g) + alpha / 90.0; };
   const Value own = [](double, double) { return 7.0; };
-  const auto model = ModelOf({IncidenceOf(0, 0, polars, azimuths, at0), IncidenceOf(20, 45, polars, azimuths, at20),
-                              IncidenceOf(20, 90, polars, azimuths, own)},
-                             MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Intensity});
-  struct Case { int node; double expected; };
+  const auto model = ModelOf(
+      {IncidenceOf(0, 0, polars, azimuths, at0), IncidenceOf(20, 45, polars, azimuths, at20),
+       IncidenceOf(20, 90, polars, azimuths, own)},
+      MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Intensity});
+  struct Case {
+    int node;
+    double expected;
+  };
   // At G = 12 and alpha = 180: theta 0 from the incidence at 0; theta 5 a
   // quarter of the way to the incidence at 20 nearest in phi (45 for phi 0,
   // 90 for phi 90); node 507 its own data; node 503 (phi 30) from 20, 45.
-  for (const Case c : {Case{104, at0(12, 180)}, Case{201, 0.75 * at0(12, 180) + 0.25 * at20(12, 180)},
-                       Case{207, 0.75 * at0(12, 180) + 0.25 * 7.0}, Case{302, 0.5 * at0(12, 180) + 0.5 * at20(12, 180)},
-                       Case{503, at20(12, 180)}, Case{507, 7.0}}) {
+  for (const Case c :
+       {Case{104, at0(12, 180)}, Case{201, 0.75 * at0(12, 180) + 0.25 * at20(12, 180)},
+        Case{207, 0.75 * at0(12, 180) + 0.25 * 7.0},
+        Case{302, 0.5 * at0(12, 180) + 0.5 * at20(12, 180)}, Case{503, at20(12, 180)},
+        Case{507, 7.0}}) {
     EXPECT_DOUBLE_EQ(IntensityAt(*model, c.node, 12.0, 180.0), c.expected) << c.node;
   }
 
   const auto bsdf = ModelOf({IncidenceOf(0, 0, polars, azimuths, own)},
                             MeasuredRules{DataFrame::Ray, Extension::RayFrame, Quantity::Bsdf});
   for (const int node : {101, 305, 507}) {
-    const double n = ScatteredDirection(IncidenceNodeOfNumber(node), MakeModelAngles(12.0, 200.0)).n;
+    const double n =
+        ScatteredDirection(IncidenceNodeOfNumber(node), MakeModelAngles(12.0, 200.0)).n;
     EXPECT_DOUBLE_EQ(IntensityAt(*bsdf, node, 12.0, 200.0), 7.0 * n) << node;
   }
 }
@@ -186,9 +204,12 @@ TEST(MeasuredExtension, AbgAtNormalIncidenceCarriedInDirectionCosinesIsAbg) {
   std::vector<double> polars = Steps(0, 2, 0.05);
   for (const double p : Steps(2.25, 10, 0.25)) polars.push_back(p);
   for (const double p : Steps(11, 90, 1)) polars.push_back(p);
-  const auto bsdf = [&](double thetaS, double) { return a / (b + std::pow(std::sin(thetaS * Deg), g)); };
-  const auto model = ModelOf({IncidenceOf(0, 0, polars, {0, 90, 180, 270}, bsdf)},
-                             MeasuredRules{DataFrame::Surface, Extension::DirectionCosines, Quantity::Bsdf});
+  const auto bsdf = [&](double thetaS, double) {
+    return a / (b + std::pow(std::sin(thetaS * Deg), g));
+  };
+  const auto model =
+      ModelOf({IncidenceOf(0, 0, polars, {0, 90, 180, 270}, bsdf)},
+              MeasuredRules{DataFrame::Surface, Extension::DirectionCosines, Quantity::Bsdf});
   const auto inside = LargestDistance(*model, AbgInsideTheDisc(a, b, g));
   EXPECT_LT(inside.polar, AbgInsideTheDiscTolerance);
   EXPECT_LT(inside.azimuth, AbgInsideTheDiscTolerance);
@@ -216,13 +237,16 @@ TEST(MeasuredExtension, MakeRefusesWhatTheRuleCannotUse) {
   std::ofstream(dir + "/zero.csv") << "theta_in,phi_in,polar,azimuth,value\n0,0,0,0,1\n0,0,5,0,0\n"
                                       "10,0,0,0,0\n10,0,5,0,0\n";
   std::ofstream(dir + "/ray.csv") << "theta_in,phi_in,polar,azimuth,value\n0,0,0,0,1\n0,0,5,0,0\n";
-  struct Case { std::string arguments, expected; };
+  struct Case {
+    std::string arguments, expected;
+  };
   const std::vector<Case> cases = {
       {"--csv '{0}/zero.csv' --extend ray-frame",
        "zero.csv line 4: node 301 (theta_in 10, phi_in 0) has no value above 0"},
       {"--csv '{0}/ray.csv'", "ray.csv: node 102 (theta_in 0, phi_in 15) has no samples (--extend"},
       {"--csv '{0}/ray.csv' --extend ray-frame --frame surface",
-       "ray.csv line 1: the first line must be the header theta_in,phi_in,theta_s,phi_s,value (--frame surface)"},
+       "ray.csv line 1: the first line must be the header theta_in,phi_in,theta_s,phi_s,value "
+       "(--frame surface)"},
       {"--csv '{0}/ray.csv' --extend sideways", "--extend: sideways not in"},
       {"--csv '{0}/ray.csv' --quantity radiance", "--quantity: radiance not in"},
       {"--csv '{0}/ray.csv' --between separable", "--between does not apply to --model measured"},

@@ -22,7 +22,8 @@ constexpr double QuantileTolerance = 0.01;  // degrees
 const double FourLn2 = 4.0 * std::log(2.0);
 
 // The table of one node; fails the test if the builder reports an error.
-std::unique_ptr<ScatterTable> BuildTable(const ModelOrError& made, int tableNumber, double* kept = nullptr) {
+std::unique_ptr<ScatterTable> BuildTable(const ModelOrError& made, int tableNumber,
+                                         double* kept = nullptr) {
   EXPECT_TRUE(made.model) << made.error;
   auto table = std::make_unique<ScatterTable>();
   const NodeBuild build = BuildScatterTable(*made.model, IncidenceNodeOfNumber(tableNumber),
@@ -40,7 +41,8 @@ void ExpectPolarQuantilesNear(const ScatterTable& table, const std::vector<doubl
 void ExpectUniformAzimuthRows(const ScatterTable& table) {
   for (int i = 0; i < AzimuthRowCount; ++i)
     for (int c = 0; c < AzimuthQuantileCount; ++c)
-      ASSERT_EQ(table.AzimuthQuantiles[i][c], static_cast<float>(c)) << "row " << i << " entry " << c;
+      ASSERT_EQ(table.AzimuthQuantiles[i][c], static_cast<float>(c))
+          << "row " << i << " entry " << c;
 }
 
 // tophat: the CDF of G is (1 - cos G) / (1 - cos H), so G_j = acos(1 - j/100 (1 - cos H)).
@@ -136,7 +138,9 @@ TEST(ModelQuantiles, EllipticalAzimuthRowsMatchRingIntegration) {
 // abg at normal incidence: |beta - beta0| = sin G and cos(theta_s) = cos G,
 // so I sin G = cos G A / (B + sin^g G) sin G, the same for every azimuth.
 TEST(ModelQuantiles, AbgAtNormalIncidenceMatchesNumericalIntegration) {
-  struct Case { double a, b, g; };
+  struct Case {
+    double a, b, g;
+  };
   for (const Case k : {Case{1.0, 0.01, 2.0}, Case{0.3, 0.001, 1.5}}) {
     SCOPED_TRACE(k.g);
     double kept = 0.0;

@@ -34,7 +34,8 @@ ProfileReading Parse(const std::string& text) {
 }
 
 // A curve from `from` to `to` in steps of `step` degrees.
-ProfileCurve SampledCurve(const std::function<double(double)>& intensity, double from, double to, double step) {
+ProfileCurve SampledCurve(const std::function<double(double)>& intensity, double from, double to,
+                          double step) {
   ProfileCurve curve;
   const int steps = static_cast<int>(std::lround((to - from) / step));
   for (int k = 0; k <= steps; ++k) {
@@ -90,12 +91,14 @@ TEST(ProfileCsv, DefectsNameTheFileAndLine) {
       {"", "curve.csv: 0 samples; a profile needs at least two"},
       {"angle,intensity\n0,1\n", "curve.csv: 1 samples; a profile needs at least two"},
       {"0,0\n5,0\n", "curve.csv: every intensity is 0"},
-      {"-10,1\n-5,1\n", "curve.csv: the curve starts at -10 degrees (two-sided) but never reaches a positive angle"},
+      {"-10,1\n-5,1\n",
+       "curve.csv: the curve starts at -10 degrees (two-sided) but never reaches a positive angle"},
   };
   for (const auto& c : cases) {
     const auto reading = Parse(c.text);
     ASSERT_FALSE(reading.errors.empty()) << c.text;
-    EXPECT_EQ(reading.errors.front().substr(0, c.expected.size()), c.expected) << reading.errors.front();
+    EXPECT_EQ(reading.errors.front().substr(0, c.expected.size()), c.expected)
+        << reading.errors.front();
     EXPECT_TRUE(reading.curve.angles.empty()) << c.text;
   }
 }
@@ -103,12 +106,16 @@ TEST(ProfileCsv, DefectsNameTheFileAndLine) {
 TEST(ProfileModel, OneAndTwoSidedCurvesAreReadAsStated) {
   const ProfileCurve oneSided{{2, 4, 8}, {3, 1, 2}};
   const ProfileCurve twoSided{{-4, 0, 8}, {1, 3, 2}};
-  struct Case { const ProfileCurve* curve; double angle, expected; };
-  for (const Case k : {Case{&oneSided, 0.0, 3.0},   // held at the first sample toward the axis
-                       Case{&oneSided, 3.0, 2.0}, Case{&oneSided, -3.0, 2.0}, Case{&oneSided, -6.0, 1.5},
-                       Case{&oneSided, 8.0, 2.0}, Case{&oneSided, -8.5, 0.0},
-                       Case{&twoSided, -2.0, 2.0}, Case{&twoSided, 2.0, 2.75},  // kept as measured
-                       Case{&twoSided, -4.5, 0.0}, Case{&twoSided, 8.5, 0.0}}) {
+  struct Case {
+    const ProfileCurve* curve;
+    double angle, expected;
+  };
+  for (const Case k :
+       {Case{&oneSided, 0.0, 3.0},  // held at the first sample toward the axis
+        Case{&oneSided, 3.0, 2.0}, Case{&oneSided, -3.0, 2.0}, Case{&oneSided, -6.0, 1.5},
+        Case{&oneSided, 8.0, 2.0}, Case{&oneSided, -8.5, 0.0}, Case{&twoSided, -2.0, 2.0},
+        Case{&twoSided, 2.0, 2.75},  // kept as measured
+        Case{&twoSided, -4.5, 0.0}, Case{&twoSided, 8.5, 0.0}}) {
     EXPECT_DOUBLE_EQ(ProfileIntensity(*k.curve, k.angle), k.expected) << k.angle;
   }
   // Half widths: where the curve falls to half its peak, outermost; the end where it never does.
@@ -168,8 +175,9 @@ TEST(ProfileModel, EllipticalRuleWarnsAboutDifferentShapes) {
   EXPECT_NE(made.warnings[0].find("the two curves differ in shape by up to"), std::string::npos)
       << made.warnings[0];
   EXPECT_TRUE(MakeProfileModel(gaussian, flat, Between::Separable).warnings.empty());
-  EXPECT_TRUE(MakeProfileModel(gaussian, SampledCurve(Gaussian(4.0), 0, 8, 0.2), Between::Elliptical)
-                  .warnings.empty());
+  EXPECT_TRUE(
+      MakeProfileModel(gaussian, SampledCurve(Gaussian(4.0), 0, 8, 0.2), Between::Elliptical)
+          .warnings.empty());
 }
 
 // A curve as digitised from a datasheet plot: uneven steps, a few percent of
@@ -180,7 +188,9 @@ void WriteDatasheetCurve(const std::string& path, double fwhm, unsigned seed) {
   double angle = 0.0;
   for (unsigned k = 0; angle < 2.2 * fwhm; ++k) {
     const double wobble = 0.03 * std::sin(1.7 * k + seed);
-    csv << fmt::format("{:.2f},{:.4f}\n", angle, std::max(0.0, Gaussian(fwhm)(angle) + wobble * Gaussian(fwhm)(angle) + 0.004));
+    csv << fmt::format(
+        "{:.2f},{:.4f}\n", angle,
+        std::max(0.0, Gaussian(fwhm)(angle) + wobble * Gaussian(fwhm)(angle) + 0.004));
     angle += 0.4 + 0.35 * (1.0 + std::sin(2.3 * k + seed));
   }
 }
@@ -192,11 +202,13 @@ TEST(ProfileCommand, ADatasheetCurveGivesASoundSet) {
   WriteDatasheetCurve(a, 30.0, 1);
   WriteDatasheetCurve(b, 8.0, 2);
   for (const std::string& arguments :
-       {fmt::format("--csv-a '{}'", a), fmt::format("--csv-a '{}' --csv-b '{}' --between separable", a, b),
+       {fmt::format("--csv-a '{}'", a),
+        fmt::format("--csv-a '{}' --csv-b '{}' --between separable", a, b),
         fmt::format("--csv-a '{}' --csv-b '{}' --between elliptical", a, b)}) {
     SCOPED_TRACE(arguments);
     const std::string out = directory.path() + "/set";
-    const auto run = RunKorvalinShell(fmt::format("tables make --model profile {} --out '{}'", arguments, out));
+    const auto run =
+        RunKorvalinShell(fmt::format("tables make --model profile {} --out '{}'", arguments, out));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(run.err.find("warning"), std::string::npos) << run.err;
     const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
@@ -219,19 +231,23 @@ TEST(ProfileCommand, BadCurvesGetAMessageAndNoFiles) {
   std::ofstream(good) << "0,1\n10,0.5\n20,0\n";
   std::ofstream(directory.path() + "/negative.csv") << "0,1\n10,-0.5\n20,0\n";
   std::ofstream(directory.path() + "/empty.csv") << "angle,intensity\n";
-  struct Case { std::string arguments, expected; };
+  struct Case {
+    std::string arguments, expected;
+  };
   const std::vector<Case> cases = {
       {"--csv-a '{0}/negative.csv'", "negative.csv line 2: intensity -0.5 is negative"},
-      {"--csv-a '{0}/good.csv' --csv-b '{0}/empty.csv' --between separable", "empty.csv: 0 samples"},
-      {"--csv-a '{0}/good.csv' --csv-b '{0}/good.csv'", "--csv-b needs --between separable or --between elliptical"},
+      {"--csv-a '{0}/good.csv' --csv-b '{0}/empty.csv' --between separable",
+       "empty.csv: 0 samples"},
+      {"--csv-a '{0}/good.csv' --csv-b '{0}/good.csv'",
+       "--csv-b needs --between separable or --between elliptical"},
       {"--csv-a '{0}/good.csv' --between separable", "--between needs --csv-b"},
       {"--csv-b '{0}/good.csv' --between separable", "--model profile needs --csv-a"},
       {"--csv-a '{0}/none.csv'", "none.csv: cannot open"},
       {"--csv-a '{0}/good.csv' --fwhm 3", "--fwhm does not apply to --model profile"},
   };
   for (const auto& c : cases) {
-    const auto run = RunKorvalinShell(fmt::format("tables make --model profile " + c.arguments + " --out '{0}/set'",
-                                                  directory.path()));
+    const auto run = RunKorvalinShell(fmt::format(
+        "tables make --model profile " + c.arguments + " --out '{0}/set'", directory.path()));
     EXPECT_NE(run.exitStatus, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
   }

@@ -23,7 +23,8 @@ std::vector<double> CumulativeIntegral(const std::function<double(double)>& f, d
   return cumulative;
 }
 
-double InverseOfCumulative(const std::vector<double>& cumulative, double from, double to, double mass) {
+double InverseOfCumulative(const std::vector<double>& cumulative, double from, double to,
+                           double mass) {
   const int n = static_cast<int>(cumulative.size()) - 1;
   const auto above = std::lower_bound(cumulative.begin(), cumulative.end(), mass);
   const int k = std::clamp(static_cast<int>(above - cumulative.begin()), 1, n);
@@ -35,7 +36,8 @@ std::vector<double> ReferencePolarQuantiles(const std::function<double(double)>&
   const auto cumulative = CumulativeIntegral(density, 0.0, TableEnd, ReferenceSteps);
   std::vector<double> quantiles;
   for (int j = 1; j <= 99; ++j)
-    quantiles.push_back(InverseOfCumulative(cumulative, 0.0, TableEnd, cumulative.back() * j / 100.0));
+    quantiles.push_back(
+        InverseOfCumulative(cumulative, 0.0, TableEnd, cumulative.back() * j / 100.0));
   return quantiles;
 }
 

@@ -15,7 +15,8 @@ std::vector<double> CumulativeIntegral(const std::function<double(double)>& f, d
 
 // The point where a cumulative integral sampled at evenly spaced points
 // reaches `mass`, linear between the points.
-double InverseOfCumulative(const std::vector<double>& cumulative, double from, double to, double mass);
+double InverseOfCumulative(const std::vector<double>& cumulative, double from, double to,
+                           double mass);
 
 // Polar quantiles j/100, j = 1 to 99, of a polar density per unit angle
 // (I(G) sin G), truncated at 86 degrees and renormalised.

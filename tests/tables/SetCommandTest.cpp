@@ -95,8 +95,8 @@ TEST(SetCommand, MakeRefusesASetThereAndReplacesItWithReplace) {
 
   // A set without a record is named as such.
   fs::remove_all(set);
-  ASSERT_FALSE(
-      WriteScatterTableSet(set, BuildScatterTableSet(*MakeGaussianModel(5.0).model, TableEntries::LeastLoss).tables));
+  ASSERT_FALSE(WriteScatterTableSet(
+      set, BuildScatterTableSet(*MakeGaussianModel(5.0).model, TableEntries::LeastLoss).tables));
   const auto bare = RunKorvalinShell(tophat);
   EXPECT_EQ(bare.exitStatus, 1);
   EXPECT_NE(bare.err.find(SetFolderPath(set) + ": no record (made by hand or by a korvalin older"),
@@ -228,16 +228,17 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
   }
 
   // The record names the builder's entries as chosen, not only the default.
-  const auto quantiles = RunKorvalinShell(
-      fmt::format("tables make --model gaussian --fwhm 9 --entries quantiles --replace --out '{}'", set));
+  const auto quantiles = RunKorvalinShell(fmt::format(
+      "tables make --model gaussian --fwhm 9 --entries quantiles --replace --out '{}'", set));
   ASSERT_EQ(quantiles.exitStatus, 0) << quantiles.err;
   EXPECT_EQ(RecordValue(ReadSetRecord(set).reading.entries, "entries"), "quantiles");
 }
 
 TEST(SetCommand, ASetWithoutRecordIsAcceptedAndSaidToHaveNone) {
   const testing::TemporaryDirectory directory;
-  ASSERT_FALSE(WriteScatterTableSet(directory.path(),
-                                    BuildScatterTableSet(*MakeGaussianModel(5.0).model, TableEntries::LeastLoss).tables));
+  ASSERT_FALSE(WriteScatterTableSet(
+      directory.path(),
+      BuildScatterTableSet(*MakeGaussianModel(5.0).model, TableEntries::LeastLoss).tables));
   for (const std::string subcommand : {"show", "check"}) {
     const auto run = RunKorvalinShell(fmt::format("tables {} '{}'", subcommand, directory.path()));
     EXPECT_EQ(run.exitStatus, 0) << run.err;

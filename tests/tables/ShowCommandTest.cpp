@@ -107,7 +107,8 @@ TEST_F(ShowCommand, PrintsOneLinePerTable) {
   ASSERT_EQ(all.exitStatus, 0) << all.err;
   // The record's line (this set has none), the legend, the header and the tables.
   EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'), 3 + TableCount);
-  const auto one = testing::RunKorvalinShell(fmt::format("tables show '{}' --node 203", directory.path()));
+  const auto one =
+      testing::RunKorvalinShell(fmt::format("tables show '{}' --node 203", directory.path()));
   ASSERT_EQ(one.exitStatus, 0) << one.err;
   EXPECT_NE(one.out.find("\n  203        5     30 "), std::string::npos) << one.out;
   EXPECT_EQ(std::count(one.out.begin(), one.out.end(), '\n'), 4);
@@ -116,7 +117,8 @@ TEST_F(ShowCommand, PrintsOneLinePerTable) {
 TEST_F(ShowCommand, WritesPicturesOfANodeAndOfTheGrid) {
   for (const std::string node : {"--node 101", ""}) {
     const std::string png = directory.path() + "/picture.png";
-    const auto run = testing::RunKorvalinShell(fmt::format("tables show '{}' {} --png '{}'", directory.path(), node, png));
+    const auto run = testing::RunKorvalinShell(
+        fmt::format("tables show '{}' {} --png '{}'", directory.path(), node, png));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(testing::FileContent(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
     std::filesystem::remove(png);
@@ -131,7 +133,8 @@ TEST_F(ShowCommand, BadInputGetsAMessageAndAFailure) {
   const std::string dir = "'" + directory.path() + "'";
   const std::vector<Case> cases = {
       {dir + " --node 108", "--node 108 is not a table number"},
-      {dir + " --png '" + directory.path() + "/none/picture.png'", "picture.png: cannot write the picture"},
+      {dir + " --png '" + directory.path() + "/none/picture.png'",
+       "picture.png: cannot write the picture"},
       {"'" + directory.path() + "/none'", "the library refuses this set; `korvalin tables check"},
   };
   for (const auto& c : cases) {

@@ -27,7 +27,9 @@ using testing::RunKorvalinShell;
 TEST(DataComparison, ScaleAndRmsFollowTheData) {
   auto table = std::make_unique<ScatterTable>();
   ASSERT_EQ(BuildScatterTable(*MakeTopHatModel(10.0).model, IncidenceNodeOfNumber(101),
-                              TableEntries::Quantiles, *table).error, "");
+                              TableEntries::Quantiles, *table)
+                .error,
+            "");
   const ProfileCurve flat{{0, 2, 4, 6, 8}, {3, 3, 3, 3, 3}};
   const Comparison same = CompareWithTable("flat", 101, *table, ProfilePoints(flat, Cut::A));
   EXPECT_LT(same.rmsOfPeak, 0.03);
@@ -63,10 +65,13 @@ class ShowComparison : public ::testing::Test {
   void SetUp() override {
     std::ofstream curve(path("curve.csv"));
     for (int k = 0; k <= 60; ++k)
-      curve << fmt::format("{},{}\n", 0.5 * k, std::exp(-4.0 * std::log(2.0) * std::pow(0.5 * k / 20.0, 2)));
+      curve << fmt::format("{},{}\n", 0.5 * k,
+                           std::exp(-4.0 * std::log(2.0) * std::pow(0.5 * k / 20.0, 2)));
     curve.close();
-    ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model profile --csv-a '{}' --out '{}'", path("curve.csv"),
-                                           path("set"))).exitStatus, 0);
+    ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model profile --csv-a '{}' --out '{}'",
+                                           path("curve.csv"), path("set")))
+                  .exitStatus,
+              0);
   }
   std::string path(const std::string& name) const { return directory.path() + "/" + name; }
   testing::TemporaryDirectory directory;
@@ -80,15 +85,18 @@ double PrintedRms(const std::string& out) {
 }
 
 TEST_F(ShowComparison, TheDataOfASetLieOnItAndOtherDataDoNot) {
-  const auto run = RunKorvalinShell(fmt::format("tables show '{}' --compare '{}' --png '{}'", path("set"),
-                                                path("curve.csv"), path("compare.png")));
+  const auto run =
+      RunKorvalinShell(fmt::format("tables show '{}' --compare '{}' --png '{}'", path("set"),
+                                   path("curve.csv"), path("compare.png")));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
-  EXPECT_NE(run.out.find("curve.csv along a, table 101: RMS difference"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("curve.csv along a, table 101: RMS difference"), std::string::npos)
+      << run.out;
   EXPECT_LT(PrintedRms(run.out), 5.0);
   EXPECT_EQ(testing::FileContent(path("compare.png")).substr(0, 8), "\x89PNG\r\n\x1a\n");
 
   std::ofstream(path("narrow.csv")) << "0,1\n5,0.5\n10,0\n";
-  const auto other = RunKorvalinShell(fmt::format("tables show '{}' --compare '{}'", path("set"), path("narrow.csv")));
+  const auto other = RunKorvalinShell(
+      fmt::format("tables show '{}' --compare '{}'", path("set"), path("narrow.csv")));
   ASSERT_EQ(other.exitStatus, 0) << other.err;
   EXPECT_GT(PrintedRms(other.out), 20.0);
 }
@@ -101,22 +109,27 @@ TEST_F(ShowComparison, MeasuredDataPerNode) {
     for (int k = 0; k <= 30; ++k)
       for (const int phi : {0, 90, 180, 270}) csv << fmt::format("{},0,{},{},1\n", theta, k, phi);
   csv.close();
-  const auto run = RunKorvalinShell(fmt::format("tables show '{}' --compare '{}' --quantity bsdf", path("set"),
-                                                path("scan.csv")));
+  const auto run = RunKorvalinShell(fmt::format("tables show '{}' --compare '{}' --quantity bsdf",
+                                                path("set"), path("scan.csv")));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
   EXPECT_NE(run.out.find("scan.csv: incidence theta_in 7, phi_in 0 is not a node; not compared"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("scan.csv node 101 (theta_in 0, phi_in 0), table 101: RMS difference"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
   EXPECT_NE(run.out.find("scan.csv node 501 (theta_in 20, phi_in 0), table 501: RMS difference"),
-            std::string::npos) << run.out;
+            std::string::npos)
+      << run.out;
 }
 
 TEST_F(ShowComparison, BadDataGetAMessageAndAFailure) {
   std::ofstream(path("bad.csv")) << "0,1\n5,-1\n";
   std::ofstream(path("far.csv")) << "theta_in,phi_in,polar,azimuth,value\n7,0,0,0,1\n7,0,5,0,1\n";
   std::ofstream(path("off.csv")) << "0,1\n5,0.5\n";
-  struct Case { std::string arguments, expected; };
+  struct Case {
+    std::string arguments, expected;
+  };
   const std::vector<Case> cases = {
       {fmt::format("--compare '{}'", path("bad.csv")), "bad.csv line 2: intensity -1 is negative"},
       {fmt::format("--compare '{}'", path("far.csv")), "far.csv: no data at any node"},

@@ -31,8 +31,10 @@ TableDistance DistanceBetweenTables(const ScatterTable& table, const ScatterTabl
   const int rows = static_cast<int>(reference.PolarQuantiles[lastPolar - 1]);
   for (int i = 0; i < rows; ++i)
     for (int c = 0; c <= lastAzimuth; ++c) {
-      const double p = CumulativeAt(reference.AzimuthQuantiles[i], lastAzimuth, table.AzimuthQuantiles[i][c]);
-      distance.azimuth = std::max(distance.azimuth, std::fabs(p - static_cast<double>(c) / lastAzimuth));
+      const double p =
+          CumulativeAt(reference.AzimuthQuantiles[i], lastAzimuth, table.AzimuthQuantiles[i][c]);
+      distance.azimuth =
+          std::max(distance.azimuth, std::fabs(p - static_cast<double>(c) / lastAzimuth));
     }
   return distance;
 }

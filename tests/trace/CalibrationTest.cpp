@@ -39,7 +39,9 @@ const CalibrationCase Cases[] = {
     {"first_percentile_zero",
      [] { return DefaultSetWith([](ScatterTable& t) { t.PolarQuantiles[1] = 0.0; }); }, 0.0, 0.0},
     {"first_percentile_negative",
-     [] { return DefaultSetWith([](ScatterTable& t) { t.PolarQuantiles[1] = -t.PolarQuantiles[1]; }); },
+     [] {
+       return DefaultSetWith([](ScatterTable& t) { t.PolarQuantiles[1] = -t.PolarQuantiles[1]; });
+     },
      0.0, 0.0},
     {"rows_out_of_order",
      [] {
@@ -69,8 +71,8 @@ std::vector<double> PValuesOf(const CalibrationCase& c, std::uint64_t firstSeed)
       ExpectedScatterAt(tables, DirectionFromAngles(c.theta, c.phi), testing::NormalUp);
   std::vector<double> pValues;
   for (int s = 0; s < SeedsPerCase; ++s) {
-    const TracedRays traced =
-        testing::TraceAt(library.scatter(), directory.path(), c.theta, c.phi, RaysPerSeed, firstSeed + s);
+    const TracedRays traced = testing::TraceAt(library.scatter(), directory.path(), c.theta, c.phi,
+                                               RaysPerSeed, firstSeed + s);
     pValues.push_back(testing::FitOf(traced, expected).pValue);
   }
   return pValues;
@@ -102,7 +104,8 @@ TEST(Calibration, PValuesOfASoundLibraryAreUniform) {
   EXPECT_LT(DistanceFromUniform(pValues), 1.95 / std::sqrt(n));
   // At significance 0.01 a sound library fails 1% of its traces: of 140, 6 or
   // more fail with probability below 0.001.
-  const auto failed = std::count_if(pValues.begin(), pValues.end(), [](double p) { return p < Significance; });
+  const auto failed =
+      std::count_if(pValues.begin(), pValues.end(), [](double p) { return p < Significance; });
   EXPECT_LT(failed, 6);
 }
 

@@ -33,15 +33,17 @@ std::string WithoutSpeed(const std::string& report) {
   std::istringstream lines(report);
   std::string kept;
   for (std::string line; std::getline(lines, line);)
-    if (line.find("rays per second") == std::string::npos && line.find("derived in") == std::string::npos)
+    if (line.find("rays per second") == std::string::npos &&
+        line.find("derived in") == std::string::npos)
       kept += line + "\n";
   return kept;
 }
 
 TEST_F(TraceCommand, SameSeedGivesTheSameReportOnOneAndFourThreads) {
-  const std::vector<std::string> trace = {"trace", "--lib", testing::ModulePath(), "--tables", tables(),
-                                          "--incidence", "0", "--incidence", "7,40", "--incidence",
-                                          "22.5", "--rays", "30000", "--seed", "99"};
+  const std::vector<std::string> trace = {
+      "trace",       "--lib", testing::ModulePath(), "--tables", tables(), "--incidence", "0",
+      "--incidence", "7,40",  "--incidence",         "22.5",     "--rays", "30000",       "--seed",
+      "99"};
   auto one = trace, four = trace;
   one.insert(one.end(), {"--threads", "1"});
   four.insert(four.end(), {"--threads", "4"});
@@ -49,17 +51,19 @@ TEST_F(TraceCommand, SameSeedGivesTheSameReportOnOneAndFourThreads) {
   const testing::CommandRun second = RunKorvalin(four);
   ASSERT_EQ(first.exitStatus, 0) << first.Output();
   ASSERT_EQ(second.exitStatus, 0) << second.Output();
-  EXPECT_NE(first.Output().find("incidence 7° at azimuth 40°"), std::string::npos) << first.Output();
+  EXPECT_NE(first.Output().find("incidence 7° at azimuth 40°"), std::string::npos)
+      << first.Output();
   EXPECT_EQ(WithoutSpeed(first.Output()), WithoutSpeed(second.Output()));
-  EXPECT_NE(second.Output().find("the same directions on both"), std::string::npos) << second.Output();
+  EXPECT_NE(second.Output().find("the same directions on both"), std::string::npos)
+      << second.Output();
 }
 
 // The polar rows of the CSV count every scattered ray once, and expect as many.
 TEST_F(TraceCommand, WritesThePictureAndTheHistograms) {
   const std::string png = InDirectory("trace.png"), csv = InDirectory("trace.csv");
   const testing::CommandRun outcome =
-      RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence", "3",
-                   "--rays", "20000", "--threads", "2", "--png", png, "--csv", csv});
+      RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence",
+                   "3", "--rays", "20000", "--threads", "2", "--png", png, "--csv", csv});
   ASSERT_EQ(outcome.exitStatus, 0) << outcome.Output();
 
   std::ifstream picture(png, std::ios::binary);
@@ -101,8 +105,9 @@ std::pair<double, double> FiguresAfter(const std::string& report, const std::str
 // the order of sampling alone; against a cone of 7 degrees, the light the
 // tables leave out between 6 and 7 shows in TV and KS.
 TEST_F(TraceCommand, MeasuresTheRaysAgainstATarget) {
-  const std::vector<std::string> trace = {"trace", "--lib", testing::ModulePath(), "--tables",
-                                          tables(), "--incidence", "0", "--rays", "200000",
+  const std::vector<std::string> trace = {"trace",    "--lib",  testing::ModulePath(),
+                                          "--tables", tables(), "--incidence",
+                                          "0",        "--rays", "200000",
                                           "--against"};
   auto own = trace, wider = trace;
   own.push_back("--model tophat --half-angle 6");
@@ -130,8 +135,8 @@ struct BadInputCase {
 class BadInput : public TraceCommand, public ::testing::WithParamInterface<BadInputCase> {};
 
 std::string Filled(std::string text, const std::string& tables, const std::string& library) {
-  for (const auto& [key, value] : {std::pair<std::string, std::string>{"{tables}", tables},
-                                   {"{lib}", library}}) {
+  for (const auto& [key, value] :
+       {std::pair<std::string, std::string>{"{tables}", tables}, {"{lib}", library}}) {
     for (std::size_t at = text.find(key); at != std::string::npos; at = text.find(key))
       text.replace(at, key.size(), value);
   }
@@ -150,8 +155,10 @@ TEST_P(BadInput, GetsAMessageAndANonZeroExit) {
   const testing::CommandRun outcome = RunKorvalin(arguments);
   EXPECT_EQ(outcome.exitStatus, 1) << outcome.Output();
   for (const std::string& said : GetParam().said)
-    EXPECT_NE(outcome.Output().find(Filled(said, tables(), testing::ModulePath())), std::string::npos)
-        << "expected \"" << said << "\" in:\n" << outcome.Output();
+    EXPECT_NE(outcome.Output().find(Filled(said, tables(), testing::ModulePath())),
+              std::string::npos)
+        << "expected \"" << said << "\" in:\n"
+        << outcome.Output();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -62,11 +62,13 @@ TEST(RayFrame, NormalIncidenceAxesAreThoseOfTheLibrary) {
 // whose edges lie just above 39 and 40.
 TEST(RayFrame, RecoversTheAzimuthTheLibraryDrew) {
   korvalin::testing::TemporaryDirectory directory;
-  korvalin::testing::WriteTableSet(directory.path(), korvalin::testing::UniformTableSet(
-                                                         korvalin::testing::FixedAngleTable(10.0, 40.0)));
+  korvalin::testing::WriteTableSet(
+      directory.path(),
+      korvalin::testing::UniformTableSet(korvalin::testing::FixedAngleTable(10.0, 40.0)));
   const korvalin::testing::LibraryInstance library;
   for (const double phi : {30.0, 150.0, 210.0, 330.0}) {
-    const TracedRays traced = testing::TraceAt(library.scatter(), directory.path(), 12.0, phi, 2000, 7);
+    const TracedRays traced =
+        testing::TraceAt(library.scatter(), directory.path(), 12.0, phi, 2000, 7);
     ASSERT_EQ(traced.tally.scattered, 2000u) << phi;
     double inCell = 0.0;
     for (int p = 0; p < PolarCellCount; ++p) inCell += traced.tally.directions.grid.at(p, 39);
@@ -84,8 +86,10 @@ TEST(NodeWeights, AreTheSharesOfTheDeviatesBelowTheFractions) {
   const std::vector<NodeWeight> nodes = NodeWeights(DirectionFromAngles(7.0, 40.0));
   ASSERT_EQ(nodes.size(), 4u);
   const double pTheta = StepProbability(0.4), pPhi = StepProbability(10.0 / 15.0);
-  const NodeWeight expected[] = {{203, (1 - pTheta) * (1 - pPhi)}, {303, pTheta * (1 - pPhi)},
-                                 {204, (1 - pTheta) * pPhi},       {304, pTheta * pPhi}};
+  const NodeWeight expected[] = {{203, (1 - pTheta) * (1 - pPhi)},
+                                 {303, pTheta * (1 - pPhi)},
+                                 {204, (1 - pTheta) * pPhi},
+                                 {304, pTheta * pPhi}};
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(nodes[i].tableNumber, expected[i].tableNumber);
     EXPECT_NEAR(nodes[i].weight, expected[i].weight, 1e-12);
@@ -100,7 +104,8 @@ constexpr double CapShare = 327.0 / 32767.0;
 constexpr double PairLawShift = 1e-7;
 
 ExpectedScatter NormalIncidence(const ScatterTable& table) {
-  return ExpectedScatterAt(korvalin::testing::UniformTableSet(table), {0.0, 0.0, 1.0}, {0.0, 0.0, 1.0});
+  return ExpectedScatterAt(korvalin::testing::UniformTableSet(table), {0.0, 0.0, 1.0},
+                           {0.0, 0.0, 1.0});
 }
 
 double FineWeightBelow(const PolarMoments& moments, double polar) {
@@ -129,7 +134,8 @@ TEST(ExpectedScatter, NegativeFirstPercentileStillSpansItsMagnitude) {
   table.PolarQuantiles[2] = capAngle;
   const ExpectedScatter expected = NormalIncidence(table);
   EXPECT_EQ(expected.refusedFraction, 0.0);
-  EXPECT_NEAR(FineWeightBelow(expected.moments, capAngle), (327.0 + 164.0) / (32767.0 - 164.0), PairLawShift);
+  EXPECT_NEAR(FineWeightBelow(expected.moments, capAngle), (327.0 + 164.0) / (32767.0 - 164.0),
+              PairLawShift);
 }
 
 // Negative entries give negative angles: those draws start again, and the rest
@@ -147,7 +153,7 @@ TEST(ExpectedScatter, NegativeAnglesAreRedrawn) {
 // down and up again, an azimuth row in reverse, both drawn as the library draws.
 TEST(ExpectedScatter, NonMonotoneEntriesAreDrawnAsTheyStand) {
   ScatterTable table = testing::TopHatTable(12.0, 1.0);
-  for (int j = 1; j <= 50; ++j) table.PolarQuantiles[j] = 20.0 - 0.2 * j;        // 19.8 down to 10
+  for (int j = 1; j <= 50; ++j) table.PolarQuantiles[j] = 20.0 - 0.2 * j;  // 19.8 down to 10
   for (int j = 51; j <= 100; ++j) table.PolarQuantiles[j] = 10.0 + 0.1 * (j - 50);  // and up to 15
   for (int i = 0; i < AzimuthRowCount; ++i)
     for (int c = 0; c < AzimuthQuantileCount; ++c) table.AzimuthQuantiles[i][c] = 360.0f - c;
@@ -162,7 +168,8 @@ TEST(ExpectedScatter, NonMonotoneEntriesAreDrawnAsTheyStand) {
   const std::vector<double> totals = FitBinTotals(bins, expected.scattered);
   for (int q = 0; q < FitAzimuthBins; ++q) {
     double azimuthBin = 0.0;
-    for (std::size_t p = 0; p + 1 < bins.polarCellEdges.size(); ++p) azimuthBin += totals[p * FitAzimuthBins + q];
+    for (std::size_t p = 0; p + 1 < bins.polarCellEdges.size(); ++p)
+      azimuthBin += totals[p * FitAzimuthBins + q];
     EXPECT_NEAR(azimuthBin, 1.0 / FitAzimuthBins, 2e-4) << q;
   }
 }
@@ -179,7 +186,8 @@ TEST(ExpectedScatter, AzimuthEntriesWrapByWholeTurns) {
   const ExpectedScatter wrapped = NormalIncidence(turned);
   double largest = 0.0;
   for (std::size_t i = 0; i < expected.scattered.grid.cells.size(); ++i)
-    largest = std::max(largest, std::fabs(expected.scattered.grid.cells[i] - wrapped.scattered.grid.cells[i]));
+    largest = std::max(
+        largest, std::fabs(expected.scattered.grid.cells[i] - wrapped.scattered.grid.cells[i]));
   // Float entries near 1000 are rounded to 1/16000 of a degree: a few draws change cells.
   EXPECT_LT(largest, 1e-5);
 }

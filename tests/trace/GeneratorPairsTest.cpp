@@ -33,9 +33,11 @@ std::vector<PolarOfValue> PolarOfEveryValue(const ScatterTable& table) {
   std::vector<PolarOfValue> values(RandomMax + 1, {NoRow, 0});
   const double capSine = CapSineOf(table);
   for (int k = 1; k <= RandomMax; ++k) {
-    const double polar = PolarAngleAt(100.0 * k / static_cast<double>(RandomMax), table.PolarQuantiles, capSine);
+    const double polar =
+        PolarAngleAt(100.0 * k / static_cast<double>(RandomMax), table.PolarQuantiles, capSine);
     if (!(polar >= 0.0 && polar < PolarAngleLimit)) continue;
-    values[k] = {IsAlongRay(polar) ? AlongRay : PolarCellOf(polar), static_cast<int>(std::floor(polar))};
+    values[k] = {IsAlongRay(polar) ? AlongRay : PolarCellOf(polar),
+                 static_cast<int>(std::floor(polar))};
   }
   return values;
 }
@@ -67,19 +69,23 @@ std::vector<std::uint64_t> CountEveryState(const ScatterTable& table) {
   const std::uint32_t inverse = InverseMultiplier();
   constexpr int Slices = 8;
   constexpr std::uint64_t StatesPerSlice = (std::uint64_t{1} << 32) / Slices;
-  std::vector<std::vector<std::uint32_t>> counts(Slices, std::vector<std::uint32_t>(AlongRayBin + 1, 0));
+  std::vector<std::vector<std::uint32_t>> counts(Slices,
+                                                 std::vector<std::uint32_t>(AlongRayBin + 1, 0));
   std::vector<std::thread> threads;
   for (int slice = 0; slice < Slices; ++slice)
     threads.emplace_back([&, slice] {
-      for (std::uint64_t after = slice * StatesPerSlice; after < (slice + 1) * StatesPerSlice; ++after) {
-        const std::uint32_t before = (static_cast<std::uint32_t>(after) - RandomIncrement) * inverse;
+      for (std::uint64_t after = slice * StatesPerSlice; after < (slice + 1) * StatesPerSlice;
+           ++after) {
+        const std::uint32_t before =
+            (static_cast<std::uint32_t>(after) - RandomIncrement) * inverse;
         RandomGenerator generator = SeedRandomGenerator(before);
         const int first = NextRandom(generator);
         const int second = NextRandom(generator);
         const PolarOfValue& p = polar[second];
         if (first == 0 || p.cell == NoRow) continue;
-        ++counts[slice][p.cell == AlongRay ? AlongRayBin
-                                           : p.cell * AzimuthCellCount + azimuth[first * AzimuthRowCount + p.row]];
+        ++counts[slice][p.cell == AlongRay
+                            ? AlongRayBin
+                            : p.cell * AzimuthCellCount + azimuth[first * AzimuthRowCount + p.row]];
       }
     });
   for (std::thread& thread : threads) thread.join();
@@ -96,8 +102,8 @@ TEST(GeneratorPairs, ExpectedCellsCountEveryGeneratorState) {
   const std::vector<std::uint64_t> states = CountEveryState(table);
   std::uint64_t accepted = 0;
   for (const std::uint64_t count : states) accepted += count;
-  const ExpectedScatter expected =
-      ExpectedScatterAt(korvalin::testing::UniformTableSet(table), testing::NormalUp, testing::NormalUp);
+  const ExpectedScatter expected = ExpectedScatterAt(korvalin::testing::UniformTableSet(table),
+                                                     testing::NormalUp, testing::NormalUp);
   ASSERT_EQ(expected.refusedFraction, 0.0);
 
   // Probabilities times the states that give a direction: the states per cell, exactly.

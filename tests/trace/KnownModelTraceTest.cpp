@@ -34,11 +34,13 @@ TEST_P(KnownModel, TraceFitsTheTablesAndNotASlightlyWiderSet) {
   const korvalin::testing::LibraryInstance library;
 
   const Incidence at = GetParam();
-  const TracedRays traced = testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, 11);
+  const TracedRays traced =
+      testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, 11);
   ASSERT_EQ(traced.tally.scattered, Rays);
   const Direction incident = DirectionFromAngles(at.theta, at.phi);
 
-  const ChiSquareResult right = testing::FitOf(traced, ExpectedScatterAt(tables, incident, testing::NormalUp));
+  const ChiSquareResult right =
+      testing::FitOf(traced, ExpectedScatterAt(tables, incident, testing::NormalUp));
   EXPECT_GT(right.pValue, ReproducedAbove) << "chi-square " << right.statistic << " on "
                                            << right.degreesOfFreedom << " degrees of freedom";
   EXPECT_GT(right.degreesOfFreedom, 100);
@@ -101,7 +103,7 @@ std::int32_t FaultyScatter(double* data) {
 struct FaultCase {
   const char* name;
   Incidence incidence;
-  std::function<FrameAngles(FrameAngles)> fault;  // or nothing, for a sound library
+  std::function<FrameAngles(FrameAngles)> fault;            // or nothing, for a sound library
   std::function<void(std::vector<ScatterTable>&)> misread;  // the library's tables, or nothing
 };
 
@@ -118,12 +120,14 @@ TEST_P(FaultyLibrary, FailsTheTestAtAMillionRays) {
   soundScatter = library.scatter();
   fault = c.fault;
 
-  const TracedRays traced = testing::TraceAt(c.fault ? FaultyScatter : library.scatter(), directory.path(),
-                                             c.incidence.theta, c.incidence.phi, 1000000, 3);
+  const TracedRays traced =
+      testing::TraceAt(c.fault ? FaultyScatter : library.scatter(), directory.path(),
+                       c.incidence.theta, c.incidence.phi, 1000000, 3);
   const Direction incident = DirectionFromAngles(c.incidence.theta, c.incidence.phi);
-  const ChiSquareResult fit = testing::FitOf(traced, ExpectedScatterAt(tables, incident, testing::NormalUp));
-  EXPECT_LT(fit.pValue, Significance) << "chi-square " << fit.statistic << " on "
-                                      << fit.degreesOfFreedom << " degrees of freedom";
+  const ChiSquareResult fit =
+      testing::FitOf(traced, ExpectedScatterAt(tables, incident, testing::NormalUp));
+  EXPECT_LT(fit.pValue, Significance)
+      << "chi-square " << fit.statistic << " on " << fit.degreesOfFreedom << " degrees of freedom";
 }
 
 // The first percentile of table 101 as a linear cone, G = E P[1], in place of
@@ -138,20 +142,30 @@ FrameAngles LinearCap(FrameAngles angles) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FaultyLibrary,
-    ::testing::Values(
-        FaultCase{"azimuth_mirrored", {7, 40},
-                  [](FrameAngles a) { return FrameAngles{a.polar, FullTurn - a.azimuth}; }, nullptr},
-        FaultCase{"cap_formula_changed", {0, 0}, LinearCap, nullptr},
-        FaultCase{"tables_two_percent_wider", {7, 40}, nullptr,
-                  [](std::vector<ScatterTable>& t) { t = testing::KnownModelSet(1.02); }},
-        FaultCase{"node_swapped_with_its_azimuth_neighbour", {7, 40}, nullptr,
-                  [](std::vector<ScatterTable>& t) {
-                    std::swap(t[TableRowOfNumber(203)], t[TableRowOfNumber(204)]);
-                  }},
-        FaultCase{"node_swapped_with_its_polar_neighbour", {7, 40}, nullptr,
-                  [](std::vector<ScatterTable>& t) {
-                    std::swap(t[TableRowOfNumber(204)], t[TableRowOfNumber(304)]);
-                  }}),
+    ::testing::Values(FaultCase{"azimuth_mirrored",
+                                {7, 40},
+                                [](FrameAngles a) {
+                                  return FrameAngles{a.polar, FullTurn - a.azimuth};
+                                },
+                                nullptr},
+                      FaultCase{"cap_formula_changed", {0, 0}, LinearCap, nullptr},
+                      FaultCase{
+                          "tables_two_percent_wider",
+                          {7, 40},
+                          nullptr,
+                          [](std::vector<ScatterTable>& t) { t = testing::KnownModelSet(1.02); }},
+                      FaultCase{"node_swapped_with_its_azimuth_neighbour",
+                                {7, 40},
+                                nullptr,
+                                [](std::vector<ScatterTable>& t) {
+                                  std::swap(t[TableRowOfNumber(203)], t[TableRowOfNumber(204)]);
+                                }},
+                      FaultCase{"node_swapped_with_its_polar_neighbour",
+                                {7, 40},
+                                nullptr,
+                                [](std::vector<ScatterTable>& t) {
+                                  std::swap(t[TableRowOfNumber(204)], t[TableRowOfNumber(304)]);
+                                }}),
     [](const ::testing::TestParamInfo<FaultCase>& info) { return info.param.name; });
 
 }  // namespace

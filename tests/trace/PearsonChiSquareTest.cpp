@@ -51,7 +51,11 @@ INSTANTIATE_TEST_SUITE_P(
         // bins expecting nothing and holding nothing are not bins
         PoolingCase{"empty_bins_ignored", {12, 0, 8}, {10, 0, 10}, 1, 0, 0.8},
         // a ray where none is expected fails the test outright
-        PoolingCase{"ray_where_none_expected", {12, 8, 1}, {10, 10, 0}, 1, 0,
+        PoolingCase{"ray_where_none_expected",
+                    {12, 8, 1},
+                    {10, 10, 0},
+                    1,
+                    0,
                     std::numeric_limits<double>::infinity()}),
     [](const ::testing::TestParamInfo<PoolingCase>& info) { return info.param.name; });
 

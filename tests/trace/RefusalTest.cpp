@@ -31,8 +31,8 @@ TEST_P(Refusal, TracedFractionIsWhatTheTablesPredict) {
   const korvalin::testing::LibraryInstance library;
 
   const Direction incident = DirectionFromAngles(c.theta, 0.0);
-  const TraceRequest request{library.scatter(), {directory.path(), 1.0, c.normal}, incident, 0,
-                             c.rays,            5,                                  2};
+  const TraceRequest request{
+      library.scatter(), {directory.path(), 1.0, c.normal}, incident, 0, c.rays, 5, 2};
   const TracedRays traced = TraceRays(request, nullptr);
   EXPECT_NEAR(RefusedFraction(traced.tally), c.refused, c.tolerance);
   EXPECT_NEAR(ExpectedScatterAt(tables, incident, c.normal).refusedFraction, c.refused, 1e-9);

@@ -22,7 +22,8 @@ std::optional<Direction> OutcomeOf(std::uint64_t ray) {
 // Rays [first, last) tallied in order, the first `checked` also digested apart.
 ScatterTally TallyOf(std::uint64_t first, std::uint64_t last, std::uint64_t checked) {
   ScatterTally tally;
-  for (std::uint64_t ray = first; ray < last; ++ray) TallyRay(tally, Frame, ray, OutcomeOf(ray), 1.0, checked);
+  for (std::uint64_t ray = first; ray < last; ++ray)
+    TallyRay(tally, Frame, ray, OutcomeOf(ray), 1.0, checked);
   return tally;
 }
 

@@ -28,7 +28,8 @@ ScatterTable TopHatTable(double halfAngle, double azimuthPower) {
 
 std::vector<ScatterTable> KnownModelSet(double scale) {
   std::vector<ScatterTable> tables = MakeEmptyTableSet();
-  for (int k = 0; k < TableCount; ++k) tables[k] = TopHatTable(scale * (6.0 + k / 4.0), 1.0 + k / 50.0);
+  for (int k = 0; k < TableCount; ++k)
+    tables[k] = TopHatTable(scale * (6.0 + k / 4.0), 1.0 + k / 50.0);
   return tables;
 }
 
@@ -47,12 +48,17 @@ std::vector<ScatterTable> DefaultSet(bool exactQuantiles) {
                                                               ? tables::TableEntries::Quantiles
                                                               : tables::TableEntries::LeastLoss);
 }
-std::vector<ScatterTable> TopHatSet(double halfAngle) { return BuiltSet(tables::MakeTopHatModel(halfAngle)); }
-std::vector<ScatterTable> GaussianSet(double fwhm) { return BuiltSet(tables::MakeGaussianModel(fwhm)); }
+std::vector<ScatterTable> TopHatSet(double halfAngle) {
+  return BuiltSet(tables::MakeTopHatModel(halfAngle));
+}
+std::vector<ScatterTable> GaussianSet(double fwhm) {
+  return BuiltSet(tables::MakeGaussianModel(fwhm));
+}
 
-TracedRays TraceAt(UserScatterDefinitionFunction scatter, const std::string& directory, double theta,
-                   double phi, std::uint64_t rays, std::uint64_t seed) {
-  TraceRequest request{scatter, SurfaceSettings{}, DirectionFromAngles(theta, phi), 0, rays, seed, 2};
+TracedRays TraceAt(UserScatterDefinitionFunction scatter, const std::string& directory,
+                   double theta, double phi, std::uint64_t rays, std::uint64_t seed) {
+  TraceRequest request{scatter, SurfaceSettings{}, DirectionFromAngles(theta, phi), 0, rays, seed,
+                       2};
   request.surface = {directory, 1.0, NormalUp};
   return TraceRays(request, nullptr);
 }

@@ -37,8 +37,8 @@ const Direction NormalUp{0.0, 0.0, 1.0};
 
 // `rays` rays traced on two threads through `scatter`, given the tables in
 // `directory`, at the incidence (theta, phi), seeds from `seed`.
-TracedRays TraceAt(UserScatterDefinitionFunction scatter, const std::string& directory, double theta,
-                   double phi, std::uint64_t rays, std::uint64_t seed);
+TracedRays TraceAt(UserScatterDefinitionFunction scatter, const std::string& directory,
+                   double theta, double phi, std::uint64_t rays, std::uint64_t seed);
 
 // The test of traced rays against an expected distribution.
 inline ChiSquareResult FitOf(const TracedRays& traced, const ExpectedScatter& expected) {

@@ -18,7 +18,12 @@ namespace korvalin::testing {
 namespace {
 
 TEST(CaseFile, DoublesCrossAsTheirExactBits) {
-  const double values[] = {0.0, -0.0, 1.0, -1.0, 0.1, std::nextafter(1.0, 2.0),
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.1,
+                           std::nextafter(1.0, 2.0),
                            std::numeric_limits<double>::denorm_min(),
                            std::numeric_limits<double>::infinity(),
                            std::numeric_limits<double>::quiet_NaN()};
@@ -33,9 +38,12 @@ TEST(CaseFile, DoublesCrossAsTheirExactBits) {
 
 TEST(CaseFile, EveryCommandReadsBackAsWritten) {
   const ScatterCommand call{12345.9, std::nan(""), -0.0, 0.1, 0.99, 0.0, 0.0, -1.0};
-  const std::vector<CaseCommand> commands{DirectoryCommand{"tables set"}, DirectoryCommand{""},
-                                          UnterminatedDirectoryCommand{}, call,
-                                          CaptionCommand{255}, HookCommand{}};
+  const std::vector<CaseCommand> commands{DirectoryCommand{"tables set"},
+                                          DirectoryCommand{""},
+                                          UnterminatedDirectoryCommand{},
+                                          call,
+                                          CaptionCommand{255},
+                                          HookCommand{}};
   for (const CaseCommand& command : commands) {
     const std::string line = FormatCaseLine(command);
     const ParsedCaseLine parsed = ParseCaseLine(line + "\r");

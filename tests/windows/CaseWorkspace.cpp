@@ -45,7 +45,8 @@ CommandOutput RunShellCommand(const std::string& command) {
   if (pipe == nullptr) return CommandOutput{-1, "popen failed: " + command};
   std::string output;
   char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    output.append(buffer, n);
   const int status = pclose(pipe);
   return CommandOutput{WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
@@ -72,7 +73,8 @@ CaseWorkspace::CaseWorkspace() {
   fs::copy_file(BuiltModulePath(), fs::path(path()) / LinuxLibraryName);
 }
 
-void CaseWorkspace::WriteTables(const std::string& name, const std::vector<ScatterTable>& tables) const {
+void CaseWorkspace::WriteTables(const std::string& name,
+                                const std::vector<ScatterTable>& tables) const {
   WriteTableSet((fs::path(path()) / name).string(), tables);
 }
 
@@ -85,7 +87,8 @@ std::vector<std::string> CaseWorkspace::RunLinux(const std::vector<CaseCommand>&
 }
 
 std::vector<std::string> CaseWorkspace::RunWindows(const std::vector<CaseCommand>& cases) {
-  return Run(WineCommand() + " " + ShellQuote(KORVALIN_WINDOWS_CASE_HOST), WindowsLibraryName, cases);
+  return Run(WineCommand() + " " + ShellQuote(KORVALIN_WINDOWS_CASE_HOST), WindowsLibraryName,
+             cases);
 }
 
 std::vector<std::string> CaseWorkspace::Run(const std::string& host, const std::string& library,

@@ -45,8 +45,8 @@ std::vector<ScatterTable> RampTableSet() {
 
 ScatterCommand Call(const Direction& incident, double seed, double transmission = 0.5,
                     const Direction& normal = Up) {
-  return ScatterCommand{seed, transmission, incident.l, incident.m, incident.n,
-                        normal.l, normal.m, normal.n};
+  return ScatterCommand{seed,       transmission, incident.l, incident.m,
+                        incident.n, normal.l,     normal.m,   normal.n};
 }
 
 // A call the ramp tables always serve.
@@ -61,8 +61,8 @@ std::vector<std::string> RunOnBothAndCompare(CaseWorkspace& workspace,
   const ResultComparison comparison = CompareResults(linuxResults, windowsResults);
   for (const std::string& mismatch : comparison.mismatches) ADD_FAILURE() << mismatch;
   if (comparison.scatterCalls > 0)
-    std::cout << comparison.scatterCalls << " scattering calls: "
-              << comparison.directionsDifferingInBits
+    std::cout << comparison.scatterCalls
+              << " scattering calls: " << comparison.directionsDifferingInBits
               << " directions differ between Windows and Linux in their last bits (largest "
                  "difference "
               << comparison.largestDirectionDifference << "), " << comparison.mismatches.size()
@@ -85,9 +85,11 @@ bool SameBits(double a, double b) { return DoubleToBits(a) == DoubleToBits(b); }
 
 // A refused call leaves slots 4 to 6 as they were, writes 1 and the
 // transmission, and touches nothing else.
-void ExpectRefused(const ScatterResult& result, const ScatterCommand& call, const std::string& what) {
+void ExpectRefused(const ScatterResult& result, const ScatterCommand& call,
+                   const std::string& what) {
   EXPECT_EQ(result.result, ResultRefused) << what;
-  EXPECT_TRUE(SameBits(result.l, call.l) && SameBits(result.m, call.m) && SameBits(result.n, call.n))
+  EXPECT_TRUE(SameBits(result.l, call.l) && SameBits(result.m, call.m) &&
+              SameBits(result.n, call.n))
       << what;
   EXPECT_EQ(result.unitOutput, 1.0) << what;
   EXPECT_EQ(result.changedBytes, 0) << what;
@@ -111,8 +113,8 @@ TEST_F(WindowsDll, CaptionsMatchTheLinuxLibrary) {
   const std::string transmission = "5472616e736d697373696f6e00";  // "Transmission" and its NUL
   const std::string empty = "00" + CanaryHex(31);
   const std::vector<std::string> expected{
-      "caption 0 0 " + empty, "caption 1 0 " + transmission + CanaryHex(19),
-      "caption 2 0 " + empty, "caption 49 0 " + empty, "caption 255 0 " + empty};
+      "caption 0 0 " + empty, "caption 1 0 " + transmission + CanaryHex(19), "caption 2 0 " + empty,
+      "caption 49 0 " + empty, "caption 255 0 " + empty};
   EXPECT_EQ(RunOnBothAndCompare(workspace, cases), expected);
 }
 
@@ -128,20 +130,22 @@ std::vector<CaseCommand> EdgeCalls() {
   for (double transmission : {0.0, -0.5, 1.0, 0.25, 1.0000001, NaN, Infinity})
     calls.push_back(Call(DirectionFromAngles(3.0, 10.0), 11.0, transmission));
   const Direction edges[] = {
-      DirectionFromAngles(7.0, 40.0),           // between four nodes
-      {0.0, std::sin(0.2), std::cos(0.2)},      // azimuth exactly 90 degrees
-      {-0.3, -0.2, std::sqrt(1.0 - 0.13)},      // both mirror signs
-      {-0.0, 0.1, std::sqrt(1.0 - 0.01)},       // -0.0 counts as not negative
-      {0.0, 0.0, std::nextafter(1.0, 2.0)},     // n one unit in the last place above 1
-      {1e-6, -1e-6, 1.0},                       // below 0.001 degrees: no mirroring
-      DirectionFromAngles(theta20, 33.0),       // at the last polar node
-      DirectionFromAngles(22.5, 200.0),         // refused for about half the seeds
-      DirectionFromAngles(24.99, 300.0),        // refused for almost every seed
+      DirectionFromAngles(7.0, 40.0),        // between four nodes
+      {0.0, std::sin(0.2), std::cos(0.2)},   // azimuth exactly 90 degrees
+      {-0.3, -0.2, std::sqrt(1.0 - 0.13)},   // both mirror signs
+      {-0.0, 0.1, std::sqrt(1.0 - 0.01)},    // -0.0 counts as not negative
+      {0.0, 0.0, std::nextafter(1.0, 2.0)},  // n one unit in the last place above 1
+      {1e-6, -1e-6, 1.0},                    // below 0.001 degrees: no mirroring
+      DirectionFromAngles(theta20, 33.0),    // at the last polar node
+      DirectionFromAngles(22.5, 200.0),      // refused for about half the seeds
+      DirectionFromAngles(24.99, 300.0),     // refused for almost every seed
   };
   for (const Direction& incident : edges)
     for (double seed : {2.0, 3.0, 5.0, 8.0, 13.0, 21.0}) calls.push_back(Call(incident, seed));
-  for (double seed : {1.0, 2.0, 3.0}) calls.push_back(Call(DirectionFromAngles(5.0, 0.0), seed, 1.0, tilted));
-  for (double seed : {1.0, 2.0, 3.0}) calls.push_back(Call(DirectionFromAngles(15.0, 120.0), seed, 1.0, Down));
+  for (double seed : {1.0, 2.0, 3.0})
+    calls.push_back(Call(DirectionFromAngles(5.0, 0.0), seed, 1.0, tilted));
+  for (double seed : {1.0, 2.0, 3.0})
+    calls.push_back(Call(DirectionFromAngles(15.0, 120.0), seed, 1.0, Down));
   return calls;
 }
 
@@ -215,7 +219,8 @@ TEST_F(WindowsDll, BadTableSetsLeaveTheSetUnloadedUntilAGoodOneLoads) {
   azimuthNaN[0].AzimuthQuantiles[AzimuthRowCount - 1][AzimuthQuantileCount - 1] = NAN;
   workspace.WriteTables("azimuthnan", azimuthNaN);
 
-  const ScatterCommand refusedNormal = Call(DirectionFromAngles(7.0, 40.0), 7.0, 0.5, {0.0, 0.1, 0.99});
+  const ScatterCommand refusedNormal =
+      Call(DirectionFromAngles(7.0, 40.0), 7.0, 0.5, {0.0, 0.1, 0.99});
   // Each step: the directory text, then the call, and whether it is served.
   const std::vector<std::tuple<std::string, CaseCommand, ScatterCommand, bool>> steps{
       {"refused normal, good set: loads nothing", DirectoryCommand{"good"}, refusedNormal, false},
@@ -224,7 +229,8 @@ TEST_F(WindowsDll, BadTableSetsLeaveTheSetUnloadedUntilAGoodOneLoads) {
       {"a polar entry of 86 degrees", DirectoryCommand{"polar86"}, ServedCall, false},
       {"an azimuth entry not a number", DirectoryCommand{"azimuthnan"}, ServedCall, false},
       {"directory text without a NUL", UnterminatedDirectoryCommand{}, ServedCall, false},
-      {"directory text of 374 characters", DirectoryCommand{std::string(374, 'd')}, ServedCall, false},
+      {"directory text of 374 characters", DirectoryCommand{std::string(374, 'd')}, ServedCall,
+       false},
       {"empty directory text", DirectoryCommand{""}, ServedCall, false},
       {"the good set at last", DirectoryCommand{"good"}, ServedCall, true},
       {"a missing set once loaded", DirectoryCommand{"missing"}, ServedCall, true},
@@ -275,9 +281,14 @@ TEST_F(WindowsDll, OnlyTheFirstLoadedDirectoryCounts) {
 
 TEST_F(WindowsDll, LoadUnloadHookReportsSuccessAndLoadsNothing) {
   workspace.WriteTables("good", RampTableSet());
-  const std::vector<CaseCommand> cases{HookCommand{}, DirectoryCommand{"nowhere"}, ServedCall,
-                                       HookCommand{}, DirectoryCommand{"good"}, ServedCall,
-                                       HookCommand{}, ServedCall};
+  const std::vector<CaseCommand> cases{HookCommand{},
+                                       DirectoryCommand{"nowhere"},
+                                       ServedCall,
+                                       HookCommand{},
+                                       DirectoryCommand{"good"},
+                                       ServedCall,
+                                       HookCommand{},
+                                       ServedCall};
   const std::vector<std::string> results = workspace.RunWindows(cases);
   const std::string threadAttach = "hook 2 1", threadDetach = "hook 3 1";
   ASSERT_EQ(results.size(), 9u);

@@ -21,8 +21,8 @@ namespace {
 // `objdump -p` of a PE file, the DLL unless named: its headers, import table
 // and export table.
 std::string DllHeaders(const std::string& path = KORVALIN_WINDOWS_DLL) {
-  const CommandOutput dump = RunShellCommand(ShellQuote(KORVALIN_MINGW_OBJDUMP) + " -p " +
-                                             ShellQuote(path));
+  const CommandOutput dump =
+      RunShellCommand(ShellQuote(KORVALIN_MINGW_OBJDUMP) + " -p " + ShellQuote(path));
   EXPECT_EQ(dump.status, 0) << dump.output;
   return dump.output;
 }
@@ -96,8 +96,8 @@ TEST(DllImage, KorvalinExeNeedsOnlyDllsEveryWindowsHas) {
   // The C++ runtime, threads, cairo, pixman, libpng and zlib are linked in;
   // cairo's win32 back end draws and measures text with GDI and USER; the
   // SHA-256 of a set's input files comes from BCrypt (every Windows since Vista).
-  const std::set<std::string> systemDlls{"KERNEL32.DLL", "MSVCRT.DLL", "GDI32.DLL", "USER32.DLL",
-                                         "ADVAPI32.DLL", "BCRYPT.DLL"};
+  const std::set<std::string> systemDlls{"KERNEL32.DLL", "MSVCRT.DLL",   "GDI32.DLL",
+                                         "USER32.DLL",   "ADVAPI32.DLL", "BCRYPT.DLL"};
   const std::set<std::string> imported = ImportedDlls(DllHeaders(KORVALIN_WINDOWS_TOOL));
   EXPECT_TRUE(imported.count("KERNEL32.DLL") == 1 && imported.count("MSVCRT.DLL") == 1);
   for (const std::string& dll : imported) EXPECT_EQ(systemDlls.count(dll), 1u) << dll;

@@ -50,7 +50,8 @@ ResultComparison CompareResults(const std::vector<std::string>& linuxLines,
   ResultComparison comparison;
   if (linuxLines.size() != windowsLines.size())
     comparison.mismatches.push_back("Linux wrote " + std::to_string(linuxLines.size()) +
-                                    " result lines, Windows " + std::to_string(windowsLines.size()));
+                                    " result lines, Windows " +
+                                    std::to_string(windowsLines.size()));
   for (std::size_t i = 0; i < linuxLines.size() && i < windowsLines.size(); ++i) {
     const std::string where = "result " + std::to_string(i + 1) + "\n  Linux:   " + linuxLines[i] +
                               "\n  Windows: " + windowsLines[i];

@@ -10,8 +10,8 @@
 namespace korvalin::testing {
 
 struct VersionResource {
-  std::uint32_t fileVersionMs = 0;  // major << 16 | minor, from VS_FIXEDFILEINFO
-  std::uint32_t fileVersionLs = 0;  // patch << 16 | build
+  std::uint32_t fileVersionMs = 0;             // major << 16 | minor, from VS_FIXEDFILEINFO
+  std::uint32_t fileVersionLs = 0;             // patch << 16 | build
   std::map<std::string, std::string> strings;  // FileVersion, ProductName, ...
 };
 

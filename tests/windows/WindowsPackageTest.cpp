@@ -27,16 +27,16 @@ class UnpackedPackage : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(parent_);
-    const CommandOutput unzip = RunShellCommand("cd " + ShellQuote(parent_) + " && " +
-                                                ShellQuote(KORVALIN_CMAKE) + " -E tar xf " +
-                                                ShellQuote(KORVALIN_WINDOWS_PACKAGE) + " 2>&1");
+    const CommandOutput unzip =
+        RunShellCommand("cd " + ShellQuote(parent_) + " && " + ShellQuote(KORVALIN_CMAKE) +
+                        " -E tar xf " + ShellQuote(KORVALIN_WINDOWS_PACKAGE) + " 2>&1");
     ASSERT_EQ(unzip.status, 0) << unzip.output;
   }
 
   // korvalin.exe run from the package folder, as the quick start says.
   CommandOutput RunPackagedTool(const std::string& arguments) const {
-    return RunShellCommand("cd " + ShellQuote(root_) + " && " + WineCommand() +
-                           " korvalin.exe " + arguments + " 2>&1");
+    return RunShellCommand("cd " + ShellQuote(root_) + " && " + WineCommand() + " korvalin.exe " +
+                           arguments + " 2>&1");
   }
 
   const TemporaryDirectory directory_;
@@ -45,27 +45,29 @@ class UnpackedPackage : public ::testing::Test {
 };
 
 TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences) {
-  for (const std::string file : {"Korvalin_48207.dll", "korvalin.exe", "QuickStart.txt", "LICENSE.txt",
-                                 "licences/cairo-COPYING-MPL-1.1.txt", "licences/pixman-COPYING.txt",
-                                 "licences/libpng-LICENSE.txt", "licences/zlib-copyright.txt",
-                                 "licences/fmt-copyright.txt", "licences/CLI11-copyright.txt",
-                                 "licences/boost-copyright.txt"})
+  for (const std::string file :
+       {"Korvalin_48207.dll", "korvalin.exe", "QuickStart.txt", "LICENSE.txt",
+        "licences/cairo-COPYING-MPL-1.1.txt", "licences/pixman-COPYING.txt",
+        "licences/libpng-LICENSE.txt", "licences/zlib-copyright.txt", "licences/fmt-copyright.txt",
+        "licences/CLI11-copyright.txt", "licences/boost-copyright.txt"})
     EXPECT_TRUE(fs::is_regular_file(root_ + "/" + file)) << file;
   int tables = 0;
   for (const auto& entry : fs::directory_iterator(root_ + "/tables/QVX"))
-    tables += entry.file_size() == 125000 && entry.path().filename().string().rfind("Korvalin_48207", 0) == 0;
+    tables += entry.file_size() == 125000 &&
+              entry.path().filename().string().rfind("Korvalin_48207", 0) == 0;
   EXPECT_EQ(tables, 35);
 
   const std::string quickStart = FileContent(root_ + "/QuickStart.txt");
   for (const std::string said : {"Korvalin_48207.dll", "QVX\\Korvalin_48207NNN.bin", "Transmission",
-                                 "373 characters", "tables make", "tables check", "trace --lib", "bench --lib",
-                                 KORVALIN_VERSION, "LICENSE.txt", TracePassed})
+                                 "373 characters", "tables make", "tables check", "trace --lib",
+                                 "bench --lib", KORVALIN_VERSION, "LICENSE.txt", TracePassed})
     EXPECT_NE(quickStart.find(said), std::string::npos) << said;
   EXPECT_NE(quickStart.find("\r\n"), std::string::npos) << "Windows line ends";
 
   // The project's own licence, readable in Notepad.
   const std::string licence = FileContent(root_ + "/LICENSE.txt");
-  for (const std::string said : {"Apache License", "Version 2.0, January 2004", "END OF TERMS AND CONDITIONS"})
+  for (const std::string said :
+       {"Apache License", "Version 2.0, January 2004", "END OF TERMS AND CONDITIONS"})
     EXPECT_NE(licence.find(said), std::string::npos) << said;
   EXPECT_NE(licence.find("\r\n"), std::string::npos) << "Windows line ends";
 }
@@ -74,15 +76,15 @@ TEST_F(UnpackedPackage, QuickStartStepsPassWithWindowsPaths) {
   const std::string myTables = WindowsPath(directory_.path() + "/My tables");
   const std::string sampleTables = WindowsPath(root_ + "/tables");
 
-  const CommandOutput make = RunPackagedTool("tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out " +
-                                             ShellQuote(myTables));
+  const CommandOutput make = RunPackagedTool(
+      "tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out " + ShellQuote(myTables));
   ASSERT_EQ(make.status, 0) << make.output;
   const CommandOutput check = RunPackagedTool("tables check " + ShellQuote(myTables));
   EXPECT_EQ(check.status, 0) << check.output;
   for (const std::string& tables : {myTables, sampleTables}) {
-    const CommandOutput trace = RunPackagedTool(
-        "trace --lib Korvalin_48207.dll --tables " + ShellQuote(tables) +
-        " --incidence 0 --incidence 10,30 --incidence 19,5 --rays 200000");
+    const CommandOutput trace =
+        RunPackagedTool("trace --lib Korvalin_48207.dll --tables " + ShellQuote(tables) +
+                        " --incidence 0 --incidence 10,30 --incidence 19,5 --rays 200000");
     EXPECT_EQ(trace.status, 0) << trace.output;
     EXPECT_NE(trace.output.find(TracePassed), std::string::npos) << trace.output;
   }
@@ -100,8 +102,9 @@ TEST_F(UnpackedPackage, TraceRefusesADirectoryTextTheDllCannotTake) {
       {tooLong, "the directory text is 374 characters long; the library takes at most 373"},
   };
   for (const auto& c : cases) {
-    const CommandOutput trace = RunPackagedTool("trace --lib Korvalin_48207.dll --tables " +
-                                                ShellQuote(c.tables) + " --incidence 0 --rays 1000");
+    const CommandOutput trace =
+        RunPackagedTool("trace --lib Korvalin_48207.dll --tables " + ShellQuote(c.tables) +
+                        " --incidence 0 --rays 1000");
     EXPECT_EQ(trace.status, 1) << trace.output;
     EXPECT_NE(trace.output.find(c.said), std::string::npos) << trace.output;
   }
@@ -124,15 +127,16 @@ TEST_F(UnpackedPackage, BenchTimesThePackagedDll) {
   const std::size_t line = bench.output.find(written);
   ASSERT_NE(line, std::string::npos) << bench.output;
   const std::size_t folder = line + written.size() - 3;
-  const std::string scratch = bench.output.substr(folder, bench.output.find("\r\n", folder) - folder);
+  const std::string scratch =
+      bench.output.substr(folder, bench.output.find("\r\n", folder) - folder);
   EXPECT_TRUE(fs::is_directory(fs::path(PathInWinePrefix(scratch)).parent_path())) << scratch;
   EXPECT_FALSE(fs::exists(PathInWinePrefix(scratch))) << scratch << " was left behind";
 
   const std::size_t mixLine = bench.output.find("\nmix ");
   ASSERT_NE(mixLine, std::string::npos) << bench.output;
   double mix = 0.0, floor = 0.0, ratio = 0.0;
-  EXPECT_EQ(std::sscanf(bench.output.c_str() + mixLine, " mix %lf ns per call floor %lf ns %lf x floor",
-                        &mix, &floor, &ratio),
+  EXPECT_EQ(std::sscanf(bench.output.c_str() + mixLine,
+                        " mix %lf ns per call floor %lf ns %lf x floor", &mix, &floor, &ratio),
             3)
       << bench.output;
   EXPECT_GT(ratio, 0.0) << bench.output;

@@ -51,8 +51,8 @@ ScatterTable ReadTable(const std::string& directory, int tableNumber) {
 
 // How two sets differ in the entries that sampling reads.
 struct SetDifference {
-  double largestPolar = 0.0;        // degrees, over the double entries
-  int azimuthEntriesDiffering = 0;  // float entries not equal
+  double largestPolar = 0.0;            // degrees, over the double entries
+  int azimuthEntriesDiffering = 0;      // float entries not equal
   int azimuthEntriesBeyondOneStep = 0;  // float entries more than one float step apart
 };
 
@@ -69,8 +69,7 @@ SetDifference CompareSets(const std::string& a, const std::string& b) {
         const float u = x.AzimuthQuantiles[i][c];
         const float v = y.AzimuthQuantiles[i][c];
         difference.azimuthEntriesDiffering += u != v;
-        difference.azimuthEntriesBeyondOneStep +=
-            u != v && std::nextafter(u, v) != v;
+        difference.azimuthEntriesBeyondOneStep += u != v && std::nextafter(u, v) != v;
       }
   }
   return difference;
@@ -88,7 +87,8 @@ int FilesThatDiffer(const std::string& a, const std::string& b) {
 
 int CountOccurrences(const std::string& text, const std::string& part) {
   int count = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
   return count;
 }
 
@@ -157,16 +157,21 @@ TEST(WindowsTool, EachLibraryTracesTheOtherPlatformsSet) {
   const TemporaryDirectory directory;
   const std::string linuxSet = directory.path() + "/linux";
   const std::string windowsSet = directory.path() + "/windows";
-  ASSERT_EQ(RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(linuxSet)).exitStatus, 0);
-  ASSERT_EQ(RunWindowsTool("tables make " + DefaultModel + " --out " + ShellQuote(WindowsPath(windowsSet))).status, 0);
+  ASSERT_EQ(
+      RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(linuxSet)).exitStatus,
+      0);
+  ASSERT_EQ(RunWindowsTool("tables make " + DefaultModel + " --out " +
+                           ShellQuote(WindowsPath(windowsSet)))
+                .status,
+            0);
 
-  const CommandOutput windows = RunWindowsTool(
-      "trace --lib " + ShellQuote(WindowsPath(KORVALIN_WINDOWS_DLL)) + " --tables " +
-      ShellQuote(WindowsPath(linuxSet)) + " --incidence 10,30 --rays 100000");
+  const CommandOutput windows =
+      RunWindowsTool("trace --lib " + ShellQuote(WindowsPath(KORVALIN_WINDOWS_DLL)) + " --tables " +
+                     ShellQuote(WindowsPath(linuxSet)) + " --incidence 10,30 --rays 100000");
   EXPECT_EQ(windows.status, 0) << windows.output;
-  const CommandRun linux = RunKorvalinShell("trace --lib " + ShellQuote(KORVALIN_LINUX_MODULE) +
-                                            " --tables " + ShellQuote(windowsSet) +
-                                            " --incidence 10,30 --rays 100000");
+  const CommandRun linux =
+      RunKorvalinShell("trace --lib " + ShellQuote(KORVALIN_LINUX_MODULE) + " --tables " +
+                       ShellQuote(windowsSet) + " --incidence 10,30 --rays 100000");
   EXPECT_EQ(linux.exitStatus, 0) << linux.Output();
 }
 
@@ -175,7 +180,8 @@ TEST(WindowsTool, EachLibraryTracesTheOtherPlatformsSet) {
 class DefaultSet : public ::testing::Test {
  protected:
   void SetUp() override {
-    const CommandRun make = RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(tables_));
+    const CommandRun make =
+        RunKorvalinShell("tables make " + DefaultModel + " --out " + ShellQuote(tables_));
     ASSERT_EQ(make.exitStatus, 0) << make.Output();
   }
 
@@ -210,15 +216,16 @@ TEST_F(DefaultSet, TraceOfTheDllOnEightThreadsFits) {
   EXPECT_EQ(RefusedPercentages(trace.output, "30°"), std::make_pair(100.0, 100.0));
   // Every ray of the 8-thread pass traced again on one thread and compared.
   EXPECT_EQ(CountOccurrences(trace.output, "8 threads"), 5) << trace.output;
-  EXPECT_EQ(CountOccurrences(trace.output, "first 1000000 rays again on 1 thread"), 5) << trace.output;
+  EXPECT_EQ(CountOccurrences(trace.output, "first 1000000 rays again on 1 thread"), 5)
+      << trace.output;
   EXPECT_EQ(CountOccurrences(trace.output, "the same directions on both"), 5) << trace.output;
   std::cout << trace.output;
 }
 
 // The DLL built from the same sources with its scattered azimuths mirrored.
 TEST_F(DefaultSet, TraceCatchesADllWithAMirroredAzimuth) {
-  const CommandOutput trace = TraceOnWindows(KORVALIN_WINDOWS_PLANTED_DLL,
-                                             "--incidence 10,30 --incidence 19,5 --rays 200000 --threads 8");
+  const CommandOutput trace = TraceOnWindows(
+      KORVALIN_WINDOWS_PLANTED_DLL, "--incidence 10,30 --incidence 19,5 --rays 200000 --threads 8");
   EXPECT_EQ(trace.status, 2) << trace.output;
 }
 
@@ -235,7 +242,8 @@ std::optional<PictureFacts> ReadPng(const std::string& path) {
     return std::nullopt;
   }
   cairo_surface_flush(surface);
-  PictureFacts facts{cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface), 0};
+  PictureFacts facts{cairo_image_surface_get_width(surface),
+                     cairo_image_surface_get_height(surface), 0};
   const int stride = cairo_image_surface_get_stride(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);
   std::set<std::uint32_t> pixels;
@@ -257,14 +265,19 @@ TEST_F(DefaultSet, PicturesAreValidPngsOfTheLinuxSize) {
   const CommandOutput show = RunWindowsTool("tables show " + ShellQuote(WindowsPath(tables_)) +
                                             " --png " + ShellQuote(WindowsPath(d + "/show.png")));
   ASSERT_EQ(show.status, 0) << show.output;
-  const CommandOutput trace = TraceOnWindows(
-      KORVALIN_WINDOWS_DLL, "--incidence 10,30 --rays 100000 --png " + ShellQuote(WindowsPath(d + "/trace.png")));
+  const CommandOutput trace =
+      TraceOnWindows(KORVALIN_WINDOWS_DLL, "--incidence 10,30 --rays 100000 --png " +
+                                               ShellQuote(WindowsPath(d + "/trace.png")));
   ASSERT_EQ(trace.status, 0) << trace.output;
   ASSERT_EQ(RunKorvalinShell("tables show " + ShellQuote(tables_) + " --png " +
-                             ShellQuote(d + "/linux-show.png")).exitStatus, 0);
+                             ShellQuote(d + "/linux-show.png"))
+                .exitStatus,
+            0);
   ASSERT_EQ(RunKorvalinShell("trace --lib " + ShellQuote(KORVALIN_LINUX_MODULE) + " --tables " +
                              ShellQuote(tables_) + " --incidence 10,30 --rays 100000 --png " +
-                             ShellQuote(d + "/linux-trace.png")).exitStatus, 0);
+                             ShellQuote(d + "/linux-trace.png"))
+                .exitStatus,
+            0);
 
   for (const std::string name : {"show", "trace"}) {
     const auto windows = ReadPng(d + "/" + name + ".png");
@@ -338,15 +351,17 @@ TEST(WindowsTool, PrintsTheProjectVersion) {
 
 // The version resource windres compiled into each binary, read from its file.
 TEST(WindowsTool, BinariesCarryTheVersionResource) {
-  for (const std::string& binary : {std::string(KORVALIN_WINDOWS_DLL), std::string(KORVALIN_WINDOWS_TOOL)}) {
+  for (const std::string& binary :
+       {std::string(KORVALIN_WINDOWS_DLL), std::string(KORVALIN_WINDOWS_TOOL)}) {
     auto resource = ReadVersionResource(binary);
     ASSERT_TRUE(resource) << binary << " has no readable version resource";
     EXPECT_EQ(resource->strings["FileVersion"], KORVALIN_VERSION) << binary;
     EXPECT_EQ(resource->strings["ProductVersion"], KORVALIN_VERSION) << binary;
     EXPECT_EQ(resource->strings["ProductName"], "Korvalin_48207") << binary;
     EXPECT_FALSE(resource->strings["FileDescription"].empty()) << binary;
-    EXPECT_NE(resource->strings["LegalCopyright"].find("Licensed under the Apache License, Version 2.0"),
-              std::string::npos)
+    EXPECT_NE(
+        resource->strings["LegalCopyright"].find("Licensed under the Apache License, Version 2.0"),
+        std::string::npos)
         << binary << ": LegalCopyright \"" << resource->strings["LegalCopyright"] << "\"";
     const std::string fixed = std::to_string(resource->fileVersionMs >> 16) + "." +
                               std::to_string(resource->fileVersionMs & 0xFFFF) + "." +

@@ -14,7 +14,7 @@ namespace {
 
 constexpr double Pi = 3.141592653589793;  // M_PI, which strict C++ on Windows lacks
 constexpr double TickLength = 5.0;
-constexpr double TickTextGap = 3.0;  // between a tick's end and its number
+constexpr double TickTextGap = 3.0;   // between a tick's end and its number
 constexpr double TitleTextGap = 8.0;  // between a colour bar's numbers and its title
 constexpr double XTitleBelow = 24.0;  // from a plot's bottom to the top of its x title
 constexpr double YTitleLeft = 52.0;   // from a plot's left side to the middle of its y title
@@ -22,9 +22,11 @@ constexpr double TickTextSize = 11.0;
 constexpr double TitleTextSize = 13.0;
 
 // Stops of the colour ramp, evenly spaced from 0 to 1.
-constexpr Colour ScaleStops[] = {
-    {0.267, 0.005, 0.329}, {0.231, 0.322, 0.545}, {0.129, 0.569, 0.549},
-    {0.369, 0.788, 0.384}, {0.992, 0.906, 0.145}};
+constexpr Colour ScaleStops[] = {{0.267, 0.005, 0.329},
+                                 {0.231, 0.322, 0.545},
+                                 {0.129, 0.569, 0.549},
+                                 {0.369, 0.788, 0.384},
+                                 {0.992, 0.906, 0.145}};
 constexpr int ScaleStopCount = sizeof ScaleStops / sizeof ScaleStops[0];
 
 // Tick numbers without trailing zeros.
@@ -79,7 +81,8 @@ Colour ScaleColour(double fraction) {
   const double t = position - low;
   const Colour& a = ScaleStops[low];
   const Colour& b = ScaleStops[low + 1];
-  return {a.red + t * (b.red - a.red), a.green + t * (b.green - a.green), a.blue + t * (b.blue - a.blue)};
+  return {a.red + t * (b.red - a.red), a.green + t * (b.green - a.green),
+          a.blue + t * (b.blue - a.blue)};
 }
 
 double NiceStep(double span, int ticks) {
@@ -95,7 +98,8 @@ void SetColour(cairo_t* cr, const Colour& colour) {
 }
 
 Canvas WhiteCanvas(int width, int height) {
-  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
+  Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                  cairo_surface_destroy);
   Context context(cairo_create(surface.get()), cairo_destroy);
   cairo_t* cr = context.get();
   SetColour(cr, Paper);
@@ -128,12 +132,14 @@ std::optional<std::string> WritePng(const Canvas& canvas, const std::string& pat
 }
 
 Surface ColourImage(int width, int height, const std::function<Colour(int, int)>& colourAt) {
-  Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
+  Surface image(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height),
+                cairo_surface_destroy);
   cairo_surface_flush(image.get());
   unsigned char* bytes = cairo_image_surface_get_data(image.get());
   const int stride = cairo_image_surface_get_stride(image.get());
   for (int row = 0; row < height; ++row) {
-    auto* pixels = reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(row) * stride);
+    auto* pixels =
+        reinterpret_cast<std::uint32_t*>(bytes + static_cast<std::ptrdiff_t>(row) * stride);
     for (int column = 0; column < width; ++column) pixels[column] = Pixel(colourAt(column, row));
   }
   cairo_surface_mark_dirty(image.get());
@@ -151,8 +157,8 @@ void DrawImage(cairo_t* cr, cairo_surface_t* image, const Box& box) {
   cairo_restore(cr);
 }
 
-void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size,
-              double alignX, double alignY) {
+void DrawText(cairo_t* cr, const std::string& text, double x, double y, double size, double alignX,
+              double alignY) {
   cairo_set_font_size(cr, size);
   cairo_text_extents_t extents;
   cairo_text_extents(cr, text.c_str(), &extents);
@@ -240,15 +246,18 @@ void DrawAxes(cairo_t* cr, const Box& box, const AxisRange& xRange, const AxisRa
     cairo_move_to(cr, x, bottom);
     cairo_line_to(cr, x, bottom + TickLength);
     cairo_stroke(cr);
-    DrawText(cr, TickLabel(value, step), x, bottom + TickLength + TickTextGap, style.tickTextSize, 0.5, 0.0);
+    DrawText(cr, TickLabel(value, step), x, bottom + TickLength + TickTextGap, style.tickTextSize,
+             0.5, 0.0);
   });
   ForEachTick(yRange, style.ticks, bottom, -box.height, [&](double value, double step, double y) {
     cairo_move_to(cr, box.x, y);
     cairo_line_to(cr, box.x - TickLength, y);
     cairo_stroke(cr);
-    DrawText(cr, TickLabel(value, step), box.x - TickLength - TickTextGap, y, style.tickTextSize, 1.0, 0.5);
+    DrawText(cr, TickLabel(value, step), box.x - TickLength - TickTextGap, y, style.tickTextSize,
+             1.0, 0.5);
   });
-  DrawText(cr, xTitle, box.x + box.width / 2.0, bottom + XTitleBelow, style.titleTextSize, 0.5, 0.0);
+  DrawText(cr, xTitle, box.x + box.width / 2.0, bottom + XTitleBelow, style.titleTextSize, 0.5,
+           0.0);
   DrawVerticalText(cr, yTitle, box.x - YTitleLeft, box.y + box.height / 2.0, style.titleTextSize);
 }
 
@@ -272,7 +281,8 @@ void DrawColourBar(cairo_t* cr, const Box& box, const std::vector<ScaleMark>& ma
 namespace {
 
 // Where a data point lies in the picture, pixels.
-PlotPoint PixelOf(const Box& box, const AxisRange& xRange, const AxisRange& yRange, const PlotPoint& p) {
+PlotPoint PixelOf(const Box& box, const AxisRange& xRange, const AxisRange& yRange,
+                  const PlotPoint& p) {
   return {box.x + box.width * (p.x - xRange.low) / (xRange.high - xRange.low),
           box.y + box.height * (1.0 - (p.y - yRange.low) / (yRange.high - yRange.low))};
 }

@@ -32,12 +32,15 @@ void AddFindings(const EntryFindings& findings, const std::string& file,
   for (std::size_t e = 0; e < entries.size() && e < MaxEntriesReportedPerKind; ++e)
     diagnostics.push_back({findings.severity, file, entries[e], findings.message});
   if (entries.size() > MaxEntriesReportedPerKind)
-    diagnostics.push_back({findings.severity, file, "",
-                           fmt::format("{} more entries: {}",
-                                       entries.size() - MaxEntriesReportedPerKind, findings.message)});
+    diagnostics.push_back(
+        {findings.severity, file, "",
+         fmt::format("{} more entries: {}", entries.size() - MaxEntriesReportedPerKind,
+                     findings.message)});
 }
 
-std::string PolarEntry(int j, double value) { return fmt::format("PolarQuantiles[{}] = {}", j, value); }
+std::string PolarEntry(int j, double value) {
+  return fmt::format("PolarQuantiles[{}] = {}", j, value);
+}
 
 std::string AzimuthEntry(int i, int c, float value) {
   return fmt::format("AzimuthQuantiles[{}][{}] = {}", i, c, value);
@@ -46,18 +49,23 @@ std::string AzimuthEntry(int i, int c, float value) {
 // The diagnostics of the polar quantiles.
 std::vector<EntryFindings> PolarFindings(const double (&p)[PolarQuantileCount]) {
   EntryFindings notFinite{Severity::Error, std::string("not a finite number") + Refused, {}};
-  EntryFindings tooLarge{Severity::Error,
-                         fmt::format("not below {} degrees{}", PolarAngleLimit, Refused), {}};
-  EntryFindings entryZero{Severity::Warning, "entry 0 should be 0 (the library does not read it)", {}};
+  EntryFindings tooLarge{
+      Severity::Error, fmt::format("not below {} degrees{}", PolarAngleLimit, Refused), {}};
+  EntryFindings entryZero{
+      Severity::Warning, "entry 0 should be 0 (the library does not read it)", {}};
   EntryFindings negative{Severity::Warning,
-                         "a negative polar angle; the library redraws every draw that lands on it", {}};
-  EntryFindings decreasing{Severity::Warning,
-                           "smaller than the entry before it; quantiles must not decrease", {}};
+                         "a negative polar angle; the library redraws every draw that lands on it",
+                         {}};
+  EntryFindings decreasing{
+      Severity::Warning, "smaller than the entry before it; quantiles must not decrease", {}};
   if (p[0] != 0.0) entryZero.entries.push_back(PolarEntry(0, p[0]));
   for (int j = 1; j < PolarQuantileCount; ++j) {
-    if (!std::isfinite(p[j])) notFinite.entries.push_back(PolarEntry(j, p[j]));
-    else if (!(p[j] < PolarAngleLimit)) tooLarge.entries.push_back(PolarEntry(j, p[j]));
-    else if (p[j] < 0.0) negative.entries.push_back(PolarEntry(j, p[j]));
+    if (!std::isfinite(p[j]))
+      notFinite.entries.push_back(PolarEntry(j, p[j]));
+    else if (!(p[j] < PolarAngleLimit))
+      tooLarge.entries.push_back(PolarEntry(j, p[j]));
+    else if (p[j] < 0.0)
+      negative.entries.push_back(PolarEntry(j, p[j]));
     if (j >= 2 && p[j] < p[j - 1]) decreasing.entries.push_back(PolarEntry(j, p[j]));
   }
   return {notFinite, tooLarge, entryZero, negative, decreasing};
@@ -74,17 +82,20 @@ bool SpansMoreThanATurn(float first, float last) {
 std::vector<EntryFindings> AzimuthFindings(
     const float (&z)[AzimuthRowCount][AzimuthQuantileCount]) {
   EntryFindings notFinite{Severity::Error, std::string("not a finite number") + Refused, {}};
-  EntryFindings decreasing{Severity::Warning,
-                           "smaller than the entry before it; quantiles must not decrease", {}};
-  EntryFindings beyondTurn{Severity::Warning, "the row spans more than a full turn (360 degrees)", {}};
+  EntryFindings decreasing{
+      Severity::Warning, "smaller than the entry before it; quantiles must not decrease", {}};
+  EntryFindings beyondTurn{
+      Severity::Warning, "the row spans more than a full turn (360 degrees)", {}};
   const int last = AzimuthQuantileCount - 1;
   for (int i = 0; i < AzimuthRowCount; ++i) {
     for (int c = 0; c <= last; ++c) {
       if (!std::isfinite(z[i][c])) notFinite.entries.push_back(AzimuthEntry(i, c, z[i][c]));
-      if (c >= 1 && z[i][c] < z[i][c - 1]) decreasing.entries.push_back(AzimuthEntry(i, c, z[i][c]));
+      if (c >= 1 && z[i][c] < z[i][c - 1])
+        decreasing.entries.push_back(AzimuthEntry(i, c, z[i][c]));
     }
     if (SpansMoreThanATurn(z[i][0], z[i][last]))
-      beyondTurn.entries.push_back(fmt::format("AzimuthQuantiles[{}] from {} to {}", i, z[i][0], z[i][last]));
+      beyondTurn.entries.push_back(
+          fmt::format("AzimuthQuantiles[{}] from {} to {}", i, z[i][0], z[i][last]));
   }
   return {notFinite, decreasing, beyondTurn};
 }
@@ -99,17 +110,19 @@ void ReadAndDiagnoseFile(const std::string& path, ScatterTable& table,
     return;
   }
   if (size < TableFileBytes) {
-    diagnostics.push_back({Severity::Error, path, "",
-                           fmt::format("holds {} bytes; the library needs {}", size, TableFileBytes)});
+    diagnostics.push_back(
+        {Severity::Error, path, "",
+         fmt::format("holds {} bytes; the library needs {}", size, TableFileBytes)});
     return;
   }
   if (size > TableFileBytes)
-    diagnostics.push_back({Severity::Warning, path, "",
-                           fmt::format("holds {} bytes; the library reads only the first {}", size,
-                                       TableFileBytes)});
+    diagnostics.push_back(
+        {Severity::Warning, path, "",
+         fmt::format("holds {} bytes; the library reads only the first {}", size, TableFileBytes)});
   const bool accepted = ReadScatterTable(path.c_str(), table);
   const auto before = CountDiagnostics(diagnostics, Severity::Error);
-  for (auto& diagnostic : DiagnoseScatterTable(table, path)) diagnostics.push_back(std::move(diagnostic));
+  for (auto& diagnostic : DiagnoseScatterTable(table, path))
+    diagnostics.push_back(std::move(diagnostic));
   // The library's own reader has the last word on what it refuses.
   if (!accepted && CountDiagnostics(diagnostics, Severity::Error) == before)
     diagnostics.push_back({Severity::Error, path, "", "the library cannot read this file"});
@@ -117,10 +130,13 @@ void ReadAndDiagnoseFile(const std::string& path, ScatterTable& table,
 
 }  // namespace
 
-std::vector<TableDiagnostic> DiagnoseScatterTable(const ScatterTable& table, const std::string& file) {
+std::vector<TableDiagnostic> DiagnoseScatterTable(const ScatterTable& table,
+                                                  const std::string& file) {
   std::vector<TableDiagnostic> diagnostics;
-  for (const auto& findings : PolarFindings(table.PolarQuantiles)) AddFindings(findings, file, diagnostics);
-  for (const auto& findings : AzimuthFindings(table.AzimuthQuantiles)) AddFindings(findings, file, diagnostics);
+  for (const auto& findings : PolarFindings(table.PolarQuantiles))
+    AddFindings(findings, file, diagnostics);
+  for (const auto& findings : AzimuthFindings(table.AzimuthQuantiles))
+    AddFindings(findings, file, diagnostics);
   return diagnostics;
 }
 

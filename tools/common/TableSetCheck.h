@@ -25,7 +25,8 @@ struct TableDiagnostic {
 // PolarQuantiles[0] not 0, negative polar angles, quantiles that decrease,
 // azimuth rows spanning more than a full turn. Beyond a few entries of one
 // kind in one file the rest are counted in one diagnostic.
-std::vector<TableDiagnostic> DiagnoseScatterTable(const ScatterTable& table, const std::string& file);
+std::vector<TableDiagnostic> DiagnoseScatterTable(const ScatterTable& table,
+                                                  const std::string& file);
 
 // The 35 tables in TableRow order (zero-filled where a file cannot be read),
 // with the diagnostics of every file.

@@ -35,13 +35,15 @@ std::optional<std::string> TableDirectoryTextProblem(const std::string& director
     return directory + ": the directory text is " + std::to_string(directory.size()) +
            " characters long; the library takes at most " + std::to_string(MaxDirectoryLength);
   if (!directory.empty() && IsPathSeparator(directory.back()))
-    return directory + ": give the table directory without a trailing separator; the library adds its own";
+    return directory +
+           ": give the table directory without a trailing separator; the library adds its own";
   return std::nullopt;
 }
 
 std::vector<ScatterTable> MakeEmptyTableSet() { return std::vector<ScatterTable>(TableCount); }
 
-std::optional<std::string> WriteScatterTableFile(const std::string& path, const ScatterTable& table) {
+std::optional<std::string> WriteScatterTableFile(const std::string& path,
+                                                 const ScatterTable& table) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return path + ": cannot create: " + std::strerror(errno);
   const bool written = std::fwrite(&table, TableFileBytes, 1, file) == 1;
@@ -59,8 +61,9 @@ std::optional<std::string> WriteScatterTableSet(const std::string& directory,
   if (error) return directory + "/QVX: cannot create: " + error.message();
   for (int row = 0; row < TableCount; ++row) {
     const auto path = TableFilePath(directory, TableNumberOfRow(row));
-    if (!path) return directory + ": directory name too long for the library (at most " +
-                      std::to_string(MaxDirectoryLength) + " characters)";
+    if (!path)
+      return directory + ": directory name too long for the library (at most " +
+             std::to_string(MaxDirectoryLength) + " characters)";
     if (auto failure = WriteScatterTableFile(*path, tables[row])) return failure;
   }
   return std::nullopt;

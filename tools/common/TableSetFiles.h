@@ -23,7 +23,8 @@ std::optional<std::string> TableDirectoryTextProblem(const std::string& director
 std::vector<ScatterTable> MakeEmptyTableSet();
 
 // Writes one table as its 125,000-byte file. Returns an error message, or nothing.
-std::optional<std::string> WriteScatterTableFile(const std::string& path, const ScatterTable& table);
+std::optional<std::string> WriteScatterTableFile(const std::string& path,
+                                                 const ScatterTable& table);
 
 // Creates DIR/QVX and writes all 35 files in it, one by one, in place: for
 // folders of the program's own (tests, benchmarks, bench's temporary set).

@@ -41,7 +41,9 @@ std::optional<int> ParseParameterNumber(const std::string& text) {
 }
 
 ParsedCaseLine Error(const std::string& message) { return ParsedCaseLine{std::nullopt, message}; }
-ParsedCaseLine Command(CaseCommand command) { return ParsedCaseLine{std::move(command), std::nullopt}; }
+ParsedCaseLine Command(CaseCommand command) {
+  return ParsedCaseLine{std::move(command), std::nullopt};
+}
 
 ParsedCaseLine ParseScatter(const std::vector<std::string>& words) {
   if (words.size() != ScatterValueCount + 1)
@@ -112,7 +114,8 @@ ParsedCaseLine ParseCaseLine(const std::string& rawLine) {
 std::string FormatCaseLine(const CaseCommand& command) {
   if (const auto* directory = std::get_if<DirectoryCommand>(&command))
     return "directory " + directory->text;
-  if (std::holds_alternative<UnterminatedDirectoryCommand>(command)) return "directory-unterminated";
+  if (std::holds_alternative<UnterminatedDirectoryCommand>(command))
+    return "directory-unterminated";
   if (const auto* caption = std::get_if<CaptionCommand>(&command))
     return "caption " + std::to_string(caption->parameter);
   if (std::holds_alternative<HookCommand>(command)) return "hook";

@@ -192,9 +192,10 @@ int RunHost(const std::string& libraryName, const std::string& casesPath,
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::cerr << "usage: korvalin-case-host LIBRARY CASES RESULTS\n"
-                 "  LIBRARY  file name of the scattering library, as given to LoadLibrary or dlopen\n"
-                 "  CASES    case file to run; RESULTS  file of result lines to write\n";
+    std::cerr
+        << "usage: korvalin-case-host LIBRARY CASES RESULTS\n"
+           "  LIBRARY  file name of the scattering library, as given to LoadLibrary or dlopen\n"
+           "  CASES    case file to run; RESULTS  file of result lines to write\n";
     return korvalin::UsageError;
   }
   return korvalin::RunHost(argv[1], argv[2], argv[3]);

@@ -38,7 +38,9 @@ struct BenchOptions {
   BenchSettings settings{DefaultThreads, DefaultRounds, DefaultCalls};
 };
 
-void ReportError(const std::string& message) { fmt::print(stderr, "korvalin bench: {}\n", message); }
+void ReportError(const std::string& message) {
+  fmt::print(stderr, "korvalin bench: {}\n", message);
+}
 
 // Why the library cannot be given this table set, or nothing.
 std::optional<std::string> TableSetProblem(const std::string& directory) {
@@ -55,21 +57,25 @@ bool LibraryLoadsTableSet(const ScatterLibrary& library, const std::string& dire
   return library.scatter(data.data()) == ResultSuccess;
 }
 
-std::string PluralThreads(int threads) { return fmt::format("{} thread{}", threads, threads == 1 ? "" : "s"); }
+std::string PluralThreads(int threads) {
+  return fmt::format("{} thread{}", threads, threads == 1 ? "" : "s");
+}
 
 void PrintFigures(const BenchFigures& figures, const BenchSettings& settings) {
-  fmt::print("{:<8} {:7.1f} ns per call   floor {:6.1f} ns   {:.2f} x floor   "
-             "(median of {} rounds of {} calls)\n",
-             "mix", figures.mix, figures.floor, figures.mixOverFloor, settings.rounds, settings.calls);
+  fmt::print(
+      "{:<8} {:7.1f} ns per call   floor {:6.1f} ns   {:.2f} x floor   "
+      "(median of {} rounds of {} calls)\n",
+      "mix", figures.mix, figures.floor, figures.mixOverFloor, settings.rounds, settings.calls);
   fmt::print("{:<8} {:7.1f} ns per call   (incidence {:g} deg)\n", "normal", figures.normal,
              NormalIncidence.theta);
   fmt::print("{:<8} {:7.1f} ns per call   (incidence {:g} deg at azimuth {:g} deg)\n", "oblique",
              figures.oblique, ObliqueIncidence.theta, ObliqueIncidence.phi);
   const std::string threads = PluralThreads(settings.threads);
-  fmt::print("mix on {}: {:.2f} of linear   floor on {}: {:.2f} of linear   "
-             "(median of {} rounds of {} calls per thread)\n",
-             threads, figures.mixEfficiency, threads, figures.floorEfficiency, settings.rounds,
-             settings.calls);
+  fmt::print(
+      "mix on {}: {:.2f} of linear   floor on {}: {:.2f} of linear   "
+      "(median of {} rounds of {} calls per thread)\n",
+      threads, figures.mixEfficiency, threads, figures.floorEfficiency, settings.rounds,
+      settings.calls);
 }
 
 // Loads the library, checks that it takes the table set, times it and prints the figures.
@@ -86,10 +92,12 @@ int TimeLibrary(const BenchOptions& options, const std::string& directory) {
     status = ExitBadInput;
   } else {
     try {
-      const std::vector<RoundTimes> rounds = TimeScatterRounds(library.scatter, directory, options.settings);
+      const std::vector<RoundTimes> rounds =
+          TimeScatterRounds(library.scatter, directory, options.settings);
       PrintFigures(SummarizeRounds(rounds), options.settings);
     } catch (const std::system_error& error) {  // from starting a thread
-      ReportError(fmt::format("cannot start {}: {}", PluralThreads(options.settings.threads), error.what()));
+      ReportError(fmt::format("cannot start {}: {}", PluralThreads(options.settings.threads),
+                              error.what()));
       status = ExitBadInput;
     }
   }
@@ -124,8 +132,8 @@ int RunBench(const BenchOptions& options) {
     ReportError(*failure);
     return ExitBadInput;
   }
-  fmt::print("table set: mix ({} tables reaching {:g} deg), written to {}\n", TableCount, MixPolarReach,
-             directory);
+  fmt::print("table set: mix ({} tables reaching {:g} deg), written to {}\n", TableCount,
+             MixPolarReach, directory);
   return TimeLibrary(options, directory);
 }
 
@@ -135,9 +143,11 @@ int RunBench(const BenchOptions& options) {
 void AddBenchCommand(CLI::App& app, int& status) {
   using namespace korvalin::bench;
   auto options = std::make_shared<BenchOptions>();
-  auto* bench = app.add_subcommand(
-      "bench", "Time the scattering library on the host's mix of incidences, beside the math it cannot avoid");
-  bench->add_option("--lib", options->library, "The library to load (Korvalin_48207.so)")->required();
+  auto* bench = app.add_subcommand("bench",
+                                   "Time the scattering library on the host's mix of incidences, "
+                                   "beside the math it cannot avoid");
+  bench->add_option("--lib", options->library, "The library to load (Korvalin_48207.so)")
+      ->required();
   auto* tables = bench->add_option(
       "--tables", options->tables,
       "Time with this table set (default: the mix's own, written to a temporary folder)");
@@ -147,7 +157,9 @@ void AddBenchCommand(CLI::App& app, int& status) {
   bench->add_option("--rounds", options->settings.rounds, "Rounds; every figure is their median")
       ->check(CLI::Range(MinRounds, MaxRounds))
       ->capture_default_str();
-  bench->add_option("--calls", options->settings.calls, "Calls per pass (per thread on several threads)")
+  bench
+      ->add_option("--calls", options->settings.calls,
+                   "Calls per pass (per thread on several threads)")
       ->check(CLI::Range(MinCalls, MaxCalls))
       ->capture_default_str();
   bench->callback([options, tables, &status] {

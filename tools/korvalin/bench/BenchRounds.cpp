@@ -58,7 +58,8 @@ BenchFigures SummarizeRounds(const std::vector<RoundTimes>& rounds) {
 }
 
 std::vector<RoundTimes> TimeScatterRounds(UserScatterDefinitionFunction scatter,
-                                          const std::string& directory, const BenchSettings& settings) {
+                                          const std::string& directory,
+                                          const BenchSettings& settings) {
   const PassKind floor = FloorCalls();
   const PassKind mix = LibraryCalls(scatter, directory, MixInputs);
   const PassKind normal = LibraryCalls(scatter, directory, FixedInputs(NormalIncidence));
@@ -66,13 +67,15 @@ std::vector<RoundTimes> TimeScatterRounds(UserScatterDefinitionFunction scatter,
   const long calls = settings.calls;
   const int threads = settings.threads;
   // Floor and mix neighbours in either order, for the round's ratio.
-  const std::vector<TimedPass> onOneThread = {
-      [&] { return TimeOnThisThread(floor, calls); }, [&] { return TimeOnThisThread(mix, calls); },
-      [&] { return TimeOnThisThread(normal, calls); }, [&] { return TimeOnThisThread(oblique, calls); }};
+  const std::vector<TimedPass> onOneThread = {[&] { return TimeOnThisThread(floor, calls); },
+                                              [&] { return TimeOnThisThread(mix, calls); },
+                                              [&] { return TimeOnThisThread(normal, calls); },
+                                              [&] { return TimeOnThisThread(oblique, calls); }};
   // Each kind's pass on one thread beside its pass on all of them.
-  const std::vector<TimedPass> scaling = {
-      [&] { return TimeOnThreads(mix, 1, calls); }, [&] { return TimeOnThreads(mix, threads, calls); },
-      [&] { return TimeOnThreads(floor, 1, calls); }, [&] { return TimeOnThreads(floor, threads, calls); }};
+  const std::vector<TimedPass> scaling = {[&] { return TimeOnThreads(mix, 1, calls); },
+                                          [&] { return TimeOnThreads(mix, threads, calls); },
+                                          [&] { return TimeOnThreads(floor, 1, calls); },
+                                          [&] { return TimeOnThreads(floor, threads, calls); }};
 
   TimeRound(onOneThread, 0);
   TimeRound(scaling, 0);

@@ -22,7 +22,7 @@ constexpr FixedIncidence ObliqueIncidence{12.0, 37.0};
 struct BenchSettings {
   int threads;  // of the thread-scaling passes
   int rounds;
-  long calls;   // per pass, and per thread in a pass on several threads
+  long calls;  // per pass, and per thread in a pass on several threads
 };
 
 // Nanoseconds per call of every pass of one round; on threads, per call per thread.
@@ -66,6 +66,7 @@ BenchFigures SummarizeRounds(const std::vector<RoundTimes>& rounds);
 // `directory`), at the fixed incidences, and on `settings.threads` threads,
 // after one round that warms the caches and is not counted.
 std::vector<RoundTimes> TimeScatterRounds(UserScatterDefinitionFunction scatter,
-                                          const std::string& directory, const BenchSettings& settings);
+                                          const std::string& directory,
+                                          const BenchSettings& settings);
 
 }  // namespace korvalin::bench

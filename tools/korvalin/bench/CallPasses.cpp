@@ -25,8 +25,8 @@ PassKind LibraryCalls(UserScatterDefinitionFunction scatter, const std::string& 
                       CallInputs inputs) {
   return [scatter, directory, inputs = std::move(inputs)](int thread) -> PreparedPass {
     const trace::SurfaceSettings surface{directory, 1.0, Direction{0.0, 0.0, 1.0}};
-    return [scatter, calls = inputs(thread), data = trace::MakeHostDataArray(surface)](
-               long count) mutable {
+    return [scatter, calls = inputs(thread),
+            data = trace::MakeHostDataArray(surface)](long count) mutable {
       double sum = 0.0;
       std::size_t next = 0;
       for (long i = 0; i < count; ++i) {

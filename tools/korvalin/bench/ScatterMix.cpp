@@ -75,8 +75,8 @@ double UnavoidableMathOfCall(const MixCall& call) {
   const double theta = std::acos(call.n) * InverseDeg;
   const double phi = std::atan2(std::fabs(call.m), std::fabs(call.l)) * InverseDeg;
   const double e = 100.0 * u2;
-  const double polar = e < 1.0 ? 2.0 * std::asin(std::sqrt(e * 0.01 * 0.01)) / Deg
-                               : MixPolarReach * u2;
+  const double polar =
+      e < 1.0 ? 2.0 * std::asin(std::sqrt(e * 0.01 * 0.01)) / Deg : MixPolarReach * u2;
   const double sineG = std::sin(polar * Deg);
   const double alpha = 360.0 * u1 * Deg;
   const double x = std::cos(alpha) * sineG;

@@ -31,7 +31,8 @@ std::variant<ScratchDirectory, std::string> ScratchDirectory::Create(const std::
   return folder.string() + ": no free name for a new folder";
 }
 
-ScratchDirectory::ScratchDirectory(ScratchDirectory&& other) noexcept : path_(std::move(other.path_)) {
+ScratchDirectory::ScratchDirectory(ScratchDirectory&& other) noexcept
+    : path_(std::move(other.path_)) {
   other.path_.clear();
 }
 

@@ -38,7 +38,8 @@ double HistogramTotal(const DirectionHistogram& histogram) {
 }
 
 void AddWeighted(DirectionHistogram& sum, const DirectionHistogram& part, double weight) {
-  for (std::size_t i = 0; i < sum.grid.cells.size(); ++i) sum.grid.cells[i] += weight * part.grid.cells[i];
+  for (std::size_t i = 0; i < sum.grid.cells.size(); ++i)
+    sum.grid.cells[i] += weight * part.grid.cells[i];
   sum.alongRay += weight * part.alongRay;
   sum.outside += weight * part.outside;
 }

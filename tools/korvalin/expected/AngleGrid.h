@@ -28,7 +28,9 @@ constexpr int AzimuthCellCount = 360;
 struct AngleGrid {
   std::vector<double> cells = std::vector<double>(PolarCellCount * AzimuthCellCount, 0.0);
 
-  double& at(int polarCell, int azimuthCell) { return cells[polarCell * AzimuthCellCount + azimuthCell]; }
+  double& at(int polarCell, int azimuthCell) {
+    return cells[polarCell * AzimuthCellCount + azimuthCell];
+  }
   double at(int polarCell, int azimuthCell) const {
     return cells[polarCell * AzimuthCellCount + azimuthCell];
   }

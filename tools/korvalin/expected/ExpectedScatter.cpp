@@ -60,8 +60,9 @@ double ProbabilityAllRunsFail(double accepted) { return std::pow(1.0 - accepted,
 ExpectedScatter ExpectedScatterAt(const std::vector<ScatterTable>& tables,
                                   const Direction& incident, const Direction& normal) {
   ExpectedScatter expected{NodeWeights(incident), 0.0, DirectionHistogram{}, PolarMoments{}};
-  const bool anyOnGrid = std::any_of(expected.nodes.begin(), expected.nodes.end(),
-                                     [](const NodeWeight& node) { return IsOnGrid(node.tableNumber); });
+  const bool anyOnGrid =
+      std::any_of(expected.nodes.begin(), expected.nodes.end(),
+                  [](const NodeWeight& node) { return IsOnGrid(node.tableNumber); });
   // Beyond the grid the frame may not exist (a ray along the y axis), and nothing is drawn.
   if (!anyOnGrid) {
     expected.refusedFraction = 1.0;
@@ -74,7 +75,8 @@ ExpectedScatter ExpectedScatterAt(const std::vector<ScatterTable>& tables,
   for (std::size_t i = 0; i < expected.nodes.size(); ++i) {
     const NodeWeight& node = expected.nodes[i];
     const double perRun = scatters[i].acceptedStates / GeneratorStates;
-    if (IsOnGrid(node.tableNumber)) served[i] = node.weight * (1.0 - ProbabilityAllRunsFail(perRun));
+    if (IsOnGrid(node.tableNumber))
+      served[i] = node.weight * (1.0 - ProbabilityAllRunsFail(perRun));
     expected.refusedFraction += node.weight - served[i];
   }
   const double scatteredWeight = std::accumulate(served.begin(), served.end(), 0.0);

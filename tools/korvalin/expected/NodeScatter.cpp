@@ -58,7 +58,8 @@ StatesOfDraw CountDrawStates(const PolarDraw& draw, const RowAzimuths& row,
   StatesOfDraw sum;
   for (int i = 0; i < accepted.count; ++i) {
     const auto [first, last] = accepted.ranges[i];
-    CountStatesInRange(row, first, last, draw.second, successorStates, polarCell, directions.grid, sum);
+    CountStatesInRange(row, first, last, draw.second, successorStates, polarCell, directions.grid,
+                       sum);
   }
   if (IsAlongRay(draw.polar)) directions.alongRay += sum.states;
   return sum;
@@ -75,7 +76,8 @@ NodeScatter EnumerateNodeScatter(const ScatterTable& table, const RayFrame& fram
   std::vector<StatesOfDraw> perDraw(draws.size());
   std::vector<DirectionHistogram> perWorker(workers);
   ForEachOnThreads(draws.size(), workers, [&](int worker, std::size_t i) {
-    perDraw[i] = CountDrawStates(draws[i], rows[draws[i].row], surface, successorStates, perWorker[worker]);
+    perDraw[i] =
+        CountDrawStates(draws[i], rows[draws[i].row], surface, successorStates, perWorker[worker]);
   });
   // Counts of states are whole numbers below 2^53: their sums do not depend on the order.
   NodeScatter scatter;

@@ -38,7 +38,8 @@ int FinePolarBinOf(double polar) {
   return bin >= FinePolarCount ? FinePolarCount - 1 : static_cast<int>(bin);
 }
 
-void AddToMoments(PolarMoments& moments, double polar, double weight, double spreadA, double spreadB) {
+void AddToMoments(PolarMoments& moments, double polar, double weight, double spreadA,
+                  double spreadB) {
   moments.finePolar[FinePolarBinOf(polar)] += weight;
   moments.polarSum += weight * polar;
   moments.spreadA += spreadA;

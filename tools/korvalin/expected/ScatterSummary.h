@@ -17,9 +17,9 @@ constexpr int FinePolarCount = static_cast<int>(BackwardPolarAngle / FinePolarWi
 // Weighted sums over directions at (G, alpha), weights being ray counts or probabilities.
 struct PolarMoments {
   std::vector<double> finePolar = std::vector<double>(FinePolarCount, 0.0);  // weight per bin of G
-  double polarSum = 0.0;  // of weight * G
-  double spreadA = 0.0;   // of weight * (sin G cos alpha)^2, along the frame's a axis
-  double spreadB = 0.0;   // of weight * (sin G sin alpha)^2, along its b axis
+  double polarSum = 0.0;                                                     // of weight * G
+  double spreadA = 0.0;  // of weight * (sin G cos alpha)^2, along the frame's a axis
+  double spreadB = 0.0;  // of weight * (sin G sin alpha)^2, along its b axis
 };
 
 struct ScatterSummary {
@@ -36,7 +36,8 @@ int FinePolarBinOf(double polar);
 
 // Adds `weight` directions at G whose squared components along a and b sum,
 // over those directions, to `spreadA` and `spreadB`.
-void AddToMoments(PolarMoments& moments, double polar, double weight, double spreadA, double spreadB);
+void AddToMoments(PolarMoments& moments, double polar, double weight, double spreadA,
+                  double spreadB);
 
 // Adds `weight` times `part` to `sum`.
 void AddWeighted(PolarMoments& sum, const PolarMoments& part, double weight);

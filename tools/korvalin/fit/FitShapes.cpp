@@ -92,9 +92,12 @@ double AbgLogIntensity(const ParameterLayout& layout, const std::vector<double>&
 
 int ParameterLayout::ShapeCount() const {
   switch (shape) {
-    case Shape::Gaussian: return 1;
-    case Shape::Elliptical: return 2;
-    case Shape::Abg: return 3;
+    case Shape::Gaussian:
+      return 1;
+    case Shape::Elliptical:
+      return 2;
+    case Shape::Abg:
+      return 3;
   }
   return 0;
 }
@@ -117,9 +120,12 @@ std::string ParameterName(const ParameterLayout& layout, int index) {
 
 const char* ShapeName(Shape shape) {
   switch (shape) {
-    case Shape::Gaussian: return "gaussian";
-    case Shape::Elliptical: return "elliptical";
-    case Shape::Abg: return "abg";
+    case Shape::Gaussian:
+      return "gaussian";
+    case Shape::Elliptical:
+      return "elliptical";
+    case Shape::Abg:
+      return "abg";
   }
   return "";
 }

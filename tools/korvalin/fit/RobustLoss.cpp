@@ -12,9 +12,12 @@ std::optional<Loss> LossNamed(const std::string& name) {
 
 const char* LossName(Loss loss) {
   switch (loss) {
-    case Loss::None: return "none";
-    case Loss::SoftL1: return "soft-l1";
-    case Loss::Cauchy: return "cauchy";
+    case Loss::None:
+      return "none";
+    case Loss::SoftL1:
+      return "soft-l1";
+    case Loss::Cauchy:
+      return "cauchy";
   }
   return "";
 }
@@ -22,9 +25,12 @@ const char* LossName(Loss loss) {
 double LossWeight(Loss loss, double r, double c) {
   const double z2 = (r / c) * (r / c);
   switch (loss) {
-    case Loss::None: return 1.0;
-    case Loss::SoftL1: return 1.0 / std::sqrt(1.0 + z2);
-    case Loss::Cauchy: return 1.0 / (1.0 + z2);
+    case Loss::None:
+      return 1.0;
+    case Loss::SoftL1:
+      return 1.0 / std::sqrt(1.0 + z2);
+    case Loss::Cauchy:
+      return 1.0 / (1.0 + z2);
   }
   return 1.0;
 }
@@ -34,9 +40,12 @@ double Influence(Loss loss, double r, double c) { return r * LossWeight(loss, r,
 double InfluenceSlope(Loss loss, double r, double c) {
   const double z2 = (r / c) * (r / c);
   switch (loss) {
-    case Loss::None: return 1.0;
-    case Loss::SoftL1: return 1.0 / ((1.0 + z2) * std::sqrt(1.0 + z2));
-    case Loss::Cauchy: return (1.0 - z2) / ((1.0 + z2) * (1.0 + z2));
+    case Loss::None:
+      return 1.0;
+    case Loss::SoftL1:
+      return 1.0 / ((1.0 + z2) * std::sqrt(1.0 + z2));
+    case Loss::Cauchy:
+      return (1.0 - z2) / ((1.0 + z2) * (1.0 + z2));
   }
   return 1.0;
 }

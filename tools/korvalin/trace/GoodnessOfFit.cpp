@@ -59,13 +59,15 @@ int FitBinCount(const FitBins& bins) {
 std::vector<double> FitBinTotals(const FitBins& bins, const DirectionHistogram& histogram) {
   std::vector<double> totals(FitBinCount(bins), 0.0);
   for (int p = 0; p < PolarCellCount; ++p)
-    for (int q = 0; q < AzimuthCellCount; ++q) totals[BinOfCells(bins, p, q)] += histogram.grid.at(p, q);
+    for (int q = 0; q < AzimuthCellCount; ++q)
+      totals[BinOfCells(bins, p, q)] += histogram.grid.at(p, q);
   totals[AlongRayBin(bins)] = histogram.alongRay;
   totals[OutsideBin(bins)] = histogram.outside;
   return totals;
 }
 
-ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced, const DirectionHistogram& expected) {
+ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced,
+                                  const DirectionHistogram& expected) {
   const FitBins bins = FitBinsFor(expected);
   std::vector<double> expectedCounts = FitBinTotals(bins, expected);
   const double rays = HistogramTotal(traced);

@@ -37,7 +37,8 @@ int FitBinCount(const FitBins& bins);
 std::vector<double> FitBinTotals(const FitBins& bins, const DirectionHistogram& histogram);
 
 // The chi-square test of traced counts against expected probabilities.
-ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced, const DirectionHistogram& expected);
+ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced,
+                                  const DirectionHistogram& expected);
 
 // The significance of each of `incidences` tests that together keep the
 // trace's: 1 - (1 - Significance)^(1 / incidences) (Sidak).

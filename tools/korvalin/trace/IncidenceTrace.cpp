@@ -9,9 +9,11 @@ namespace korvalin::trace {
 namespace {
 
 // A progress callback for a pass covering rays [before, before + its total) of `all`.
-ProgressCallback PassProgress(const ProgressCallback& progress, std::uint64_t before, std::uint64_t all) {
+ProgressCallback PassProgress(const ProgressCallback& progress, std::uint64_t before,
+                              std::uint64_t all) {
   if (!progress) return nullptr;
-  return [progress, before, all](std::uint64_t done, std::uint64_t) { progress(before + done, all); };
+  return
+      [progress, before, all](std::uint64_t done, std::uint64_t) { progress(before + done, all); };
 }
 
 // The expected distribution, and the seconds it took.
@@ -26,27 +28,30 @@ std::pair<ExpectedScatter, double> TimedExpectedScatter(const std::vector<Scatte
 
 }  // namespace
 
-IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<ScatterTable>& tables,
-                               const Incidence& incidence, std::uint64_t firstRay,
-                               const ProgressCallback& progress) {
+IncidenceResult TraceIncidence(const TraceSettings& settings,
+                               const std::vector<ScatterTable>& tables, const Incidence& incidence,
+                               std::uint64_t firstRay, const ProgressCallback& progress) {
   const Direction incident = DirectionFromAngles(incidence.theta, incidence.phi);
-  const std::uint64_t checked = settings.threads > 1 ? std::min(settings.checkedRays, settings.rays) : 0;
+  const std::uint64_t checked =
+      settings.threads > 1 ? std::min(settings.checkedRays, settings.rays) : 0;
   const std::uint64_t allPasses = settings.rays + checked;
-  TraceRequest request{settings.scatter, settings.surface, incident,        firstRay,
-                       settings.rays,    settings.seed,    settings.threads, checked,
-                       settings.against != nullptr};
+  TraceRequest request{settings.scatter, settings.surface, incident,
+                       firstRay,         settings.rays,    settings.seed,
+                       settings.threads, checked,          settings.against != nullptr};
   const TracedRays traced = TraceRays(request, PassProgress(progress, 0, allPasses));
   TraceSpeed speed{settings.threads, settings.rays, traced.seconds, checked, 0.0, true};
   if (checked > 0) {
     request.threads = 1;
     request.rays = checked;
     request.byProjectedCell = false;
-    const TracedRays oneThread = TraceRays(request, PassProgress(progress, settings.rays, allPasses));
+    const TracedRays oneThread =
+        TraceRays(request, PassProgress(progress, settings.rays, allPasses));
     speed.oneThreadSeconds = oneThread.seconds;
     speed.threadsAgree = oneThread.tally.digest == traced.tally.checkedDigest;
   }
 
-  const auto [expected, expectedSeconds] = TimedExpectedScatter(tables, incident, settings.surface.normal);
+  const auto [expected, expectedSeconds] =
+      TimedExpectedScatter(tables, incident, settings.surface.normal);
   const ScatterTally& tally = traced.tally;
   std::optional<fidelity::TracedFidelity> againstTarget;
   if (settings.against)

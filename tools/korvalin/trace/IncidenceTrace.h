@@ -38,11 +38,11 @@ struct TraceSettings {
 
 struct TraceSpeed {
   int threads;
-  std::uint64_t rays;          // on all threads
-  double seconds;              // for them, threads started and joined
-  std::uint64_t checkedRays;   // again on one thread; 0 when `threads` is 1
+  std::uint64_t rays;         // on all threads
+  double seconds;             // for them, threads started and joined
+  std::uint64_t checkedRays;  // again on one thread; 0 when `threads` is 1
   double oneThreadSeconds;
-  bool threadsAgree;           // the checked rays scattered the same on one thread and on all
+  bool threadsAgree;  // the checked rays scattered the same on one thread and on all
 };
 
 struct IncidenceResult {
@@ -70,9 +70,9 @@ struct IncidenceResult {
 // against the tables. The rays are numbered from `firstRay` in the trace's
 // sequence of seeds, so that every incidence of a trace draws fresh seeds.
 // `progress` hears of both passes as one run.
-IncidenceResult TraceIncidence(const TraceSettings& settings, const std::vector<ScatterTable>& tables,
-                               const Incidence& incidence, std::uint64_t firstRay,
-                               const ProgressCallback& progress);
+IncidenceResult TraceIncidence(const TraceSettings& settings,
+                               const std::vector<ScatterTable>& tables, const Incidence& incidence,
+                               std::uint64_t firstRay, const ProgressCallback& progress);
 
 // The incidence passes: its fit at the settings' significance, the same rays on every thread.
 bool IncidencePassed(const IncidenceResult& result);

@@ -15,8 +15,8 @@ struct Bin {
 
 // The bins left after pooling those that expect too few rays; bins that
 // expect none are left out.
-std::vector<Bin> PooledBins(const std::vector<double>& observed, const std::vector<double>& expected,
-                            int& binsPooled) {
+std::vector<Bin> PooledBins(const std::vector<double>& observed,
+                            const std::vector<double>& expected, int& binsPooled) {
   std::vector<Bin> kept;
   Bin pool{0.0, 0.0};
   binsPooled = 0;
@@ -32,8 +32,9 @@ std::vector<Bin> PooledBins(const std::vector<double>& observed, const std::vect
   if (pool.expected >= MinExpectedCount || kept.empty()) {
     kept.push_back(pool);
   } else {
-    Bin& smallest = *std::min_element(kept.begin(), kept.end(),
-                                      [](const Bin& x, const Bin& y) { return x.expected < y.expected; });
+    Bin& smallest = *std::min_element(kept.begin(), kept.end(), [](const Bin& x, const Bin& y) {
+      return x.expected < y.expected;
+    });
     smallest = {smallest.observed + pool.observed, smallest.expected + pool.expected};
   }
   return kept;
@@ -46,7 +47,8 @@ double BinTerm(const Bin& bin) {
 }
 
 // The rays counted in bins that expect none.
-double RaysWhereNoneExpected(const std::vector<double>& observed, const std::vector<double>& expected) {
+double RaysWhereNoneExpected(const std::vector<double>& observed,
+                             const std::vector<double>& expected) {
   double rays = 0.0;
   for (std::size_t i = 0; i < observed.size(); ++i)
     if (!(expected[i] > 0.0)) rays += observed[i];
@@ -66,7 +68,8 @@ ChiSquareResult ChiSquareTest(const std::vector<double>& observed,
   ChiSquareResult result{0.0, 0, 0.0, 0, RaysWhereNoneExpected(observed, expected)};
   const std::vector<Bin> bins = PooledBins(observed, expected, result.binsPooled);
   for (const Bin& bin : bins) result.statistic += BinTerm(bin);
-  if (result.raysWhereNoneExpected > 0.0) result.statistic = std::numeric_limits<double>::infinity();
+  if (result.raysWhereNoneExpected > 0.0)
+    result.statistic = std::numeric_limits<double>::infinity();
   result.degreesOfFreedom = std::max(0, static_cast<int>(bins.size()) - 1);
   result.pValue = ChiSquarePValue(result.statistic, result.degreesOfFreedom);
   return result;

@@ -29,12 +29,14 @@ ScatterTally::ScatterTally(bool byProjectedCell)
 std::uint64_t OutcomeDigest(std::uint64_t ray, const std::optional<Direction>& outcome) {
   std::uint64_t h = MixBits(ray);
   if (!outcome) return MixBits(h ^ RefusedMark);
-  for (const double component : {outcome->l, outcome->m, outcome->n}) h = MixBits(h ^ BitsOf(component));
+  for (const double component : {outcome->l, outcome->m, outcome->n})
+    h = MixBits(h ^ BitsOf(component));
   return h;
 }
 
 void TallyRay(ScatterTally& tally, const RayFrame& frame, std::uint64_t ray,
-              const std::optional<Direction>& outcome, double transmission, std::uint64_t checkedRays) {
+              const std::optional<Direction>& outcome, double transmission,
+              std::uint64_t checkedRays) {
   ++tally.rays;
   tally.transmission = {std::min(tally.transmission.lowest, transmission),
                         std::max(tally.transmission.highest, transmission)};
@@ -71,7 +73,8 @@ void MergeTally(ScatterTally& sum, const ScatterTally& part) {
   sum.scattered += part.scattered;
   AddWeighted(sum.directions, part.directions, 1.0);
   AddWeighted(sum.moments, part.moments, 1.0);
-  for (std::size_t i = 0; i < sum.cosines.counts.size(); ++i) sum.cosines.counts[i] += part.cosines.counts[i];
+  for (std::size_t i = 0; i < sum.cosines.counts.size(); ++i)
+    sum.cosines.counts[i] += part.cosines.counts[i];
   for (std::size_t i = 0; i < sum.projected.size() && i < part.projected.size(); ++i)
     sum.projected[i] += part.projected[i];
   sum.transmission = {std::min(sum.transmission.lowest, part.transmission.lowest),

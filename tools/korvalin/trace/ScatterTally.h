@@ -45,7 +45,8 @@ std::uint64_t OutcomeDigest(std::uint64_t ray, const std::optional<Direction>& o
 // and the transmission handed back; rays below `checkedRays` also enter the
 // checked digest.
 void TallyRay(ScatterTally& tally, const RayFrame& frame, std::uint64_t ray,
-              const std::optional<Direction>& outcome, double transmission, std::uint64_t checkedRays);
+              const std::optional<Direction>& outcome, double transmission,
+              std::uint64_t checkedRays);
 
 // Adds `part` to `sum`.
 void MergeTally(ScatterTally& sum, const ScatterTally& part);

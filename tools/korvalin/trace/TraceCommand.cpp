@@ -45,7 +45,9 @@ struct TraceOptions {
   std::string against;  // the target's options as for tables make, or empty
 };
 
-void ReportError(const std::string& message) { fmt::print(stderr, "korvalin trace: {}\n", message); }
+void ReportError(const std::string& message) {
+  fmt::print(stderr, "korvalin trace: {}\n", message);
+}
 
 // A whole text read as a finite number, or nothing.
 std::optional<double> ParseNumber(const std::string& text) {
@@ -60,8 +62,8 @@ std::optional<double> ParseNumber(const std::string& text) {
 std::optional<Incidence> ParseIncidence(const std::string& text) {
   const std::size_t comma = text.find(',');
   const auto theta = ParseNumber(text.substr(0, comma));
-  const auto phi = comma == std::string::npos ? std::optional<double>(0.0)
-                                              : ParseNumber(text.substr(comma + 1));
+  const auto phi =
+      comma == std::string::npos ? std::optional<double>(0.0) : ParseNumber(text.substr(comma + 1));
   if (!theta || !phi) return std::nullopt;
   return Incidence{*theta, *phi};
 }
@@ -72,8 +74,8 @@ Direction NormalOf(const std::string& option) {
 
 // Writes the picture and the CSV file where asked; false after reporting a failure.
 bool WriteOutputs(const TraceOptions& options, const std::vector<IncidenceResult>& results) {
-  const std::string title = fmt::format("korvalin trace: {} with the tables in {}", options.library,
-                                        options.tables);
+  const std::string title =
+      fmt::format("korvalin trace: {} with the tables in {}", options.library, options.tables);
   std::optional<std::string> failure;
   if (!options.png.empty()) failure = WriteTracePicture(options.png, title, results);
   if (!failure && !options.csv.empty()) failure = WriteTraceCsv(options.csv, results);
@@ -83,8 +85,8 @@ bool WriteOutputs(const TraceOptions& options, const std::vector<IncidenceResult
 
 // One incidence traced with a progress bar that is wiped before the report.
 IncidenceResult TraceWithProgress(const TraceSettings& settings,
-                                  const std::vector<ScatterTable>& tables, const Incidence& incidence,
-                                  std::uint64_t firstRay) {
+                                  const std::vector<ScatterTable>& tables,
+                                  const Incidence& incidence, std::uint64_t firstRay) {
   ProgressBar bar("incidence " + DescribeIncidence(incidence));
   return TraceIncidence(settings, tables, incidence, firstRay,
                         [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
@@ -168,9 +170,10 @@ int RunTrace(const TraceOptions& options) {
                                options.threads,
                                options.checkedRays,
                                PerIncidenceSignificance(incidenceCount)};
-  PrintTraceHeader({options.library, ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
-                    options.tables, options.normal, options.transmission, options.rays, options.seed,
-                    incidenceCount, settings.significance});
+  PrintTraceHeader({options.library,
+                    ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
+                    options.tables, options.normal, options.transmission, options.rays,
+                    options.seed, incidenceCount, settings.significance});
   std::vector<IncidenceResult> results;
   try {
     results = TraceAll(settings, *tables, *incidences);
@@ -191,23 +194,30 @@ void AddTraceCommand(CLI::App& app, int& status) {
   using namespace korvalin::trace;
   auto options = std::make_shared<TraceOptions>();
   auto* trace = app.add_subcommand(
-      "trace", "Call the scattering library as a host does and compare what it scatters with its tables");
-  trace->add_option("--lib", options->library, "The library to load (Korvalin_48207.so)")->required();
-  trace->add_option("--tables", options->tables, "The table directory passed to the library")->required();
-  trace->add_option("--incidence", options->incidences,
-                    "Incidence THETA[,PHI] in degrees: polar angle from +z, azimuth from +x; repeatable")
+      "trace",
+      "Call the scattering library as a host does and compare what it scatters with its tables");
+  trace->add_option("--lib", options->library, "The library to load (Korvalin_48207.so)")
+      ->required();
+  trace->add_option("--tables", options->tables, "The table directory passed to the library")
+      ->required();
+  trace
+      ->add_option(
+          "--incidence", options->incidences,
+          "Incidence THETA[,PHI] in degrees: polar angle from +z, azimuth from +x; repeatable")
       ->required();
   trace->add_option("--rays", options->rays, "Rays per incidence")
       ->check(CLI::Range(std::uint64_t{1}, MaxRays))
       ->capture_default_str();
-  trace->add_option("--check-rays", options->checkedRays,
-                    "Rays, from the first, traced again on one thread and compared ray by ray")
+  trace
+      ->add_option("--check-rays", options->checkedRays,
+                   "Rays, from the first, traced again on one thread and compared ray by ray")
       ->check(CLI::Range(std::uint64_t{0}, MaxRays))
       ->capture_default_str();
   trace->add_option("--threads", options->threads, "Threads calling the library")
       ->check(CLI::Range(1, korvalin::MaxThreads))
       ->capture_default_str();
-  trace->add_option("--seed", options->seed, "Seed of the sequence of per-ray seeds")->capture_default_str();
+  trace->add_option("--seed", options->seed, "Seed of the sequence of per-ray seeds")
+      ->capture_default_str();
   trace->add_option("--transmission", options->transmission, "User parameter 1, sent in slot 51")
       ->check(CLI::Validator(
           [](std::string& text) {

@@ -23,10 +23,11 @@ double SumOfCells(const std::vector<double>& cells, int first, int count) {
 void WritePolarRows(fmt::memory_buffer& rows, const IncidenceResult& result) {
   for (int degree = 0; degree < static_cast<int>(PolarAngleLimit); ++degree) {
     const int first = degree * PolarCellsPerDegree;
-    fmt::format_to(std::back_inserter(rows), "{},{},polar,{},{},,,{},{}\n", result.incidence.theta,
-                   result.incidence.phi, degree, degree + 1,
-                   SumOfCells(result.tracedPolar, first, PolarCellsPerDegree),
-                   result.scatteredRays * SumOfCells(result.expectedPolar, first, PolarCellsPerDegree));
+    fmt::format_to(
+        std::back_inserter(rows), "{},{},polar,{},{},,,{},{}\n", result.incidence.theta,
+        result.incidence.phi, degree, degree + 1,
+        SumOfCells(result.tracedPolar, first, PolarCellsPerDegree),
+        result.scatteredRays * SumOfCells(result.expectedPolar, first, PolarCellsPerDegree));
   }
 }
 

@@ -22,11 +22,14 @@ const Box HeatMapPlace{90.0, PanelTop, PanelHeight, PanelHeight};
 const Box ColourBarPlace{450.0, PanelTop, 16.0, PanelHeight};
 const Box HistogramPlace{610.0, PanelTop, 560.0, PanelHeight};
 constexpr double TargetHistogramBins = 60.0;
-constexpr double CurveFloor = 1e-5;  // expected probability per cell below which the curve is not drawn out
+constexpr double CurveFloor =
+    1e-5;  // expected probability per cell below which the curve is not drawn out
 const Colour BarColour{0.55, 0.70, 0.90};
 const Colour CurveColour{0.80, 0.15, 0.10};
 
-Box InRow(const Box& place, double rowTop) { return {place.x, place.y + rowTop, place.width, place.height}; }
+Box InRow(const Box& place, double rowTop) {
+  return {place.x, place.y + rowTop, place.width, place.height};
+}
 
 // ---- Heat map of (l', m') ------------------------------------------------------
 
@@ -85,7 +88,8 @@ void DrawHeatMap(cairo_t* cr, const IncidenceResult& result, double extent, doub
   }
   DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "l′ (direction cosine along x)",
            "m′ (direction cosine along y)");
-  DrawIncidentMark(cr, box, extent, DirectionFromAngles(result.incidence.theta, result.incidence.phi));
+  DrawIncidentMark(cr, box, extent,
+                   DirectionFromAngles(result.incidence.theta, result.incidence.phi));
   DrawCountBar(cr, InRow(ColourBarPlace, rowTop), std::max(largest, 1.0));
 }
 
@@ -109,7 +113,8 @@ int CellsPerBar(double range) {
 std::vector<double> BarHeights(const IncidenceResult& result, int cellsPerBar, int cellsShown) {
   std::vector<double> heights((cellsShown + cellsPerBar - 1) / cellsPerBar, 0.0);
   const double perDegree = 1.0 / (cellsPerBar * PolarCellWidth * result.scatteredRays);
-  for (int p = 0; p < cellsShown; ++p) heights[p / cellsPerBar] += result.tracedPolar[p] * perDegree;
+  for (int p = 0; p < cellsShown; ++p)
+    heights[p / cellsPerBar] += result.tracedPolar[p] * perDegree;
   return heights;
 }
 
@@ -136,7 +141,8 @@ void DrawHistogram(cairo_t* cr, const IncidenceResult& result, double rowTop) {
   const int cellsPerBar = CellsPerBar(range);
   const std::vector<double> bars = BarHeights(result, cellsPerBar, cellsShown);
   double top = *std::max_element(bars.begin(), bars.end());
-  for (int p = 0; p < cellsShown; ++p) top = std::max(top, result.expectedPolar[p] / PolarCellWidth);
+  for (int p = 0; p < cellsShown; ++p)
+    top = std::max(top, result.expectedPolar[p] / PolarCellWidth);
   top *= 1.1;
   const auto x = [&](double polar) { return box.x + box.width * polar / range; };
   const auto y = [&](double density) { return box.y + box.height * (1.0 - density / top); };
@@ -161,8 +167,8 @@ void DrawHistogram(cairo_t* cr, const IncidenceResult& result, double rowTop) {
 // ---- Rows and page --------------------------------------------------------------
 
 std::string RowTitle(const IncidenceResult& result) {
-  std::string fit = std::isnan(result.fit.pValue) ? "not tested"
-                                                  : fmt::format("p = {:.3g}", result.fit.pValue);
+  std::string fit =
+      std::isnan(result.fit.pValue) ? "not tested" : fmt::format("p = {:.3g}", result.fit.pValue);
   return fmt::format("incidence {}: {} rays, {:.2f}% refused, chi-square {}",
                      DescribeIncidence(result.incidence), result.rays,
                      100.0 * result.refusedFraction, fit);
@@ -184,7 +190,8 @@ void DrawRow(cairo_t* cr, const IncidenceResult& result, double extent, double r
 // One extent for every heat map, so that they compare at a glance.
 double CommonExtent(const std::vector<IncidenceResult>& results) {
   double extent = 0.1;
-  for (const IncidenceResult& result : results) extent = std::max(extent, CosineExtent(result.directions));
+  for (const IncidenceResult& result : results)
+    extent = std::max(extent, CosineExtent(result.directions));
   return extent;
 }
 

@@ -22,7 +22,9 @@ constexpr int LabelWidth = 30;
 std::string Percent(double fraction) { return fmt::format("{:.2f}%", 100.0 * fraction); }
 
 // "5.31 M" for 5,310,000.
-std::string Millions(double raysPerSecond) { return fmt::format("{:.2f} M/s", raysPerSecond / 1e6); }
+std::string Millions(double raysPerSecond) {
+  return fmt::format("{:.2f} M/s", raysPerSecond / 1e6);
+}
 
 std::string DescribeNode(const NodeWeight& node) {
   if (node.tableNumber > MaxTableNumber) return "beyond the grid " + Percent(node.weight);
@@ -43,7 +45,8 @@ std::string DescribeTransmission(const TransmissionRange& range) {
   return fmt::format("from {} to {}", range.lowest, range.highest);
 }
 
-std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays, double significance) {
+std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays,
+                        double significance) {
   if (scatteredRays == 0) return "not tested: no ray scattered";
   if (fit.raysWhereNoneExpected > 0.0)
     return fmt::format("{} rays where the tables expect none: NOT consistent with the tables",
@@ -70,8 +73,9 @@ std::string DescribeSpeed(const TraceSpeed& speed) {
   text += fmt::format("; first {} rays again on {}", speed.checkedRays,
                       DescribePass(1, speed.checkedRays, speed.oneThreadSeconds));
   if (speed.seconds >= ShortestTimedPass && speed.oneThreadSeconds >= ShortestTimedPass) {
-    const double ofLinear = (static_cast<double>(speed.rays) / speed.seconds) /
-                            (static_cast<double>(speed.checkedRays) / speed.oneThreadSeconds * speed.threads);
+    const double ofLinear =
+        (static_cast<double>(speed.rays) / speed.seconds) /
+        (static_cast<double>(speed.checkedRays) / speed.oneThreadSeconds * speed.threads);
     text += fmt::format(", {:.2f} of linear", ofLinear);
   } else {
     text += " (thread start-up included; no share of linear under 1 s)";
@@ -85,7 +89,8 @@ void PrintLine(const std::string& label, const std::string& text) {
 }
 
 void PrintFigure(const std::string& label, double traced, double tables, const char* unit) {
-  fmt::print("    {:<{}}{:>9.3f}{:<3}{:>9.3f}{}\n", label, LabelWidth - 2, traced, unit, tables, unit);
+  fmt::print("    {:<{}}{:>9.3f}{:<3}{:>9.3f}{}\n", label, LabelWidth - 2, traced, unit, tables,
+             unit);
 }
 
 void PrintAngles(const IncidenceResult& result) {
@@ -125,12 +130,14 @@ void PrintTraceHeader(const TraceHeader& header) {
   fmt::print("rays      {} per incidence, seed {}, transmission {}, normal {}\n", header.rays,
              header.seed, header.transmission, header.normal);
   fmt::print("test      significance {} for the trace: {:.4g} for each of {} incidence{} (Šidák)\n",
-             Significance, header.significance, header.incidences, header.incidences == 1 ? "" : "s");
+             Significance, header.significance, header.incidences,
+             header.incidences == 1 ? "" : "s");
   if (header.rays > CalibratedRays)
-    fmt::print("          above {} rays per incidence the test, which leaves out part of the\n"
-               "          generator's serial correlation, fails a sound library more often than\n"
-               "          that (about 1.07% of traces at 10^10 rays, 1.8% at 10^11, on the default set)\n",
-               CalibratedRays);
+    fmt::print(
+        "          above {} rays per incidence the test, which leaves out part of the\n"
+        "          generator's serial correlation, fails a sound library more often than\n"
+        "          that (about 1.07% of traces at 10^10 rays, 1.8% at 10^11, on the default set)\n",
+        CalibratedRays);
 }
 
 void PrintIncidenceReport(const IncidenceResult& result) {
@@ -155,12 +162,13 @@ bool TracePassed(const std::vector<IncidenceResult>& results) {
 
 void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
   if (TracePassed(results)) {
-    const auto untested = std::count_if(results.begin(), results.end(), [](const IncidenceResult& r) {
-      return std::isnan(r.fit.pValue);
-    });
-    fmt::print("\npassed: every incidence tested fits its tables (significance {}), the same on "
-               "every thread{}\n",
-               Significance, untested > 0 ? fmt::format("; {} not tested", untested) : "");
+    const auto untested =
+        std::count_if(results.begin(), results.end(),
+                      [](const IncidenceResult& r) { return std::isnan(r.fit.pValue); });
+    fmt::print(
+        "\npassed: every incidence tested fits its tables (significance {}), the same on "
+        "every thread{}\n",
+        Significance, untested > 0 ? fmt::format("; {} not tested", untested) : "");
     return;
   }
   std::string failed;

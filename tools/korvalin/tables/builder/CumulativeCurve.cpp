@@ -47,7 +47,8 @@ double QuantileOfCurve(const CumulativeCurve& curve, double mass) {
     const auto end = std::lower_bound(c.begin(), c.end(), total);
     return curve.knots[static_cast<std::size_t>(end - c.begin())];
   }
-  const std::size_t k = static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), mass) - c.begin());
+  const std::size_t k =
+      static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), mass) - c.begin());
   const double h = curve.knots[k] - curve.knots[k - 1];
   const double s = DistanceToMass(h, curve.density[k - 1], curve.density[k], mass - c[k - 1]);
   return curve.knots[k - 1] + s;

@@ -12,7 +12,8 @@ struct CumulativeCurve {
   std::vector<double> cumulative;  // integral of the density from knots[0] to each knot
 };
 
-// The running integral of a density that is linear between the knots (the trapezoid rule, exact for it).
+// The running integral of a density that is linear between the knots (the trapezoid rule, exact for
+// it).
 CumulativeCurve CumulativeOfLinearDensity(std::vector<double> knots, std::vector<double> density);
 
 // The total integral of the density.

@@ -27,8 +27,8 @@ ModelAngles MakeModelAngles(double polar, double azimuth) {
 }
 
 Direction ScatteredDirection(const IncidenceNode& node, const ModelAngles& angles) {
-  return DirectionInFrame(node.frame, FrameSines{angles.sinPolar, angles.cosPolar, angles.sinAzimuth,
-                                                angles.cosAzimuth});
+  return DirectionInFrame(node.frame, FrameSines{angles.sinPolar, angles.cosPolar,
+                                                 angles.sinAzimuth, angles.cosAzimuth});
 }
 
 }  // namespace korvalin::tables

@@ -17,7 +17,8 @@ std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
   const char* severity = diagnostic.severity == Severity::Error ? "error" : "warning";
   if (diagnostic.entry.empty())
     return fmt::format("{}: {}: {}", severity, diagnostic.file, diagnostic.message);
-  return fmt::format("{}: {}: {}: {}", severity, diagnostic.file, diagnostic.entry, diagnostic.message);
+  return fmt::format("{}: {}: {}: {}", severity, diagnostic.file, diagnostic.entry,
+                     diagnostic.message);
 }
 
 int RunCheck(const std::string& directory) {
@@ -27,8 +28,9 @@ int RunCheck(const std::string& directory) {
   const int errors = CountDiagnostics(reading.diagnostics, Severity::Error);
   const int warnings = CountDiagnostics(reading.diagnostics, Severity::Warning);
   fmt::print("{}: {} errors, {} warnings: {}\n", directory, errors, warnings,
-             errors ? "the library refuses this set"
-                    : warnings ? "the library loads this set" : "the set is sound");
+             errors     ? "the library refuses this set"
+             : warnings ? "the library loads this set"
+                        : "the set is sound");
   return errors ? ExitBadInput : ExitSuccess;
 }
 

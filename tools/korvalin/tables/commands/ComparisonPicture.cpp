@@ -29,7 +29,8 @@ constexpr Colour DataColour{0.85, 0.33, 0.10};
 constexpr Colour TableColour{0.0, 0.45, 0.70};
 
 // The tables' density along the cut at a signed angle, scaled to the data.
-double ScaledDensityAlongCut(const Comparison& comparison, const ScatterTable& table, Cut cut, double angle) {
+double ScaledDensityAlongCut(const Comparison& comparison, const ScatterTable& table, Cut cut,
+                             double angle) {
   const double azimuth = (cut == Cut::A ? 0.0 : 90.0) + (angle < 0.0 ? BackwardPolarAngle : 0.0);
   return comparison.scale * DensityPerSolidAngle(table, std::fabs(angle), azimuth);
 }
@@ -46,15 +47,17 @@ void DrawLegend(cairo_t* cr) {
 
 }  // namespace
 
-std::optional<std::string> DrawComparisonPicture(const Comparison& comparison, const ScatterTable& table,
-                                                 Cut cut, const std::string& path) {
+std::optional<std::string> DrawComparisonPicture(const Comparison& comparison,
+                                                 const ScatterTable& table, Cut cut,
+                                                 const std::string& path) {
   const char* cutName = cut == Cut::A ? "a" : "b";
   std::vector<PlotPoint> data;
   for (const auto& point : comparison.points)
     if (const auto angle = AngleAlongCut(point, cut)) data.push_back({*angle, point.value});
   if (data.empty())
-    return fmt::format("no point of {} lies on the cut along {} (alpha {} and {})", comparison.label, cutName,
-                       cut == Cut::A ? 0 : 90, cut == Cut::A ? 180 : 270);
+    return fmt::format("no point of {} lies on the cut along {} (alpha {} and {})",
+                       comparison.label, cutName, cut == Cut::A ? 0 : 90,
+                       cut == Cut::A ? 180 : 270);
 
   double low = 0.0;
   double high = 0.0;
@@ -88,8 +91,8 @@ std::optional<std::string> DrawComparisonPicture(const Comparison& comparison, c
   DrawTitle(cr, comparison.label, middle, PlotBox.y - 40.0, TitleSize,
             PictureWidth - 2.0 * TitleMargin, 0.5);
   DrawText(cr,
-           fmt::format("against table {}: RMS difference {:.2f}% of the peak", comparison.tableNumber,
-                       100.0 * comparison.rmsOfPeak),
+           fmt::format("against table {}: RMS difference {:.2f}% of the peak",
+                       comparison.tableNumber, 100.0 * comparison.rmsOfPeak),
            middle, PlotBox.y - 18.0, LegendSize, 0.5, 0.5);
   return WritePng(canvas, path);
 }

@@ -10,7 +10,8 @@
 namespace korvalin::tables {
 
 // Writes the PNG. Returns an error message (also when no point lies on the cut), or nothing.
-std::optional<std::string> DrawComparisonPicture(const Comparison& comparison, const ScatterTable& table,
-                                                 Cut cut, const std::string& path);
+std::optional<std::string> DrawComparisonPicture(const Comparison& comparison,
+                                                 const ScatterTable& table, Cut cut,
+                                                 const std::string& path);
 
 }  // namespace korvalin::tables

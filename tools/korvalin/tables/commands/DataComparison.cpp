@@ -27,7 +27,8 @@ std::vector<DataPoint> ProfilePoints(const ProfileCurve& curve, Cut cut) {
   return points;
 }
 
-std::vector<DataPoint> IncidencePoints(const MeasuredIncidence& incidence, DataFrame frame, Quantity quantity) {
+std::vector<DataPoint> IncidencePoints(const MeasuredIncidence& incidence, DataFrame frame,
+                                       Quantity quantity) {
   const RayFrame node = MakeRayFrame(DirectionFromAngles(incidence.theta, incidence.phi));
   const auto& grid = incidence.grid;
   std::vector<DataPoint> points;
@@ -37,7 +38,8 @@ std::vector<DataPoint> IncidencePoints(const MeasuredIncidence& incidence, DataF
       const double azimuth = grid.azimuths[q];
       const Direction d = frame == DataFrame::Ray ? DirectionInFrame(node, polar, azimuth)
                                                   : DirectionFromAngles(polar, azimuth);
-      const FrameAngles ray = frame == DataFrame::Ray ? FrameAngles{polar, azimuth} : AnglesInFrame(node, d);
+      const FrameAngles ray =
+          frame == DataFrame::Ray ? FrameAngles{polar, azimuth} : AnglesInFrame(node, d);
       double value = grid.values[p * grid.azimuths.size() + q];
       if (quantity == Quantity::Bsdf) value *= std::fabs(d.n);
       points.push_back({ray.polar, ray.azimuth, value});
@@ -62,7 +64,8 @@ Comparison CompareWithTable(const std::string& label, int tableNumber, const Sca
   comparison.scale = squared > 0.0 ? crossed / squared : 0.0;
   double sum = 0.0;
   for (std::size_t i = 0; i < comparison.points.size(); ++i) {
-    const double difference = comparison.points[i].value - comparison.scale * comparison.tabulated[i];
+    const double difference =
+        comparison.points[i].value - comparison.scale * comparison.tabulated[i];
     sum += difference * difference;
   }
   const double count = static_cast<double>(comparison.points.size());

@@ -38,7 +38,8 @@ std::vector<DataPoint> ProfilePoints(const ProfileCurve& curve, Cut cut);
 
 // The points of a measured incidence at a node, in that node's ray frame; a
 // BSDF is multiplied by |cos theta_s|.
-std::vector<DataPoint> IncidencePoints(const MeasuredIncidence& incidence, DataFrame frame, Quantity quantity);
+std::vector<DataPoint> IncidencePoints(const MeasuredIncidence& incidence, DataFrame frame,
+                                       Quantity quantity);
 
 // The comparison of the points with the table.
 Comparison CompareWithTable(const std::string& label, int tableNumber, const ScatterTable& table,

@@ -40,7 +40,8 @@ void WarnAboutCutProbability(const std::vector<double>& cutFractions) {
   const bool anyCut = std::any_of(cutFractions.begin(), cutFractions.end(),
                                   [](double cut) { return cut >= CutWarningFraction; });
   if (!anyCut) return;
-  const char* what = "of the probability lies beyond 86 degrees; it was cut and the rest renormalised";
+  const char* what =
+      "of the probability lies beyond 86 degrees; it was cut and the rest renormalised";
   if (std::all_of(cutFractions.begin(), cutFractions.end(),
                   [&](double cut) { return cut == cutFractions[0]; })) {
     fmt::print(stderr, "warning: every table: {:.6f} {}\n", cutFractions[0], what);
@@ -48,7 +49,8 @@ void WarnAboutCutProbability(const std::vector<double>& cutFractions) {
   }
   for (int row = 0; row < TableCount; ++row)
     if (cutFractions[row] >= CutWarningFraction)
-      fmt::print(stderr, "warning: table {}: {:.6f} {}\n", TableNumberOfRow(row), cutFractions[row], what);
+      fmt::print(stderr, "warning: table {}: {:.6f} {}\n", TableNumberOfRow(row), cutFractions[row],
+                 what);
 }
 
 // Builds and writes the set; the exit status.

@@ -45,35 +45,41 @@ void PrintSummaryLine(int row, const TableSummary& s) {
 
 int RunShow(const ShowOptions& options) {
   if (options.node != 0 && !IsTableNumber(options.node)) {
-    fmt::print(stderr, "korvalin tables show: --node {} is not a table number (101-107, 201-207, "
-                       "... 501-507)\n", options.node);
+    fmt::print(stderr,
+               "korvalin tables show: --node {} is not a table number (101-107, 201-207, "
+               "... 501-507)\n",
+               options.node);
     return ExitBadInput;
   }
   PrintSetRecord(options.directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(options.directory);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
-    fmt::print(stderr, "korvalin tables show: {}: the library refuses this set; "
-                       "`korvalin tables check {}` lists why\n", options.directory, options.directory);
+    fmt::print(stderr,
+               "korvalin tables show: {}: the library refuses this set; "
+               "`korvalin tables check {}` lists why\n",
+               options.directory, options.directory);
     return ExitBadInput;
   }
   if (!options.compare.empty()) {
-    const ComparisonOptions comparison{options.compare, options.cut == "b" ? Cut::B : Cut::A,
-                                       options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity,
-                                       options.node, options.png};
+    const ComparisonOptions comparison{
+        options.compare, options.cut == "b" ? Cut::B : Cut::A,
+        options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity, options.node,
+        options.png};
     return RunShowComparison(reading.tables, comparison);
   }
-  fmt::print("angles in degrees; spread: asin of the rms component of the scattered direction "
-             "along a or b; kept: SpareValue\n");
+  fmt::print(
+      "angles in degrees; spread: asin of the rms component of the scattered direction "
+      "along a or b; kept: SpareValue\n");
   PrintSummaryHeader();
   for (int row = 0; row < TableCount; ++row)
     if (options.node == 0 || TableNumberOfRow(row) == options.node)
       PrintSummaryLine(row, SummarizeScatterTable(reading.tables[row]));
   if (options.png.empty()) return ExitSuccess;
 
-  const auto failure =
-      options.node == 0
-          ? DrawTableSetPicture(reading.tables, options.png)
-          : DrawTablePicture(reading.tables[TableRowOfNumber(options.node)], options.node, options.png);
+  const auto failure = options.node == 0
+                           ? DrawTableSetPicture(reading.tables, options.png)
+                           : DrawTablePicture(reading.tables[TableRowOfNumber(options.node)],
+                                              options.node, options.png);
   if (failure) {
     fmt::print(stderr, "korvalin tables show: {}\n", *failure);
     return ExitBadInput;
@@ -92,10 +98,12 @@ void AddShowCommand(CLI::App& tables, int& status) {
   show->add_option("--png", options->png,
                    "write a picture of the node, or of all 35 tables; with --compare, of the data "
                    "and the tables along the cut");
-  show->add_option("--compare", options->compare,
-                   "CSV of the data the set was made from (a profile, or measured data in the ray or "
-                   "surface frame): prints the RMS difference per curve or node");
-  show->add_option("--cut", options->cut, "with --compare: the profile's axis and the picture's cut, a or b")
+  show->add_option(
+      "--compare", options->compare,
+      "CSV of the data the set was made from (a profile, or measured data in the ray or "
+      "surface frame): prints the RMS difference per curve or node");
+  show->add_option("--cut", options->cut,
+                   "with --compare: the profile's axis and the picture's cut, a or b")
       ->check(CLI::IsMember({"a", "b"}));
   show->add_option("--quantity", options->quantity,
                    "with --compare: the measured values are intensity or bsdf")

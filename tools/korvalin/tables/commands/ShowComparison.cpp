@@ -55,19 +55,21 @@ struct Comparisons {
   std::vector<std::string> errors;
 };
 
-Comparisons CompareProfile(const std::vector<ScatterTable>& tables, const ComparisonOptions& options) {
+Comparisons CompareProfile(const std::vector<ScatterTable>& tables,
+                           const ComparisonOptions& options) {
   const ProfileReading reading = ReadProfileCsv(options.csv);
   if (!reading.errors.empty()) return {{}, reading.errors};
   PrintNotes(reading.notes);
   const int number = options.node ? options.node : DefaultProfileTable;
-  const std::string label = fmt::format("{} along {}", options.csv, options.cut == Cut::A ? "a" : "b");
+  const std::string label =
+      fmt::format("{} along {}", options.csv, options.cut == Cut::A ? "a" : "b");
   return {{CompareWithTable(label, number, tables[TableRowOfNumber(number)],
                             ProfilePoints(reading.curve, options.cut))},
           {}};
 }
 
-Comparisons CompareMeasured(const std::vector<ScatterTable>& tables, const ComparisonOptions& options,
-                            DataFrame frame) {
+Comparisons CompareMeasured(const std::vector<ScatterTable>& tables,
+                            const ComparisonOptions& options, DataFrame frame) {
   const MeasuredCsvReading reading = ReadMeasuredCsv(options.csv, frame);
   if (!reading.errors.empty()) return {{}, reading.errors};
   PrintNotes(reading.notes);
@@ -80,13 +82,14 @@ Comparisons CompareMeasured(const std::vector<ScatterTable>& tables, const Compa
       continue;
     }
     if (options.node && TableNumberOfRow(*row) != options.node) continue;
-    comparisons.made.push_back(CompareWithTable(fmt::format("{} {}", options.csv, name), TableNumberOfRow(*row),
-                                                tables[*row], IncidencePoints(incidence, frame, options.quantity)));
+    comparisons.made.push_back(
+        CompareWithTable(fmt::format("{} {}", options.csv, name), TableNumberOfRow(*row),
+                         tables[*row], IncidencePoints(incidence, frame, options.quantity)));
   }
   if (comparisons.made.empty())
-    comparisons.errors.push_back(options.node
-                                     ? fmt::format("{}: no data at node {}", options.csv, options.node)
-                                     : fmt::format("{}: no data at any node", options.csv));
+    comparisons.errors.push_back(
+        options.node ? fmt::format("{}: no data at node {}", options.csv, options.node)
+                     : fmt::format("{}: no data at any node", options.csv));
   return comparisons;
 }
 
@@ -100,14 +103,15 @@ int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonO
           : CompareMeasured(tables, options,
                             kind == CsvKind::RayFrameData ? DataFrame::Ray : DataFrame::Surface);
   if (!comparisons.errors.empty()) return Refuse(comparisons.errors);
-  fmt::print("the tables' probability per solid angle scaled to the data by least squares; "
-             "RMS of the data minus the scaled tables\n");
+  fmt::print(
+      "the tables' probability per solid angle scaled to the data by least squares; "
+      "RMS of the data minus the scaled tables\n");
   for (const auto& comparison : comparisons.made) PrintComparison(comparison);
   if (options.png.empty()) return ExitSuccess;
 
   const Comparison& drawn = comparisons.made.front();
-  if (const auto failure =
-          DrawComparisonPicture(drawn, tables[TableRowOfNumber(drawn.tableNumber)], options.cut, options.png)) {
+  if (const auto failure = DrawComparisonPicture(drawn, tables[TableRowOfNumber(drawn.tableNumber)],
+                                                 options.cut, options.png)) {
     fmt::print(stderr, "korvalin tables show: {}\n", *failure);
     return ExitBadInput;
   }

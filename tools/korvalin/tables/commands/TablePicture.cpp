@@ -49,7 +49,8 @@ constexpr AxisStyle PanelAxes{3, 9.0, 9.0};
 // rounded up to 1, 2 or 5 times a power of ten.
 double PlotExtent(const std::vector<const ScatterTable*>& tables) {
   double extent = 0.0;
-  for (const auto* table : tables) extent = std::max(extent, table->PolarQuantiles[PolarQuantileCount - 1]);
+  for (const auto* table : tables)
+    extent = std::max(extent, table->PolarQuantiles[PolarQuantileCount - 1]);
   return NiceStep(std::max(extent, 0.1), 1);
 }
 
@@ -118,8 +119,8 @@ void DrawPanel(cairo_t* cr, const ScatterTable& table, int row, const Box& box, 
   DrawImage(cr, DensityImage(table, PanelSize, extent).get(), box);
   DrawFrame(cr, box);
   SetColour(cr, Paper);
-  DrawText(cr, fmt::format("{}", TableNumberOfRow(row)), box.x + PanelNumberInset, box.y + PanelNumberInset,
-           PanelNumberSize);
+  DrawText(cr, fmt::format("{}", TableNumberOfRow(row)), box.x + PanelNumberInset,
+           box.y + PanelNumberInset, PanelNumberSize);
   SetColour(cr, Ink);
 }
 
@@ -134,8 +135,10 @@ std::optional<std::string> DrawTablePicture(const ScatterTable& table, int table
   DrawImage(cr, DensityImage(table, SinglePlotSize, extent).get(), plot);
   DrawAxes(cr, plot, {-extent, extent}, {-extent, extent}, "polar angle G toward +a (degrees)",
            "polar angle G toward +b (degrees)");
-  DrawText(cr, TableTitle(tableNumber), plot.x + plot.width / 2.0, plot.y - 24, TitleSize, 0.5, 0.5);
-  DrawDensityBar(cr, {plot.x + plot.width + SingleColourBarGap, plot.y, ColourBarWidth, plot.height});
+  DrawText(cr, TableTitle(tableNumber), plot.x + plot.width / 2.0, plot.y - 24, TitleSize, 0.5,
+           0.5);
+  DrawDensityBar(cr,
+                 {plot.x + plot.width + SingleColourBarGap, plot.y, ColourBarWidth, plot.height});
   return WritePng(canvas, path);
 }
 
@@ -143,8 +146,9 @@ std::optional<std::string> DrawTableSetPicture(const std::vector<ScatterTable>& 
                                                const std::string& path) {
   const int gridWidth = AzimuthNodeCount * (PanelSize + PanelGap);
   const int gridHeight = PolarNodeCount * (PanelSize + PanelGap);
-  const Canvas canvas = WhiteCanvas(GridMarginLeft + gridWidth + GridColourBarGap + GridColourBarRoom,
-                                    GridMarginTop + gridHeight + GridMarginBottom);
+  const Canvas canvas =
+      WhiteCanvas(GridMarginLeft + gridWidth + GridColourBarGap + GridColourBarRoom,
+                  GridMarginTop + gridHeight + GridMarginBottom);
   cairo_t* cr = canvas.context.get();
   std::vector<const ScatterTable*> all;
   for (const auto& table : tables) all.push_back(&table);
@@ -161,18 +165,18 @@ std::optional<std::string> DrawTableSetPicture(const std::vector<ScatterTable>& 
       DrawText(cr, fmt::format("phi_in {} deg", AzimuthNodeSpacing * b), panel.x + PanelSize / 2.0,
                GridMarginTop - 6, LabelSize, 0.5, 1.0);
     if (b == 0)
-      DrawVerticalText(cr, fmt::format("theta_in {} deg", PolarNodeSpacing * a), GridMarginLeft - 55,
-                       panel.y + PanelSize / 2.0, LabelSize);
+      DrawVerticalText(cr, fmt::format("theta_in {} deg", PolarNodeSpacing * a),
+                       GridMarginLeft - 55, panel.y + PanelSize / 2.0, LabelSize);
   }
   const double middle = GridMarginLeft + gridWidth / 2.0;
-  DrawText(cr, "scattered direction per table: polar angle G toward +a (right) and +b (up)", middle, 19,
-           TitleSize, 0.5, 0.5);
-  DrawText(cr, fmt::format("each panel spans -{0:g} to {0:g} degrees on both axes", extent), middle, 40,
-           LabelSize, 0.5, 0.5);
+  DrawText(cr, "scattered direction per table: polar angle G toward +a (right) and +b (up)", middle,
+           19, TitleSize, 0.5, 0.5);
+  DrawText(cr, fmt::format("each panel spans -{0:g} to {0:g} degrees on both axes", extent), middle,
+           40, LabelSize, 0.5, 0.5);
   DrawText(cr, "incidence azimuth phi_in (columns) and polar angle theta_in (rows)", middle,
            GridMarginTop + gridHeight + 36, LabelSize, 0.5, 0.5);
-  DrawDensityBar(cr, {static_cast<double>(GridMarginLeft + gridWidth + GridColourBarGap), GridMarginTop,
-                      ColourBarWidth, static_cast<double>(gridHeight - PanelGap)});
+  DrawDensityBar(cr, {static_cast<double>(GridMarginLeft + gridWidth + GridColourBarGap),
+                      GridMarginTop, ColourBarWidth, static_cast<double>(gridHeight - PanelGap)});
   return WritePng(canvas, path);
 }
 

@@ -23,13 +23,15 @@ TableSummary SummarizeScatterTable(const ScatterTable& table) {
   double sumB = 0.0;
   int polarDraws = 0;
   for (int e = 0; e < PolarStrata; ++e) {
-    const double polar = PolarAngleAt(100.0 * (e + 0.5) / PolarStrata, table.PolarQuantiles, capSine);
+    const double polar =
+        PolarAngleAt(100.0 * (e + 0.5) / PolarStrata, table.PolarQuantiles, capSine);
     if (!(polar >= 0.0)) continue;  // the sampler redraws negative angles
     ++polarDraws;
     const double sinPolar = std::sin(polar * Deg);
     const int row = static_cast<int>(std::floor(polar));
     for (int d = 0; d < AzimuthStrata; ++d) {
-      const double azimuth = AzimuthAt(360.0 * (d + 0.5) / AzimuthStrata, table.AzimuthQuantiles[row]);
+      const double azimuth =
+          AzimuthAt(360.0 * (d + 0.5) / AzimuthStrata, table.AzimuthQuantiles[row]);
       const double alongA = std::cos(azimuth * Deg) * sinPolar;
       const double alongB = std::sin(azimuth * Deg) * sinPolar;
       sumA += alongA * alongA;

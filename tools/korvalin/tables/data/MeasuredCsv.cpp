@@ -17,7 +17,8 @@ namespace korvalin::tables {
 namespace {
 
 constexpr int ColumnCount = 5;
-constexpr const char* RayColumnNames[ColumnCount] = {"theta_in", "phi_in", "polar", "azimuth", "value"};
+constexpr const char* RayColumnNames[ColumnCount] = {"theta_in", "phi_in", "polar", "azimuth",
+                                                     "value"};
 constexpr const char* SurfaceColumnNames[ColumnCount] = {"theta_in", "phi_in", "theta_s", "phi_s",
                                                          "value"};
 // Missing grid points reported per incidence before the rest are only counted.
@@ -47,7 +48,8 @@ struct IncidenceSamples {
 // True for the header line: the column names in order, blanks around them allowed.
 bool IsHeaderLine(std::string_view text, DataFrame frame, CsvDialect dialect) {
   const auto fields = SplitFields(text, dialect);
-  return fields.size() == ColumnCount && std::equal(fields.begin(), fields.end(), ColumnNamesOf(frame));
+  return fields.size() == ColumnCount &&
+         std::equal(fields.begin(), fields.end(), ColumnNamesOf(frame));
 }
 
 // What is wrong with a line's numbers, or an empty text.
@@ -62,7 +64,8 @@ std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame fra
   if (polar < 0.0 || polar > BackwardPolarAngle)
     return fmt::format("{} {} is outside [0, 180] degrees", names[2], polar);
   if (azimuth < 0.0 || azimuth >= FullTurn)
-    return fmt::format("{} {} is outside [0, 360) degrees (360 is {} 0)", names[3], azimuth, names[3]);
+    return fmt::format("{} {} is outside [0, 360) degrees (360 is {} 0)", names[3], azimuth,
+                       names[3]);
   if (value < 0.0) return fmt::format("value {} is negative", value);
   return {};
 }
@@ -97,7 +100,8 @@ std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleL
 
 // The distinct values of one coordinate of the samples, increasing.
 template <typename Coordinate>
-std::vector<double> DistinctValues(const std::vector<MeasuredSample>& samples, Coordinate coordinate) {
+std::vector<double> DistinctValues(const std::vector<MeasuredSample>& samples,
+                                   Coordinate coordinate) {
   std::vector<double> values;
   for (const auto& sample : samples) values.push_back(coordinate(sample));
   std::sort(values.begin(), values.end());
@@ -129,9 +133,12 @@ MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::strin
                                    samples[s - 1].line));
       continue;
     }
-    const auto p = std::lower_bound(grid.polars.begin(), grid.polars.end(), sample.polar) - grid.polars.begin();
-    const auto q = std::lower_bound(grid.azimuths.begin(), grid.azimuths.end(), sample.azimuth) - grid.azimuths.begin();
-    const std::size_t index = static_cast<std::size_t>(p) * grid.azimuths.size() + static_cast<std::size_t>(q);
+    const auto p = std::lower_bound(grid.polars.begin(), grid.polars.end(), sample.polar) -
+                   grid.polars.begin();
+    const auto q = std::lower_bound(grid.azimuths.begin(), grid.azimuths.end(), sample.azimuth) -
+                   grid.azimuths.begin();
+    const std::size_t index =
+        static_cast<std::size_t>(p) * grid.azimuths.size() + static_cast<std::size_t>(q);
     present[index] = true;
     grid.values[index] = sample.value;
   }
@@ -176,9 +183,9 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     if (!headerSeen) {
       headerSeen = true;
       if (!IsHeaderLine(lines.Text(), frame, lines.Dialect()))
-        reading.errors.push_back(fmt::format("{} line {}: the first line must be the header {}{}", name,
-                                             line, MeasuredCsvHeaderOf(frame),
-                                             frame == DataFrame::Surface ? " (--frame surface)" : ""));
+        reading.errors.push_back(fmt::format(
+            "{} line {}: the first line must be the header {}{}", name, line,
+            MeasuredCsvHeaderOf(frame), frame == DataFrame::Surface ? " (--frame surface)" : ""));
       continue;
     }
     const auto sample =
@@ -193,7 +200,8 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     incidences[entry->second].samples.push_back(measured);
   }
   if (const auto note = DialectNote(name, lines)) reading.notes.push_back(*note);
-  if (!headerSeen) reading.errors.push_back(fmt::format("{}: no header and no samples", name));
+  if (!headerSeen)
+    reading.errors.push_back(fmt::format("{}: no header and no samples", name));
   else if (incidences.empty() && reading.errors.empty())
     reading.errors.push_back(fmt::format("{}: no samples", name));
 
@@ -203,7 +211,8 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     std::vector<bool> present;
     MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame,
                                       missing, present, reading.errors);
-    reading.incidences.push_back(MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
+    reading.incidences.push_back(
+        MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
     reading.present.push_back(std::move(present));
   }
   if (!reading.errors.empty()) {

@@ -23,7 +23,8 @@ bool IsHeaderLine(std::string_view text, CsvDialect dialect) {
 std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDialect dialect,
                             double& angle, double& intensity) {
   if (fields.size() == 1)
-    return fmt::format("only one field; each line needs the angle and the intensity ({})", ProfileCsvHeader);
+    return fmt::format("only one field; each line needs the angle and the intensity ({})",
+                       ProfileCsvHeader);
   if (fields.size() != ColumnCount)
     return fmt::format("{} fields, expected {} ({})", fields.size(), ColumnCount, ProfileCsvHeader);
   const auto a = FiniteNumberOf(fields[0], dialect);
@@ -39,23 +40,29 @@ std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDial
 }
 
 // Problems of the curve as a whole, named by the file.
-void CheckWholeCurve(const ProfileCurve& curve, const std::string& name, std::vector<std::string>& errors) {
+void CheckWholeCurve(const ProfileCurve& curve, const std::string& name,
+                     std::vector<std::string>& errors) {
   const auto& angles = curve.angles;
   if (angles.size() < 2) {
-    errors.push_back(fmt::format("{}: {} samples; a profile needs at least two", name, angles.size()));
+    errors.push_back(
+        fmt::format("{}: {} samples; a profile needs at least two", name, angles.size()));
     return;
   }
-  if (std::all_of(curve.intensities.begin(), curve.intensities.end(), [](double i) { return i == 0.0; }))
+  if (std::all_of(curve.intensities.begin(), curve.intensities.end(),
+                  [](double i) { return i == 0.0; }))
     errors.push_back(fmt::format("{}: every intensity is 0", name));
   if (IsTwoSided(curve) && !(angles.back() > 0.0))
-    errors.push_back(fmt::format("{}: the curve starts at {} degrees (two-sided) but never reaches a "
-                                 "positive angle",
-                                 name, angles.front()));
+    errors.push_back(
+        fmt::format("{}: the curve starts at {} degrees (two-sided) but never reaches a "
+                    "positive angle",
+                    name, angles.front()));
 }
 
 }  // namespace
 
-bool IsTwoSided(const ProfileCurve& curve) { return !curve.angles.empty() && curve.angles.front() < 0.0; }
+bool IsTwoSided(const ProfileCurve& curve) {
+  return !curve.angles.empty() && curve.angles.front() < 0.0;
+}
 
 ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
   ProfileReading reading;

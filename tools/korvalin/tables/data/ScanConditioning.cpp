@@ -161,11 +161,13 @@ void RejectOutliers(ConditionedScan& scan, double spreads) {
 std::vector<double> ImagesOf(double alpha, Symmetry symmetry) {
   const auto wrap = [](double a) { return a - FullTurn * std::floor(a / FullTurn); };
   switch (symmetry) {
-    case Symmetry::Bilateral: return {alpha, wrap(-alpha)};
+    case Symmetry::Bilateral:
+      return {alpha, wrap(-alpha)};
     case Symmetry::Quadrilateral:
       return {alpha, wrap(-alpha), wrap(BackwardPolarAngle - alpha),
               wrap(BackwardPolarAngle + alpha)};
-    default: return {alpha};
+    default:
+      return {alpha};
   }
 }
 
@@ -202,10 +204,14 @@ std::vector<std::vector<std::size_t>> ColumnGroups(const std::vector<double>& az
 
 const char* SymmetryName(Symmetry symmetry) {
   switch (symmetry) {
-    case Symmetry::Isotropic: return "isotropic";
-    case Symmetry::Bilateral: return "bilateral";
-    case Symmetry::Quadrilateral: return "quadrilateral";
-    default: return "none";
+    case Symmetry::Isotropic:
+      return "isotropic";
+    case Symmetry::Bilateral:
+      return "bilateral";
+    case Symmetry::Quadrilateral:
+      return "quadrilateral";
+    default:
+      return "none";
   }
 }
 

@@ -55,9 +55,7 @@ ModelOrError MakeAbgModel(double a, double b, double g) {
 }
 
 ModelEntry AbgEntry() {
-  return {"abg",
-          {{"--A", "A"}, {"--B", "B"}, {"--g", "g"}},
-          [](const ModelChoice& c) {
+  return {"abg", {{"--A", "A"}, {"--B", "B"}, {"--g", "g"}}, [](const ModelChoice& c) {
             return MakeAbgModel(c.Number("--A"), c.Number("--B"), c.Number("--g"));
           }};
 }

@@ -40,11 +40,12 @@ ModelOrError MakeEllipticalModel(double fwhmA, double fwhmB) {
 }
 
 ModelEntry EllipticalEntry() {
-  return {"elliptical",
-          {{"--fwhm-a", "full width toward a, degrees"}, {"--fwhm-b", "full width toward b, degrees"}},
-          [](const ModelChoice& c) {
-            return MakeEllipticalModel(c.Number("--fwhm-a"), c.Number("--fwhm-b"));
-          }};
+  return {
+      "elliptical",
+      {{"--fwhm-a", "full width toward a, degrees"}, {"--fwhm-b", "full width toward b, degrees"}},
+      [](const ModelChoice& c) {
+        return MakeEllipticalModel(c.Number("--fwhm-a"), c.Number("--fwhm-b"));
+      }};
 }
 
 }  // namespace korvalin::tables

@@ -60,7 +60,8 @@ std::optional<int> NodeIndexOf(double angle, double spacing, int count) {
 // A node's table number and incidence angles, for messages.
 std::string NodeName(int row) {
   return fmt::format("node {} (theta_in {}, phi_in {})", TableNumberOfRow(row),
-                     PolarNodeSpacing * (row / AzimuthNodeCount), AzimuthNodeSpacing * (row % AzimuthNodeCount));
+                     PolarNodeSpacing * (row / AzimuthNodeCount),
+                     AzimuthNodeSpacing * (row % AzimuthNodeCount));
 }
 
 // The distance between two azimuths round the circle, degrees, in [0, 180].
@@ -89,8 +90,8 @@ struct NodeSources {
 // The nearest source to the node among those with theta on the one side
 // (`below` or above the node's theta, both including it): nearest in theta,
 // then in phi. Nothing when no source lies on that side.
-std::optional<std::size_t> NearestSource(const std::vector<Source>& sources, const IncidenceNode& node,
-                                         bool below) {
+std::optional<std::size_t> NearestSource(const std::vector<Source>& sources,
+                                         const IncidenceNode& node, bool below) {
   std::optional<std::size_t> best;
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const auto& s = sources[i].data;
@@ -102,8 +103,8 @@ std::optional<std::size_t> NearestSource(const std::vector<Source>& sources, con
     const auto& b = sources[*best].data;
     const double dTheta = std::fabs(s.theta - node.theta);
     const double bestTheta = std::fabs(b.theta - node.theta);
-    if (dTheta < bestTheta ||
-        (dTheta == bestTheta && AzimuthDistance(s.phi, node.phi) < AzimuthDistance(b.phi, node.phi)))
+    if (dTheta < bestTheta || (dTheta == bestTheta &&
+                               AzimuthDistance(s.phi, node.phi) < AzimuthDistance(b.phi, node.phi)))
       best = i;
   }
   return best;
@@ -113,13 +114,15 @@ std::optional<std::size_t> NearestSource(const std::vector<Source>& sources, con
 double FinestPolarSpacing(const MeasuredGrid& grid) {
   const auto& polars = grid.polars;
   double width = polars.back();
-  for (std::size_t p = 1; p < polars.size(); ++p) width = std::min(width, polars[p] - polars[p - 1]);
+  for (std::size_t p = 1; p < polars.size(); ++p)
+    width = std::min(width, polars[p] - polars[p - 1]);
   return width;
 }
 
 class MeasuredModel : public ScatterModel {
  public:
-  MeasuredModel(std::vector<Source> sources, std::vector<NodeSources> nodes, const MeasuredRules& rules)
+  MeasuredModel(std::vector<Source> sources, std::vector<NodeSources> nodes,
+                const MeasuredRules& rules)
       : sources_(std::move(sources)), nodes_(std::move(nodes)), rules_(rules) {}
 
   // The interpolation in theta between the node's sources, as intensity.
@@ -127,12 +130,15 @@ class MeasuredModel : public ScatterModel {
     const NodeSources& from = NodesOf(node);
     double value = SourceValue(sources_[from.lower], from.own, node, angles);
     if (from.t > 0.0)
-      value = (1.0 - from.t) * value + from.t * SourceValue(sources_[from.upper], false, node, angles);
+      value =
+          (1.0 - from.t) * value + from.t * SourceValue(sources_[from.upper], false, node, angles);
     if (rules_.quantity == Quantity::Bsdf) value *= std::fabs(ScatteredDirection(node, angles).n);
     return value;
   }
   double SupportEnd(const IncidenceNode& node) const override { return NodesOf(node).supportEnd; }
-  double FeatureWidth(const IncidenceNode& node) const override { return NodesOf(node).featureWidth; }
+  double FeatureWidth(const IncidenceNode& node) const override {
+    return NodesOf(node).featureWidth;
+  }
   bool DependsOnAzimuth() const override {
     if (rules_.frame == DataFrame::Surface || rules_.extension == Extension::DirectionCosines ||
         rules_.quantity == Quantity::Bsdf)
@@ -164,8 +170,8 @@ class MeasuredModel : public ScatterModel {
       if (!shifted) return 0.0;
       toward = *shifted;
     }
-    const FrameAngles read =
-        rules_.frame == DataFrame::Ray ? AnglesInFrame(source.frame, toward) : SurfaceAngles(toward);
+    const FrameAngles read = rules_.frame == DataFrame::Ray ? AnglesInFrame(source.frame, toward)
+                                                            : SurfaceAngles(toward);
     return MeasuredIntensity(source.data.grid, read.polar, read.azimuth);
   }
 
@@ -179,7 +185,8 @@ class MeasuredModel : public ScatterModel {
 // angle between the two rays' frames where theta_s is read (the angle between
 // two directions is at most the sum of their angles from a third); 180 for
 // the shift in direction cosines.
-double SourceSupportEnd(const Source& source, bool own, const IncidenceNode& node, const MeasuredRules& rules) {
+double SourceSupportEnd(const Source& source, bool own, const IncidenceNode& node,
+                        const MeasuredRules& rules) {
   const double last = source.data.grid.polars.back();
   if (!own && rules.extension == Extension::DirectionCosines) return BackwardPolarAngle;
   if (rules.frame == DataFrame::Ray) return last;
@@ -187,7 +194,8 @@ double SourceSupportEnd(const Source& source, bool own, const IncidenceNode& nod
 }
 
 // The sources of each node under the rules.
-std::vector<NodeSources> NodeSourcesOf(const std::vector<Source>& sources, const MeasuredRules& rules) {
+std::vector<NodeSources> NodeSourcesOf(const std::vector<Source>& sources,
+                                       const MeasuredRules& rules) {
   std::vector<NodeSources> nodes(TableCount);
   for (int row = 0; row < TableCount; ++row) {
     const IncidenceNode node = IncidenceNodeOfRow(row);
@@ -233,9 +241,10 @@ std::vector<std::string> ProblemsWithoutExtension(const std::vector<MeasuredInci
   }
   for (int row = 0; row < TableCount; ++row)
     if (!covered[row])
-      problems.push_back(fmt::format("{}: {} has no samples (--extend ray-frame or direction-cosines "
-                                     "fills nodes from the measured incidences)",
-                                     name, NodeName(row)));
+      problems.push_back(
+          fmt::format("{}: {} has no samples (--extend ray-frame or direction-cosines "
+                      "fills nodes from the measured incidences)",
+                      name, NodeName(row)));
   return problems;
 }
 
@@ -246,9 +255,10 @@ std::vector<std::string> ProblemsWithExtension(const std::vector<MeasuredInciden
   for (const auto& incidence : incidences) {
     const auto& values = incidence.grid.values;
     if (std::all_of(values.begin(), values.end(), [](double v) { return v == 0.0; }))
-      problems.push_back(fmt::format("{} line {}: {} has no value above 0; the extension rule has "
-                                     "nothing to carry from it",
-                                     name, incidence.firstLine, IncidenceName(incidence.theta, incidence.phi)));
+      problems.push_back(
+          fmt::format("{} line {}: {} has no value above 0; the extension rule has "
+                      "nothing to carry from it",
+                      name, incidence.firstLine, IncidenceName(incidence.theta, incidence.phi)));
   }
   return problems;
 }
@@ -295,8 +305,8 @@ std::string IncidenceName(double theta, double phi) {
   return fmt::format("incidence theta_in {}, phi_in {}", theta, phi);
 }
 
-ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences, const MeasuredRules& rules,
-                               const std::string& name) {
+ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences,
+                               const MeasuredRules& rules, const std::string& name) {
   if (incidences.empty()) return {nullptr, fmt::format("{}: no samples", name)};
   const std::vector<std::string> problems = rules.extension == Extension::None
                                                 ? ProblemsWithoutExtension(incidences, name)

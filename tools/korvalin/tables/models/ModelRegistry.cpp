@@ -31,7 +31,8 @@ const ModelOption* AnyOptionOf(const std::string& flag) {
 std::string HelpOf(const std::string& flag) {
   std::vector<std::string> parts;
   for (const auto& entry : RegisteredModels())
-    if (const auto* option = OptionOf(entry, flag)) parts.push_back(entry.name + ": " + option->help);
+    if (const auto* option = OptionOf(entry, flag))
+      parts.push_back(entry.name + ": " + option->help);
   return fmt::format("{}", fmt::join(parts, "; "));
 }
 
@@ -49,7 +50,8 @@ std::vector<std::string> AllFlags() {
 // without belonging to it; empty when the options fit the model.
 std::string OptionMismatch(const ModelEntry& entry, const std::set<std::string>& given) {
   for (const auto& flag : given)
-    if (!OptionOf(entry, flag)) return fmt::format("{} does not apply to --model {}", flag, entry.name);
+    if (!OptionOf(entry, flag))
+      return fmt::format("{} does not apply to --model {}", flag, entry.name);
   for (const auto& option : entry.options)
     if (option.required && !given.count(option.flag))
       return fmt::format("--model {} needs {}", entry.name, option.flag);
@@ -91,10 +93,9 @@ void AddModelOptions(CLI::App& command, ModelChoice& choice) {
       ->check(CLI::IsMember(names));
   for (const auto& flag : AllFlags()) {
     const ModelOption& option = *AnyOptionOf(flag);
-    CLI::Option* added =
-        option.kind == OptionKind::Number
-            ? command.add_option(flag, choice.numbers[flag], HelpOf(flag))
-            : command.add_option(flag, choice.texts[flag], HelpOf(flag));
+    CLI::Option* added = option.kind == OptionKind::Number
+                             ? command.add_option(flag, choice.numbers[flag], HelpOf(flag))
+                             : command.add_option(flag, choice.texts[flag], HelpOf(flag));
     if (!option.choices.empty()) added->check(CLI::IsMember(option.choices));
   }
 }
@@ -107,7 +108,8 @@ void NoteGivenOptions(const CLI::App& command, ModelChoice& choice) {
 ModelOrError ModelOfChoice(const ModelChoice& choice) {
   const ModelEntry* entry = FindModel(choice.model);
   if (!entry) return {nullptr, fmt::format("unknown model {}", choice.model)};
-  if (auto mismatch = OptionMismatch(*entry, choice.given); !mismatch.empty()) return {nullptr, mismatch};
+  if (auto mismatch = OptionMismatch(*entry, choice.given); !mismatch.empty())
+    return {nullptr, mismatch};
   return entry->make(choice);
 }
 

@@ -27,8 +27,8 @@ struct ModelOption {
   std::string help;
   OptionKind kind = OptionKind::Number;
   bool required = true;
-  std::string defaultValue = {};            // the value in effect when an optional one is not given
-  std::vector<std::string> choices = {};    // the values a Text option may take
+  std::string defaultValue = {};          // the value in effect when an optional one is not given
+  std::vector<std::string> choices = {};  // the values a Text option may take
 };
 
 // The model named on a command line and the values given for its options.

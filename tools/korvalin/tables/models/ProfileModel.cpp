@@ -172,7 +172,8 @@ double ShapeDifference(const ProfileCurve& a, const ProfileCurve& b) {
   double largest = 0.0;
   for (int k = 0; k < ShapeComparisonPoints; ++k) {
     const double t = reach * (2.0 * k / (ShapeComparisonPoints - 1) - 1.0);
-    const double difference = ProfileIntensity(a, t * widthA) / peakA - ProfileIntensity(b, t * widthB) / peakB;
+    const double difference =
+        ProfileIntensity(a, t * widthA) / peakA - ProfileIntensity(b, t * widthB) / peakB;
     largest = std::max(largest, std::fabs(difference));
   }
   return largest;
@@ -230,18 +231,22 @@ ModelOrError ProfileModelOfCsv(const ModelChoice& choice) {
 }  // namespace
 
 ModelEntry ProfileEntry() {
-  return {"profile",
-          {{"--csv-a",
-            "angle,intensity along a (alpha = 0 positive); one curve alone is the pattern at "
-            "every azimuth; angles 0...max are taken as symmetric, -max...+max kept as measured",
-            OptionKind::InputFile},
-           {"--csv-b", "angle,intensity along b (alpha = 90 positive)", OptionKind::InputFile, false},
-           {"--between",
-            "with two curves: separable (Ia(G cos alpha) Ib(G sin alpha)) or elliptical (one "
-            "shape stretched over the ellipse of their half widths)",
-            OptionKind::Text, false, "", {"separable", "elliptical"}}},
-          ProfileModelOfCsv,
-          R"(A CSV of angle,intensity lines (header optional): angles increasing within
+  return {
+      "profile",
+      {{"--csv-a",
+        "angle,intensity along a (alpha = 0 positive); one curve alone is the pattern at "
+        "every azimuth; angles 0...max are taken as symmetric, -max...+max kept as measured",
+        OptionKind::InputFile},
+       {"--csv-b", "angle,intensity along b (alpha = 90 positive)", OptionKind::InputFile, false},
+       {"--between",
+        "with two curves: separable (Ia(G cos alpha) Ib(G sin alpha)) or elliptical (one "
+        "shape stretched over the ellipse of their half widths)",
+        OptionKind::Text,
+        false,
+        "",
+        {"separable", "elliptical"}}},
+      ProfileModelOfCsv,
+      R"(A CSV of angle,intensity lines (header optional): angles increasing within
             [-180, 180], intensities finite, not negative, not all 0. A curve from 0 up
             is one-sided and symmetric about the axis; one from below 0 is two-sided and
             kept as measured. Linear between samples, 0 beyond the ends. Curve A lies

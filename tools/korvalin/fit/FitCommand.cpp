@@ -152,23 +152,28 @@ std::optional<std::string> WriteWhole(const std::string& path, const std::string
   return std::nullopt;
 }
 
-// Draws the pictures, then writes the fit file; on any failure removes what
-// it wrote and returns the message.
+// Draws the pictures, then writes the fit file; on any failure removes the
+// pictures this run created (a picture it replaced stays, whole and new: the
+// user's file of that name is never deleted) and returns the message.
 std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData& data,
                                         const FitOutcome& outcome) {
   std::vector<std::string> written;
-  const auto undo = [&written] {
+  std::vector<std::string> created;
+  const auto undo = [&created] {
     std::error_code ignored;
-    for (const auto& path : written) fs::remove(path, ignored);
+    for (const auto& path : created) fs::remove(path, ignored);
   };
   if (!options.png.empty())
     for (std::size_t i = 0; i < data.incidences.size(); ++i) {
       const std::string path = ResidualPicturePath(options.png, data.incidences[i]);
+      std::error_code error;
+      const bool existed = fs::exists(path, error) || error;
       if (const auto failure = DrawResidualPicture(data, outcome, static_cast<int>(i), path)) {
         undo();
         return failure;
       }
       written.push_back(path);
+      if (!existed) created.push_back(path);
     }
   if (!options.out.empty()) {
     std::vector<std::string> comments = {fmt::format(

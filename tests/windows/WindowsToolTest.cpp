@@ -31,6 +31,12 @@ namespace fs = std::filesystem;
 // Largest difference allowed between a polar entry (a double) of the Linux
 // tool's table and the Windows tool's, in degrees (see MatchTheLinuxTool).
 constexpr double PolarToleranceDegrees = 1e-9;
+// The same for least-loss entries. They come from a fit that stops once a sweep
+// moves no entry by more than 1e-7 degree, and the two platforms' mathematics
+// libraries round the target differently, so the two fits may stop at points
+// up to about that far apart; ten times it bounds them and is still 1e-4 of
+// the 0.01-degree resolution the trace resolves.
+constexpr double LeastLossPolarToleranceDegrees = 1e-6;
 
 // The default table set of the main job: an elliptical Gaussian, 20 by 5 degrees.
 const std::string DefaultModel = "--model elliptical --fwhm-a 20 --fwhm-b 5";
@@ -111,6 +117,7 @@ std::optional<std::pair<double, double>> RefusedPercentages(const std::string& r
 struct ModelCase {
   std::string name;
   std::string options;
+  double polarTolerance = LeastLossPolarToleranceDegrees;
 };
 
 void PrintTo(const ModelCase& model, std::ostream* out) { *out << model.name; }
@@ -120,8 +127,9 @@ class WindowsTables : public ::testing::TestWithParam<ModelCase> {};
 // The same model made by both tools. The tools compute with the same formulas
 // in double with no contraction, but the mathematical functions (exp, erf,
 // trigonometry) of the MinGW-w64 runtime and of glibc may round their last bit
-// differently. So the polar entries (doubles) must agree within
-// PolarToleranceDegrees, and an azimuth entry (a float) may differ by one float
+// differently. So the polar entries (doubles) must agree within the case's
+// tolerance (PolarToleranceDegrees for exact quantiles,
+// LeastLossPolarToleranceDegrees for fitted entries), and an azimuth entry (a float) may differ by one float
 // step where the double value lies next to a rounding boundary of float;
 // equal bytes are reported, not required.
 TEST_P(WindowsTables, MatchTheLinuxTool) {
@@ -136,7 +144,7 @@ TEST_P(WindowsTables, MatchTheLinuxTool) {
   ASSERT_EQ(windowsRun.status, 0) << windowsRun.output;
 
   const SetDifference difference = CompareSets(linuxSet, windowsSet);
-  EXPECT_LE(difference.largestPolar, PolarToleranceDegrees);
+  EXPECT_LE(difference.largestPolar, GetParam().polarTolerance);
   EXPECT_EQ(difference.azimuthEntriesBeyondOneStep, 0);
   std::cout << GetParam().name << ": " << FilesThatDiffer(linuxSet, windowsSet)
             << " of 35 files differ in any byte; largest polar difference "
@@ -146,10 +154,19 @@ TEST_P(WindowsTables, MatchTheLinuxTool) {
 
 INSTANTIATE_TEST_SUITE_P(
     Models, WindowsTables,
-    ::testing::Values(ModelCase{"gaussian", "--model gaussian --fwhm 10"},
-                      ModelCase{"elliptical", DefaultModel},
-                      ModelCase{"tophat", "--model tophat --half-angle 8"},
-                      ModelCase{"abg", "--model abg --A 0.5 --B 0.002 --g 1.8"}),
+    ::testing::Values(
+        ModelCase{"gaussian", "--model gaussian --fwhm 10"},
+        ModelCase{"elliptical", DefaultModel},
+        ModelCase{"tophat", "--model tophat --half-angle 8"},
+        ModelCase{"abg", "--model abg --A 0.5 --B 0.002 --g 1.8"},
+        ModelCase{"gaussian_quantiles", "--model gaussian --fwhm 10 --entries quantiles",
+                  PolarToleranceDegrees},
+        ModelCase{"elliptical_quantiles", DefaultModel + " --entries quantiles",
+                  PolarToleranceDegrees},
+        ModelCase{"tophat_quantiles", "--model tophat --half-angle 8 --entries quantiles",
+                  PolarToleranceDegrees},
+        ModelCase{"abg_quantiles", "--model abg --A 0.5 --B 0.002 --g 1.8 --entries quantiles",
+                  PolarToleranceDegrees}),
     [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
 // A set made on one platform, traced through the other platform's library.

@@ -45,8 +45,9 @@ std::pair<int, int> PngSize(const std::string& path) {
   return size;
 }
 
-// The scan fitted, the fitted model made into a set, the set checked and
-// traced through the built library: each step takes the last one's output as it is.
+// The scan fitted, the fitted model made into a set, the set checked, held
+// against the fitted model and traced through the built library: each step
+// takes the last one's output as it is.
 TEST_F(FitCommand, FromScanToFittedSetToTrace) {
   Write("scan.csv", ScanCsv(SyntheticScan(AbgTruth, AbgLayout, ScanNoise{}, 3)));
   const CommandRun fit =
@@ -77,6 +78,12 @@ TEST_F(FitCommand, FromScanToFittedSetToTrace) {
   ASSERT_EQ(make.exitStatus, 0) << make.Output();
   const CommandRun check = RunKorvalin({"tables", "check", Path("set")});
   EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
+  // What the set makes the library draw lies as close to the fitted model as
+  // the format allows an abg set to lie (the exact figures at normal incidence).
+  const CommandRun fidelity = RunKorvalin(
+      {"tables", "fidelity", Path("set"), "--model", "fitted", "--from-fit", Path("fit.txt"),
+       "--node", "101", "--max-tv", "0.01", "--max-ks", "0.002", "--max-w1", "0.02"});
+  EXPECT_EQ(fidelity.exitStatus, 0) << fidelity.Output();
   const CommandRun trace =
       RunKorvalin({"trace", "--lib", BuiltModulePath(), "--tables", Path("set"), "--incidence",
                    "10", "--incidence", "17,40", "--rays", "200000"});

@@ -25,21 +25,22 @@ declare -A stage_summary=(
   [windows]="the Windows DLL, korvalin.exe and ZIP cross-built, run under Wine (build-windows*/)"
   [asan]="every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
   [tsan]="the tests labeled threads under ThreadSanitizer (build-tsan/)"
-  [fuzz]="each libFuzzer target 60 s under AddressSanitizer and UBSan (build-fuzz/)"
+  [fuzz]="every libFuzzer target at once, 60 s under AddressSanitizer and UBSan (build-fuzz/)"
 )
 
 # ---- Stages ------------------------------------------------------------------
 
+# Every test but those under Wine, which the windows stage adds to build/.
 stage_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j "$jobs"
-  ctest --test-dir build --output-on-failure -j "$jobs"
+  ctest --test-dir build -LE windows --output-on-failure -j "$jobs"
 }
 
 # Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once
 # from Debian's sources), the Windows case host and the release ZIP, then runs
-# them under Wine beside the Linux library and tool, which build-windows-check
-# builds for itself.
+# them under Wine beside the Linux library and tool of the Release build in
+# build/ (built here if the release stage has not run).
 stage_windows() {
   if [ -n "$windows_deps" ]; then
     if ! wait "$windows_deps"; then
@@ -50,10 +51,10 @@ stage_windows() {
   fi
   bash scripts/build-windows.sh
   bash scripts/install-deps.sh wine wine64
-  cmake -S . -B build-windows-check -DCMAKE_BUILD_TYPE=Release \
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
     -DKORVALIN_WINDOWS_BUILD_DIR="$PWD/build-windows" >/dev/null
-  cmake --build build-windows-check -j "$jobs" --target windows_dll_tests
-  ctest --test-dir build-windows-check -L windows --output-on-failure -j "$jobs"
+  cmake --build build -j "$jobs" --target windows_dll_tests
+  ctest --test-dir build -L windows --output-on-failure -j "$jobs"
 
   echo "-- The DLL alone, cross-built in a fresh folder without the tools' libraries"
   rm -rf build-windows-library
@@ -91,7 +92,7 @@ stage_tsan() {
 }
 
 # Each fuzz target that fuzz/CMakeLists.txt lists, 60 s from its seeds in
-# fuzz/corpus/<name without fuzz_>.
+# fuzz/corpus/<name without fuzz_>, all of them at once (one process each).
 stage_fuzz() {
   bash scripts/install-deps.sh clang libclang-rt-14-dev
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -100,24 +101,47 @@ stage_fuzz() {
   local targets
   mapfile -t targets <build-fuzz/fuzz/targets.txt
   cmake --build build-fuzz -j "$jobs" --target "${targets[@]}"
-  local target scratch log runs seconds
+  local target pids=() found=()
   for target in "${targets[@]}"; do
-    # New inputs and temporary table sets go to a scratch folder (libFuzzer ends
-    # without cleaning up); the seeds in fuzz/corpus are only read. Slow inputs
-    # (calls that draw a million times) are chosen less often for mutation.
-    scratch=$(mktemp -d)
-    mkdir "$scratch/corpus" "$scratch/tmp"
-    log=build-fuzz/$target.log
-    if ! TMPDIR="$scratch/tmp" build-fuzz/fuzz/$target -max_total_time=60 -max_len=512 \
-        -entropic_scale_per_exec_time=1 -artifact_prefix=build-fuzz/$target- \
-        "$scratch/corpus" "fuzz/corpus/${target#fuzz_}" >"$log" 2>&1; then
-      tail -n 40 "$log"
-      fail "$target found a fault; its input: build-fuzz/$target-*"
-    fi
-    rm -rf "$scratch"
-    read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
-    echo "$target: $runs inputs in $seconds s, $((runs / seconds)) inputs/s, no finding"
+    fuzz_one "$target" &
+    pids+=($!)
   done
+  local i
+  for i in "${!targets[@]}"; do
+    wait "${pids[$i]}" || found+=("${targets[$i]}")
+  done
+  for target in "${targets[@]}"; do
+    cat "build-fuzz/$target.summary"
+  done
+  if [ ${#found[@]} -ne 0 ]; then
+    for target in "${found[@]}"; do
+      tail -n 40 "build-fuzz/$target.log"
+    done
+    fail "${found[*]} found a fault; the inputs: build-fuzz/<target>-*"
+  fi
+}
+
+# Runs one fuzz target for 60 s and writes its one-line summary beside its log;
+# fails when the target finds a fault. New inputs and temporary table sets go
+# to a scratch folder (libFuzzer ends without cleaning up); the seeds in
+# fuzz/corpus are only read. Slow inputs (calls that draw a million times) are
+# chosen less often for mutation.
+fuzz_one() {
+  local target=$1 scratch log runs seconds
+  scratch=$(mktemp -d)
+  mkdir "$scratch/corpus" "$scratch/tmp"
+  log=build-fuzz/$target.log
+  echo "$target: found a fault" >"build-fuzz/$target.summary"
+  if ! TMPDIR="$scratch/tmp" build-fuzz/fuzz/$target -max_total_time=60 -max_len=512 \
+      -entropic_scale_per_exec_time=1 -artifact_prefix=build-fuzz/$target- \
+      "$scratch/corpus" "fuzz/corpus/${target#fuzz_}" >"$log" 2>&1; then
+    rm -rf "$scratch"
+    return 1
+  fi
+  rm -rf "$scratch"
+  read -r runs seconds < <(sed -nE 's/^Done ([0-9]+) runs in ([0-9]+) second.*/\1 \2/p' "$log")
+  echo "$target: $runs inputs in $seconds s, $((runs / seconds)) inputs/s, no finding" \
+    >"build-fuzz/$target.summary"
 }
 
 # ---- Running them ------------------------------------------------------------

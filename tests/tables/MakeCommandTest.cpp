@@ -52,63 +52,84 @@ ModelChoice ChoiceOf(const std::string& arguments) {
   return choice;
 }
 
-// The model options of `make` for each model.
-std::vector<std::string> ModelCases(const std::string& csv, const std::string& profile) {
-  return {
-      "--model gaussian --fwhm 12",
-      "--model elliptical --fwhm-a 20 --fwhm-b 5",
-      "--model tophat --half-angle 30",
-      "--model abg --A 0.5 --B 0.002 --g 1.8",
-      "--model measured --csv '" + csv + "'",
-      "--model measured --csv '" + csv + "' --extend direction-cosines --quantity bsdf",
-      "--model profile --csv-a '" + profile + "' --csv-b '" + profile + "' --between elliptical",
+// One `make` command line: the model options, with {csv} and {profile} standing
+// for the data files, and how the entries are chosen.
+struct MakeCase {
+  const char* name;
+  const char* modelOptions;
+  const char* entriesOption;
+  TableEntries entries;
+};
+
+// The model options of `make` for each model, each with both ways of choosing
+// entries: the default, and the exact quantiles.
+std::vector<MakeCase> MakeCases() {
+  const std::pair<const char*, const char*> models[] = {
+      {"gaussian", "--model gaussian --fwhm 12"},
+      {"elliptical", "--model elliptical --fwhm-a 20 --fwhm-b 5"},
+      {"tophat", "--model tophat --half-angle 30"},
+      {"abg", "--model abg --A 0.5 --B 0.002 --g 1.8"},
+      {"measured", "--model measured --csv '{csv}'"},
+      {"measured_bsdf_cosines",
+       "--model measured --csv '{csv}' --extend direction-cosines --quantity bsdf"},
+      {"profile", "--model profile --csv-a '{profile}' --csv-b '{profile}' --between elliptical"},
   };
+  std::vector<MakeCase> cases;
+  for (const auto& [name, options] : models) {
+    cases.push_back({name, options, "", TableEntries::LeastLoss});
+    cases.push_back({name, options, "--entries quantiles", TableEntries::Quantiles});
+  }
+  return cases;
 }
 
-TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
+// How a case is named in test listings.
+void PrintTo(const MakeCase& c, std::ostream* out) {
+  *out << c.modelOptions << ' ' << c.entriesOption;
+}
+
+class EveryModel : public ::testing::TestWithParam<MakeCase> {};
+
+TEST_P(EveryModel, SetReadsBackPassesCheckAndLoads) {
+  const MakeCase& c = GetParam();
   const testing::TemporaryDirectory directory;
-  const std::string csv = WriteMeasuredCsv(directory.path() + "/measured.csv");
-  const std::string profile = WriteProfileCsv(directory.path() + "/profile.csv");
-  // Both ways of choosing entries: the default, and the exact quantiles.
-  struct Entries {
-    const char* option;
-    TableEntries entries;
-  };
-  for (const Entries kind : {Entries{"", TableEntries::LeastLoss},
-                             Entries{"--entries quantiles", TableEntries::Quantiles}}) {
-    for (const auto& arguments : ModelCases(csv, profile)) {
-      SCOPED_TRACE(arguments + " " + kind.option);
-      const std::string out = directory.path() + "/set";
-      std::filesystem::remove_all(out);
-      const auto run = RunKorvalinShell(
-          fmt::format("tables make {} {} --out '{}'", arguments, kind.option, out));
-      ASSERT_EQ(run.exitStatus, 0) << run.err;
+  const std::string arguments =
+      fmt::format(c.modelOptions, fmt::arg("csv", WriteMeasuredCsv(directory.path() + "/m.csv")),
+                  fmt::arg("profile", WriteProfileCsv(directory.path() + "/profile.csv")));
+  const std::string out = directory.path() + "/set";
+  const auto run =
+      RunKorvalinShell(fmt::format("tables make {} {} --out '{}'", arguments, c.entriesOption, out));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
 
-      // Bit for bit the tables built in this process.
-      const auto made = ModelOfChoice(ChoiceOf(arguments));
-      ASSERT_TRUE(made.model) << made.error;
-      const TableSetBuild build = BuildScatterTableSet(*made.model, kind.entries);
-      const TableSetReading reading = ReadTableSetWithDiagnostics(out);
-      EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
-      for (int row = 0; row < TableCount; ++row)
-        ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0)
-            << row;
+  // Bit for bit the tables built in this process.
+  const auto made = ModelOfChoice(ChoiceOf(arguments));
+  ASSERT_TRUE(made.model) << made.error;
+  const TableSetBuild build = BuildScatterTableSet(*made.model, c.entries);
+  const TableSetReading reading = ReadTableSetWithDiagnostics(out);
+  EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
+  for (int row = 0; row < TableCount; ++row)
+    ASSERT_EQ(std::memcmp(&reading.tables[row], &build.tables[row], sizeof(ScatterTable)), 0)
+        << row;
 
-      const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
-      EXPECT_EQ(check.exitStatus, 0) << check.out;
-      EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
+  const auto check = RunKorvalinShell(fmt::format("tables check '{}'", out));
+  EXPECT_EQ(check.exitStatus, 0) << check.out;
+  EXPECT_NE(check.out.find("0 errors, 0 warnings"), std::string::npos) << check.out;
 
-      // The library loads the set and scatters with it at every polar node.
-      const testing::LibraryInstance library;
-      testing::HostDataArray data;
-      data.SetDirectory(out);
-      for (const double theta : {0.0, 7.0, 19.0}) {
-        data.SetIncident(testing::DirectionFromAngles(theta, 40.0));
-        EXPECT_EQ(library.Scatter(data.data()), ResultSuccess) << theta;
-      }
-    }
+  // The library loads the set and scatters with it at every polar node.
+  const testing::LibraryInstance library;
+  testing::HostDataArray data;
+  data.SetDirectory(out);
+  for (const double theta : {0.0, 7.0, 19.0}) {
+    data.SetIncident(testing::DirectionFromAngles(theta, 40.0));
+    EXPECT_EQ(library.Scatter(data.data()), ResultSuccess) << theta;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MakeCommand, EveryModel, ::testing::ValuesIn(MakeCases()),
+                         [](const ::testing::TestParamInfo<MakeCase>& info) {
+                           return std::string(info.param.name) +
+                                  (info.param.entries == TableEntries::Quantiles ? "_quantiles"
+                                                                                 : "_least_loss");
+                         });
 
 // Equal widths of the elliptical model write the gaussian's files, byte for byte.
 TEST(MakeCommand, EllipticalWithEqualWidthsIsGaussian) {

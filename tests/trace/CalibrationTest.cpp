@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <future>
 
 #include "TraceFixtures.h"
 #include "support/LibraryInstance.h"
@@ -89,11 +90,18 @@ double DistanceFromUniform(std::vector<double> pValues) {
 }
 
 TEST(Calibration, PValuesOfASoundLibraryAreUniform) {
-  std::vector<double> pValues;
+  // The cases are traced at once, each with its own seeds and its own instance
+  // of the library.
+  std::vector<std::future<std::vector<double>>> traced;
   std::uint64_t firstSeed = 1000;
   for (const CalibrationCase& c : Cases) {
-    const std::vector<double> ofCase = PValuesOf(c, firstSeed);
+    traced.push_back(std::async(std::launch::async, PValuesOf, std::cref(c), firstSeed));
     firstSeed += SeedsPerCase;
+  }
+  std::vector<double> pValues;
+  for (std::size_t i = 0; i < traced.size(); ++i) {
+    const CalibrationCase& c = Cases[i];
+    const std::vector<double> ofCase = traced[i].get();
     const double smallest = *std::min_element(ofCase.begin(), ofCase.end());
     // 20 uniform p-values all stay above 0.0005 with probability 0.99.
     EXPECT_GT(smallest, 0.0005) << c.name;

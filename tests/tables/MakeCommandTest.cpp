@@ -65,6 +65,25 @@ std::vector<std::string> ModelCases(const std::string& csv, const std::string& p
   };
 }
 
+// Two models may share a flag with different defaults: each reads its own
+// unless the flag was given.
+TEST(ModelRegistry, AnOptionNotGivenTakesTheDefaultOfItsOwnModel) {
+  const auto entryWith = [](const std::string& name, const std::string& fallback) {
+    return ModelEntry{name, {{"--shape", "shape", OptionKind::Text, false, fallback}}, nullptr};
+  };
+  const ModelEntry round = entryWith("round", "circle");
+  const ModelEntry square = entryWith("square", "box");
+  ModelChoice notGiven;
+  EXPECT_EQ(OptionText(round, notGiven, "--shape"), "circle");
+  EXPECT_EQ(OptionText(square, notGiven, "--shape"), "box");
+  EXPECT_EQ(OptionText(square, notGiven, "--other"), "");
+  ModelChoice given;
+  given.texts["--shape"] = "star";
+  given.given.insert("--shape");
+  EXPECT_EQ(OptionText(round, given, "--shape"), "star");
+  EXPECT_EQ(OptionText(square, given, "--shape"), "star");
+}
+
 TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
   const testing::TemporaryDirectory directory;
   const std::string csv = WriteMeasuredCsv(directory.path() + "/measured.csv");

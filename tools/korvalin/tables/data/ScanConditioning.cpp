@@ -105,7 +105,7 @@ void ExcludeCone(ConditionedScan& scan, DataFrame frame, double cone, ConeCentre
 }
 
 // ln(value / median of its neighbours in azimuth on its row) for cell (p, q), if it has enough
-// neighbours.
+// neighbours; of four neighbours, the higher of the middle two (the limits below were set with it).
 std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence,
                                          const std::vector<bool>& present, std::size_t p,
                                          std::size_t q) {
@@ -125,7 +125,7 @@ std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence,
     if (present[cell] && grid.values[cell] > 0.0) neighbours.push_back(std::log(grid.values[cell]));
   }
   if (neighbours.size() < FewestNeighbours) return std::nullopt;
-  return std::log(value) - Median(neighbours);
+  return std::log(value) - HigherMedian(neighbours);
 }
 
 void RejectOutliers(ConditionedScan& scan, double spreads) {

@@ -19,8 +19,8 @@ const ModelOption* OptionOf(const ModelEntry& entry, const std::string& flag) {
   return nullptr;
 }
 
-// The first option of any model with this flag: the one whose kind, choices
-// and default every model sharing the flag must agree on.
+// The first option of any model with this flag: the one whose kind and choices
+// every model sharing the flag must agree on (each keeps its own default).
 const ModelOption* AnyOptionOf(const std::string& flag) {
   for (const auto& entry : RegisteredModels())
     if (const auto* option = OptionOf(entry, flag)) return option;
@@ -73,9 +73,16 @@ double ModelChoice::Number(const std::string& flag) const {
 }
 
 std::string ModelChoice::Text(const std::string& flag) const {
-  const auto value = texts.find(flag);
-  if (value != texts.end() && Given(flag)) return value->second;
-  const auto* option = AnyOptionOf(flag);
+  static const ModelEntry NoModel{};
+  const ModelEntry* entry = FindModel(model);
+  return OptionText(entry ? *entry : NoModel, *this, flag);
+}
+
+std::string OptionText(const ModelEntry& entry, const ModelChoice& choice,
+                       const std::string& flag) {
+  const auto value = choice.texts.find(flag);
+  if (value != choice.texts.end() && choice.Given(flag)) return value->second;
+  const auto* option = OptionOf(entry, flag);
   return option ? option->defaultValue : std::string{};
 }
 

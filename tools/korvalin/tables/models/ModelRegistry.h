@@ -40,7 +40,7 @@ struct ModelChoice {
 
   bool Given(const std::string& flag) const { return given.count(flag) > 0; }
   double Number(const std::string& flag) const;
-  // The text given for the flag, or the option's default when it was not given.
+  // The text given for the flag, or the chosen model's default for it when it was not given.
   std::string Text(const std::string& flag) const;
 };
 
@@ -53,6 +53,10 @@ struct ModelEntry {
   // What `make --help` says of the data it reads; empty for analytic models.
   std::string rules = {};
 };
+
+// The text given for FLAG in CHOICE, or ENTRY's own default for it when it was
+// not given (empty when ENTRY has no such option).
+std::string OptionText(const ModelEntry& entry, const ModelChoice& choice, const std::string& flag);
 
 // Every model and data source, in the order --help lists them.
 const std::vector<ModelEntry>& RegisteredModels();

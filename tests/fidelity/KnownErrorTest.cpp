@@ -81,8 +81,8 @@ TEST(KnownError, ATopHatBuiltExactlySitsAtTheFormatsFloor) {
   for (const double halfAngle : {10.0, 20.0}) {
     SCOPED_TRACE(halfAngle);
     const auto made = tables::MakeTopHatModel(halfAngle);
-    const auto table = ExactTable(*made.model);
-    const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*made.model, Normal, Workers));
+    const auto table = ExactTable(*made->model);
+    const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*made->model, Normal, Workers));
     const TablesScatter drawn = TablesScatterOf(TableStatesAt(*table, Normal, Workers));
     const FidelityFigures figures = FiguresOf(drawn, target, halfAngle);
 

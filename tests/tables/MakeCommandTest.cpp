@@ -105,8 +105,8 @@ TEST(MakeCommand, EverySetReadsBackPassesCheckAndLoads) {
 
       // Bit for bit the tables built in this process.
       const auto made = ModelOfChoice(ChoiceOf(arguments));
-      ASSERT_TRUE(made.model) << made.error;
-      const TableSetBuild build = BuildScatterTableSet(*made.model, kind.entries);
+      ASSERT_TRUE(made.ok()) << made.error();
+      const TableSetBuild build = BuildScatterTableSet(*made->model, kind.entries);
       const TableSetReading reading = ReadTableSetWithDiagnostics(out);
       EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
       for (int row = 0; row < TableCount; ++row)

@@ -69,8 +69,8 @@ std::vector<std::string> Problems(const Lines& lines) {
     return reading.errors;
   }
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
-  if (made.model) return {};
-  return {made.error};
+  if (made) return {};
+  return {made.error()};
 }
 
 // Each defect is named by its line or its node.
@@ -164,7 +164,7 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   auto table = std::make_unique<ScatterTable>();
   ASSERT_EQ(
-      BuildScatterTable(*made.model, IncidenceNodeOfNumber(304), TableEntries::Quantiles, *table)
+      BuildScatterTable(*made->model, IncidenceNodeOfNumber(304), TableEntries::Quantiles, *table)
           .error,
       "");
   for (int j = 1; j <= 99; ++j)
@@ -182,7 +182,7 @@ TEST(MeasuredCsv, ANodeWithNoIntensityIsAnError) {
   const auto reading = Parse(GridCsv([](double, double) { return 0.0; }, {0, 1}, {0}));
   ASSERT_TRUE(reading.errors.empty());
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
-  const TableSetBuild build = BuildScatterTableSet(*made.model, TableEntries::Quantiles);
+  const TableSetBuild build = BuildScatterTableSet(*made->model, TableEntries::Quantiles);
   ASSERT_EQ(build.errors.size(), static_cast<std::size_t>(TableCount));
   EXPECT_EQ(build.errors.front(), "table 101: the model has no intensity below 86 degrees");
 }

@@ -42,8 +42,8 @@ std::vector<double> Steps(double from, double to, double step) {
 std::unique_ptr<ScatterModel> ModelOf(std::vector<MeasuredIncidence> incidences,
                                       const MeasuredRules& rules) {
   auto made = MakeMeasuredModel(std::move(incidences), rules, "in.csv");
-  EXPECT_TRUE(made.model) << made.error;
-  return std::move(made.model);
+  EXPECT_TRUE(made.ok()) << made.error();
+  return std::move(made->model);
 }
 
 double IntensityAt(const ScatterModel& model, int tableNumber, double polar, double azimuth) {
@@ -156,7 +156,7 @@ TEST(MeasuredExtension, RayFrameCarriesInterpolatesAndKeepsOwnData) {
 // incidence, which cover only the disc.
 class AbgInsideTheDisc : public ScatterModel {
  public:
-  AbgInsideTheDisc(double a, double b, double g) : abg_(MakeAbgModel(a, b, g).model) {}
+  AbgInsideTheDisc(double a, double b, double g) : abg_(MakeAbgModel(a, b, g).value().model) {}
   double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
     const Direction s = ScatteredDirection(node, angles);
     const double dl = s.l - node.frame.k.l;
@@ -213,7 +213,7 @@ TEST(MeasuredExtension, AbgAtNormalIncidenceCarriedInDirectionCosinesIsAbg) {
   const auto inside = LargestDistance(*model, AbgInsideTheDisc(a, b, g));
   EXPECT_LT(inside.polar, AbgInsideTheDiscTolerance);
   EXPECT_LT(inside.azimuth, AbgInsideTheDiscTolerance);
-  const auto whole = LargestDistance(*model, *MakeAbgModel(a, b, g).model);
+  const auto whole = LargestDistance(*model, *MakeAbgModel(a, b, g)->model);
   EXPECT_LT(whole.polar, AbgTolerance);
   EXPECT_LT(whole.azimuth, AbgTolerance);
 }

@@ -26,7 +26,7 @@ using testing::RunKorvalinShell;
 // against data that fall linearly they leave the RMS of the best constant.
 TEST(DataComparison, ScaleAndRmsFollowTheData) {
   auto table = std::make_unique<ScatterTable>();
-  ASSERT_EQ(BuildScatterTable(*MakeTopHatModel(10.0).model, IncidenceNodeOfNumber(101),
+  ASSERT_EQ(BuildScatterTable(*MakeTopHatModel(10.0)->model, IncidenceNodeOfNumber(101),
                               TableEntries::Quantiles, *table)
                 .error,
             "");

@@ -112,11 +112,11 @@ void NoteGivenOptions(const CLI::App& command, ModelChoice& choice) {
     if (command.count(flag) > 0) choice.given.insert(flag);
 }
 
-ModelOrError ModelOfChoice(const ModelChoice& choice) {
+ToolResult<BuiltModel> ModelOfChoice(const ModelChoice& choice) {
   const ModelEntry* entry = FindModel(choice.model);
-  if (!entry) return {nullptr, fmt::format("unknown model {}", choice.model)};
+  if (!entry) return ToolError{fmt::format("unknown model {}", choice.model)};
   if (auto mismatch = OptionMismatch(*entry, choice.given); !mismatch.empty())
-    return {nullptr, mismatch};
+    return ToolError{mismatch};
   return entry->make(choice);
 }
 

@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/ToolResult.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::tables {
@@ -49,7 +50,7 @@ struct ModelEntry {
   std::string name;
   std::vector<ModelOption> options;
   // The model the values describe, or the message that says what is wrong.
-  std::function<ModelOrError(const ModelChoice&)> make;
+  std::function<ToolResult<BuiltModel>(const ModelChoice&)> make;
   // What `make --help` says of the data it reads; empty for analytic models.
   std::string rules = {};
 };
@@ -74,7 +75,7 @@ void NoteGivenOptions(const CLI::App& command, ModelChoice& choice);
 
 // The model the choice names, after checking that every option it needs was
 // given and none of another model's; or the message naming the first misfit.
-ModelOrError ModelOfChoice(const ModelChoice& choice);
+ToolResult<BuiltModel> ModelOfChoice(const ModelChoice& choice);
 
 // Each option of the chosen model with the value in effect, defaults included,
 // in declaration order: what a record of the set says it was made from.

@@ -28,8 +28,9 @@ FidelityFigures FiguresAtNormal(const tables::ScatterModel& model, const Scatter
 
 std::unique_ptr<ScatterTable> ExactTable(const tables::ScatterModel& model) {
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_EQ(tables::BuildScatterTable(model, Normal, tables::TableEntries::Quantiles, *table).error,
-            "");
+  const ToolResult<double> built =
+      tables::BuildScatterTable(model, Normal, tables::TableEntries::Quantiles, *table);
+  EXPECT_TRUE(built.ok()) << built.error();
   return table;
 }
 

@@ -163,10 +163,9 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   auto table = std::make_unique<ScatterTable>();
-  ASSERT_EQ(
-      BuildScatterTable(*made->model, IncidenceNodeOfNumber(304), TableEntries::Quantiles, *table)
-          .error,
-      "");
+  const ToolResult<double> built =
+      BuildScatterTable(*made->model, IncidenceNodeOfNumber(304), TableEntries::Quantiles, *table);
+  ASSERT_TRUE(built.ok()) << built.error();
   for (int j = 1; j <= 99; ++j)
     EXPECT_NEAR(table->PolarQuantiles[j],
                 std::acos(1.0 - j / 100.0 * (1.0 - std::cos(10.0 * Deg))) / Deg, 0.01);

@@ -180,8 +180,12 @@ testing::TableDistance LargestDistance(const ScatterModel& model, const ScatterM
   auto expected = std::make_unique<ScatterTable>();
   for (const int number : {101, 204, 307, 401, 504, 507}) {
     const IncidenceNode node = IncidenceNodeOfNumber(number);
-    EXPECT_EQ(BuildScatterTable(model, node, TableEntries::Quantiles, *built).error, "");
-    EXPECT_EQ(BuildScatterTable(reference, node, TableEntries::Quantiles, *expected).error, "");
+    const ToolResult<double> fromModel =
+        BuildScatterTable(model, node, TableEntries::Quantiles, *built);
+    EXPECT_TRUE(fromModel.ok()) << fromModel.error();
+    const ToolResult<double> fromReference =
+        BuildScatterTable(reference, node, TableEntries::Quantiles, *expected);
+    EXPECT_TRUE(fromReference.ok()) << fromReference.error();
     const auto distance = testing::DistanceBetweenTables(*built, *expected);
     largest.polar = std::max(largest.polar, distance.polar);
     largest.azimuth = std::max(largest.azimuth, distance.azimuth);

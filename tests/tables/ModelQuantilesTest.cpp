@@ -26,10 +26,10 @@ std::unique_ptr<ScatterTable> BuildTable(const ToolResult<BuiltModel>& made, int
                                          double* kept = nullptr) {
   EXPECT_TRUE(made.ok()) << made.error();
   auto table = std::make_unique<ScatterTable>();
-  const NodeBuild build = BuildScatterTable(*made->model, IncidenceNodeOfNumber(tableNumber),
-                                            TableEntries::Quantiles, *table);
-  EXPECT_EQ(build.error, "");
-  if (kept) *kept = build.keptFraction;
+  const ToolResult<double> build = BuildScatterTable(
+      *made->model, IncidenceNodeOfNumber(tableNumber), TableEntries::Quantiles, *table);
+  EXPECT_TRUE(build.ok()) << build.error();
+  if (kept) *kept = build.ok() ? *build : 0.0;
   return table;
 }
 

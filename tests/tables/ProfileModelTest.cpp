@@ -53,10 +53,9 @@ std::function<double(double)> Gaussian(double fwhm) {
 std::unique_ptr<ScatterTable> TableOf(const ToolResult<BuiltModel>& made) {
   EXPECT_TRUE(made.ok()) << made.error();
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_EQ(
-      BuildScatterTable(*made->model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table)
-          .error,
-      "");
+  const ToolResult<double> built =
+      BuildScatterTable(*made->model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table);
+  EXPECT_TRUE(built.ok()) << built.error();
   return table;
 }
 

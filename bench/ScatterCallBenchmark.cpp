@@ -90,7 +90,8 @@ void UnavoidableMath(benchmark::State& state, double theta, double phi) {
 // The module with the mix's 35 distinct tables.
 LoadedLibrary& LoadedMixLibrary() {
   static LoadedLibrary loaded([](const std::string& path) {
-    if (const auto failure = bench::WriteMixTableSet(path)) throw std::runtime_error(*failure);
+    if (const ToolStatus written = bench::WriteMixTableSet(path); !written)
+      throw std::runtime_error(written.error());
   });
   return loaded;
 }

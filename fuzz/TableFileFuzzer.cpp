@@ -97,7 +97,7 @@ void WriteTableFiles(const std::string& directory, const ChangedFiles& files) {
     }
     const TableFile& file = changed->second;
     if (!file.present) continue;
-    fuzzing::Require(!WriteScatterTableFile(path, file.image), "the table file is written");
+    fuzzing::Require(WriteScatterTableFile(path, file.image).ok(), "the table file is written");
     if (file.length != TableFileBytes) std::filesystem::resize_file(path, file.length);
   }
 }

@@ -22,11 +22,11 @@ const Direction NormalUp{0.0, 0.0, 1.0};
 // The module with the default table set, set up once for all benchmarks.
 struct DefaultSet {
   DefaultSet() {
-    const tables::ModelOrError model = tables::MakeEllipticalModel(20.0, 5.0);
+    const ToolResult<tables::BuiltModel> model = tables::MakeEllipticalModel(20.0, 5.0);
     const tables::TableSetBuild built =
-        tables::BuildScatterTableSet(*model.model, tables::TableEntries::LeastLoss);
-    if (auto failure = WriteScatterTableSet(directory.path(), built.tables))
-      throw std::runtime_error(*failure);
+        tables::BuildScatterTableSet(*model->model, tables::TableEntries::LeastLoss);
+    if (const ToolStatus written = WriteScatterTableSet(directory.path(), built.tables); !written)
+      throw std::runtime_error(written.error());
   }
   korvalin::testing::TemporaryDirectory directory;
   korvalin::testing::LibraryInstance library;

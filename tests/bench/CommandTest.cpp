@@ -90,7 +90,7 @@ TEST(BenchCommand, TimesTheMixTableSetAndRemovesIt) {
 
 TEST(BenchCommand, TimesTheUsersOwnTableSet) {
   const testing::TemporaryDirectory directory;
-  ASSERT_FALSE(WriteMixTableSet(directory.path()));
+  ASSERT_TRUE(WriteMixTableSet(directory.path()).ok());
   const CommandRun run =
       RunKorvalin(BenchArguments(testing::BuiltModulePath(), {"--tables", directory.path()}));
   ASSERT_EQ(run.exitStatus, 0) << run.Output();

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <thread>
 
+#include "common/RobustStatistics.h"
 #include "korvalin/bench/BenchRounds.h"
 #include "korvalin/bench/PassTiming.h"
 
@@ -34,6 +35,23 @@ TEST(Rounds, MedianOfOddAndEvenCounts) {
   EXPECT_EQ(Median({5.0, 1.0, 3.0}), 3.0);
   EXPECT_EQ(Median({4.0, 1.0, 3.0, 2.0}), 2.5);
   EXPECT_EQ(Median({7.0}), 7.0);
+}
+
+// The quantile interpolates linearly between the sorted values around q (n - 1).
+TEST(Rounds, QuantileInterpolatesBetweenTheSortedValues) {
+  struct Case {
+    std::vector<double> values;
+    double q;
+    double expected;
+  };
+  const std::vector<Case> cases = {{{5.0, 1.0, 4.0, 2.0, 3.0}, 0.0, 1.0},
+                                   {{5.0, 1.0, 4.0, 2.0, 3.0}, 1.0, 5.0},
+                                   {{5.0, 1.0, 4.0, 2.0, 3.0}, 0.25, 2.0},
+                                   {{5.0, 1.0, 4.0, 2.0, 3.0}, 0.5, 3.0},
+                                   {{10.0, 0.0}, 0.25, 2.5},
+                                   {{8.0, 0.0, 4.0}, 0.75, 6.0},
+                                   {{}, 0.5, 0.0}};
+  for (const Case& c : cases) EXPECT_EQ(Quantile(c.values, c.q), c.expected) << c.q;
 }
 
 // Rounds on a machine whose speed drifts between them: each figure is the

@@ -112,12 +112,14 @@ struct BuiltTables {
 class BuilderChoices : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    model_ = new tables::ModelOrError(tables::MakeEllipticalModel(20.0, 5.0));
+    model_ = new ToolResult<tables::BuiltModel>(tables::MakeEllipticalModel(20.0, 5.0));
     target_ =
-        new TargetScatter(NormalisedTarget(TargetIntegralsAt(*model_->model, Normal, Workers)));
+        new TargetScatter(NormalisedTarget(TargetIntegralsAt(*(*model_)->model, Normal, Workers)));
     built_ = new BuiltTables;
-    tables::BuildScatterTable(*model_->model, Normal, TableEntries::Quantiles, *built_->quantiles);
-    tables::BuildScatterTable(*model_->model, Normal, TableEntries::LeastLoss, *built_->leastLoss);
+    tables::BuildScatterTable(*(*model_)->model, Normal, TableEntries::Quantiles,
+                              *built_->quantiles);
+    tables::BuildScatterTable(*(*model_)->model, Normal, TableEntries::LeastLoss,
+                              *built_->leastLoss);
     today_ = new FidelityFigures(FiguresOf(*built_->quantiles));
   }
   static void TearDownTestSuite() {
@@ -145,13 +147,13 @@ class BuilderChoices : public ::testing::Test {
     return table;
   }
 
-  static tables::ModelOrError* model_;
+  static ToolResult<tables::BuiltModel>* model_;
   static TargetScatter* target_;
   static BuiltTables* built_;
   static FidelityFigures* today_;  // of the exact quantiles
 };
 
-tables::ModelOrError* BuilderChoices::model_ = nullptr;
+ToolResult<tables::BuiltModel>* BuilderChoices::model_ = nullptr;
 TargetScatter* BuilderChoices::target_ = nullptr;
 BuiltTables* BuilderChoices::built_ = nullptr;
 FidelityFigures* BuilderChoices::today_ = nullptr;

@@ -28,8 +28,9 @@ FidelityFigures FiguresAtNormal(const tables::ScatterModel& model, const Scatter
 
 std::unique_ptr<ScatterTable> ExactTable(const tables::ScatterModel& model) {
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_EQ(tables::BuildScatterTable(model, Normal, tables::TableEntries::Quantiles, *table).error,
-            "");
+  const ToolResult<double> built =
+      tables::BuildScatterTable(model, Normal, tables::TableEntries::Quantiles, *table);
+  EXPECT_TRUE(built.ok()) << built.error();
   return table;
 }
 
@@ -81,8 +82,8 @@ TEST(KnownError, ATopHatBuiltExactlySitsAtTheFormatsFloor) {
   for (const double halfAngle : {10.0, 20.0}) {
     SCOPED_TRACE(halfAngle);
     const auto made = tables::MakeTopHatModel(halfAngle);
-    const auto table = ExactTable(*made.model);
-    const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*made.model, Normal, Workers));
+    const auto table = ExactTable(*made->model);
+    const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*made->model, Normal, Workers));
     const TablesScatter drawn = TablesScatterOf(TableStatesAt(*table, Normal, Workers));
     const FidelityFigures figures = FiguresOf(drawn, target, halfAngle);
 

@@ -15,16 +15,16 @@ struct ShapeCase {
   const char* name;
   ParameterLayout layout;
   std::vector<double> parameters;  // the shape's, one peak, the floor
-  tables::ModelOrError (*make)(const std::vector<double>&);
+  ToolResult<tables::BuiltModel> (*make)(const std::vector<double>&);
 };
 
-tables::ModelOrError Gaussian(const std::vector<double>& p) {
+ToolResult<tables::BuiltModel> Gaussian(const std::vector<double>& p) {
   return tables::MakeGaussianModel(p[0]);
 }
-tables::ModelOrError Elliptical(const std::vector<double>& p) {
+ToolResult<tables::BuiltModel> Elliptical(const std::vector<double>& p) {
   return tables::MakeEllipticalModel(p[0], p[1]);
 }
-tables::ModelOrError Abg(const std::vector<double>& p) {
+ToolResult<tables::BuiltModel> Abg(const std::vector<double>& p) {
   return tables::MakeAbgModel(p[0], p[1], p[2]);
 }
 
@@ -42,7 +42,7 @@ double MakeIntensity(const ShapeCase& c, const tables::IncidenceNode& node, doub
   const double n = tables::ScatteredDirection(node, angles).n;
   const double floor = c.parameters.back() * (n > 0.0 ? n : 0.0);
   const double peak = c.layout.shape == Shape::Abg ? 1.0 : c.parameters[c.layout.PeakIndex(0)];
-  return peak * (made.model->Intensity(node, angles) + floor);
+  return peak * (made->model->Intensity(node, angles) + floor);
 }
 
 // At nodes and off them, the fit's ln I is ln of make's intensity, to rounding.

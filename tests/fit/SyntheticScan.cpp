@@ -14,7 +14,7 @@ namespace {
 constexpr double OutlierLogLow = 1.5;
 constexpr double OutlierLogHigh = 3.0;
 
-tables::ModelOrError ModelOf(const ScanTruth& truth) {
+ToolResult<tables::BuiltModel> ModelOf(const ScanTruth& truth) {
   if (truth.model == "gaussian") return tables::MakeGaussianModel(truth.shape[0]);
   if (truth.model == "elliptical")
     return tables::MakeEllipticalModel(truth.shape[0], truth.shape[1]);
@@ -25,11 +25,11 @@ tables::ModelOrError ModelOf(const ScanTruth& truth) {
 
 double TrueIntensity(const ScanTruth& truth, int incidence, double theta, double phi, double polar,
                      double azimuth) {
-  const tables::ModelOrError made = ModelOf(truth);
+  const ToolResult<tables::BuiltModel> made = ModelOf(truth);
   const tables::IncidenceNode node{101, theta, phi, MakeRayFrame(DirectionFromAngles(theta, phi))};
   const tables::ModelAngles angles = tables::MakeModelAngles(polar, azimuth);
   const double n = tables::ScatteredDirection(node, angles).n;
-  const double value = made.model->Intensity(node, angles) + truth.floor * (n > 0.0 ? n : 0.0);
+  const double value = made->model->Intensity(node, angles) + truth.floor * (n > 0.0 ? n : 0.0);
   return truth.peaks.empty() ? value : truth.peaks[incidence] * value;
 }
 

@@ -84,25 +84,26 @@ TEST(TableFileRead, ReadsTheFirst125000BytesOfASoundFileOnly) {
       {"a directory", [&] { fs::create_directory(path); }, false},
       {"empty",
        [&] {
-         ASSERT_FALSE(WriteScatterTableFile(path, sound));
+         ASSERT_TRUE(WriteScatterTableFile(path, sound).ok());
          fs::resize_file(path, 0);
        },
        false},
       {"one byte short",
        [&] {
-         ASSERT_FALSE(WriteScatterTableFile(path, sound));
+         ASSERT_TRUE(WriteScatterTableFile(path, sound).ok());
          fs::resize_file(path, TableFileBytes - 1);
        },
        false},
-      {"exactly one table", [&] { ASSERT_FALSE(WriteScatterTableFile(path, sound)); }, true},
+      {"exactly one table", [&] { ASSERT_TRUE(WriteScatterTableFile(path, sound).ok()); }, true},
       {"longer than a table",
        [&] {
-         ASSERT_FALSE(WriteScatterTableFile(path, sound));
+         ASSERT_TRUE(WriteScatterTableFile(path, sound).ok());
          fs::resize_file(path, 2 * TableFileBytes);
        },
        true},
       {"a table not usable",
-       [&] { ASSERT_FALSE(WriteScatterTableFile(path, testing::FixedAngleTable(86.0))); }, false},
+       [&] { ASSERT_TRUE(WriteScatterTableFile(path, testing::FixedAngleTable(86.0)).ok()); },
+       false},
   };
   for (const auto& c : cases) {
     fs::remove_all(path);
@@ -120,7 +121,7 @@ TEST(TableFileRead, FileWithoutReadPermissionIsNotRead) {
     GTEST_SKIP() << "root reads every file; a directory stands for an unreadable file above";
   const testing::TemporaryDirectory directory;
   const std::string path = directory.path() + "/table.bin";
-  ASSERT_FALSE(WriteScatterTableFile(path, testing::FixedAngleTable(10.0)));
+  ASSERT_TRUE(WriteScatterTableFile(path, testing::FixedAngleTable(10.0)).ok());
   fs::permissions(path, fs::perms::none);
   ScatterTable table;
   EXPECT_FALSE(ReadScatterTable(path.c_str(), table));

@@ -30,13 +30,14 @@ TEST(SetFolderLoad, TheLibraryOpensTheThirtyFiveTablesOfQvxAndNothingBesideThem)
   record.model = "distinct";
   const SetWriting writing =
       WriteTableSetSafely(dir, testing::DistinctTableSet(), RecordText(RecordEntries(record)), {});
-  ASSERT_FALSE(writing.error) << *writing.error;
+  ASSERT_TRUE(writing.written.ok()) << writing.written.error();
   const ScatterTable leftover = testing::FixedAngleTable(LeftoverPolarDegrees);
   for (const std::string& folder : {NewSetFolderPath(dir), OldSetFolderPath(dir)}) {
-    ASSERT_FALSE(CreateNewFolder(folder));
+    ASSERT_TRUE(CreateNewFolder(folder).ok());
     for (int row = 0; row < TableCount; ++row)
-      ASSERT_FALSE(WriteScatterTableFile(PathInFolder(folder, TableFileName(TableNumberOfRow(row))),
-                                         leftover));
+      ASSERT_TRUE(WriteScatterTableFile(PathInFolder(folder, TableFileName(TableNumberOfRow(row))),
+                                        leftover)
+                      .ok());
   }
 
   const testing::TableFileOpens opens(dir);

@@ -47,7 +47,8 @@ std::vector<ScatterTable> VariedTableSet() {
 }
 
 void WriteTableSet(const std::string& directory, const std::vector<ScatterTable>& tables) {
-  if (auto failure = WriteScatterTableSet(directory, tables)) throw std::runtime_error(*failure);
+  if (const ToolStatus written = WriteScatterTableSet(directory, tables); !written)
+    throw std::runtime_error(written.error());
 }
 
 }  // namespace korvalin::testing

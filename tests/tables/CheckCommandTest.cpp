@@ -96,13 +96,13 @@ std::vector<DefectCase> DefectCases() {
 
 TEST(CheckCommand, FlagsEachDefectAsTheLibraryJudgesIt) {
   const auto made = MakeGaussianModel(10.0);
-  const Tables sound = BuildScatterTableSet(*made.model, TableEntries::LeastLoss).tables;
+  const Tables sound = BuildScatterTableSet(*made->model, TableEntries::LeastLoss).tables;
   for (const auto& defect : DefectCases()) {
     SCOPED_TRACE(defect.name);
     const testing::TemporaryDirectory directory;
     Tables tables = sound;
     defect.damageTables(tables);
-    ASSERT_FALSE(WriteScatterTableSet(directory.path(), tables));
+    ASSERT_TRUE(WriteScatterTableSet(directory.path(), tables).ok());
     defect.damageFiles(directory.path());
 
     const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));

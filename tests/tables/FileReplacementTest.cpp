@@ -23,11 +23,11 @@ TEST(FileReplacement, WritesANewFileOrReplacesTheOneThereWhole) {
   const std::string path = directory.path() + "/trace.csv";
   const std::string bytes(300000, 'n');
   auto first = WriteFileReplacing(path, "old bytes");
-  ASSERT_TRUE(std::holds_alternative<FileWritten>(first)) << std::get<std::string>(first);
-  EXPECT_EQ(std::get<FileWritten>(first), FileWritten::New);
+  ASSERT_TRUE(first.ok()) << first.error();
+  EXPECT_EQ(*first, FileWritten::New);
   auto second = WriteFileReplacing(path, bytes);
-  ASSERT_TRUE(std::holds_alternative<FileWritten>(second)) << std::get<std::string>(second);
-  EXPECT_EQ(std::get<FileWritten>(second), FileWritten::Replaced);
+  ASSERT_TRUE(second.ok()) << second.error();
+  EXPECT_EQ(*second, FileWritten::Replaced);
   EXPECT_EQ(testing::FileContent(path), bytes);
   EXPECT_EQ(testing::NamesIn(directory.path()), std::set<std::string>{"trace.csv"});
 }
@@ -59,9 +59,8 @@ TEST(FileReplacement, WhatCannotBeWrittenLeavesTheFileThereAndSaysWhy) {
     if (c.name == "a full disk") std::ofstream(path) << "the old bytes";
     const auto before = testing::FolderDigest(c.folder);
     auto written = WriteFileReplacing(path, std::string(c.bytes, 'x'));
-    ASSERT_TRUE(std::holds_alternative<std::string>(written));
-    EXPECT_NE(std::get<std::string>(written).find(c.reason), std::string::npos)
-        << std::get<std::string>(written);
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().find(c.reason), std::string::npos) << written.error();
     EXPECT_EQ(testing::FolderDigest(c.folder), before) << "the folder is as it was";
   }
 }

@@ -82,6 +82,25 @@ std::vector<MakeCase> MakeCases() {
   return cases;
 }
 
+// Two models may share a flag with different defaults: each reads its own
+// unless the flag was given.
+TEST(ModelRegistry, AnOptionNotGivenTakesTheDefaultOfItsOwnModel) {
+  const auto entryWith = [](const std::string& name, const std::string& fallback) {
+    return ModelEntry{name, {{"--shape", "shape", OptionKind::Text, false, fallback}}, nullptr};
+  };
+  const ModelEntry round = entryWith("round", "circle");
+  const ModelEntry square = entryWith("square", "box");
+  ModelChoice notGiven;
+  EXPECT_EQ(OptionText(round, notGiven, "--shape"), "circle");
+  EXPECT_EQ(OptionText(square, notGiven, "--shape"), "box");
+  EXPECT_EQ(OptionText(square, notGiven, "--other"), "");
+  ModelChoice given;
+  given.texts["--shape"] = "star";
+  given.given.insert("--shape");
+  EXPECT_EQ(OptionText(round, given, "--shape"), "star");
+  EXPECT_EQ(OptionText(square, given, "--shape"), "star");
+}
+
 // How a case is named in test listings.
 void PrintTo(const MakeCase& c, std::ostream* out) {
   *out << c.modelOptions << ' ' << c.entriesOption;
@@ -102,8 +121,8 @@ TEST_P(EveryModel, SetReadsBackPassesCheckAndLoads) {
 
   // Bit for bit the tables built in this process.
   const auto made = ModelOfChoice(ChoiceOf(arguments));
-  ASSERT_TRUE(made.model) << made.error;
-  const TableSetBuild build = BuildScatterTableSet(*made.model, c.entries);
+  ASSERT_TRUE(made.ok()) << made.error();
+  const TableSetBuild build = BuildScatterTableSet(*made->model, c.entries);
   const TableSetReading reading = ReadTableSetWithDiagnostics(out);
   EXPECT_TRUE(reading.diagnostics.empty()) << reading.diagnostics.front().message;
   for (int row = 0; row < TableCount; ++row)

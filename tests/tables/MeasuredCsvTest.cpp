@@ -69,8 +69,8 @@ std::vector<std::string> Problems(const Lines& lines) {
     return reading.errors;
   }
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
-  if (made.model) return {};
-  return {made.error};
+  if (made) return {};
+  return {made.error()};
 }
 
 // Each defect is named by its line or its node.
@@ -163,10 +163,9 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
   ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   auto table = std::make_unique<ScatterTable>();
-  ASSERT_EQ(
-      BuildScatterTable(*made.model, IncidenceNodeOfNumber(304), TableEntries::Quantiles, *table)
-          .error,
-      "");
+  const ToolResult<double> built =
+      BuildScatterTable(*made->model, IncidenceNodeOfNumber(304), TableEntries::Quantiles, *table);
+  ASSERT_TRUE(built.ok()) << built.error();
   for (int j = 1; j <= 99; ++j)
     EXPECT_NEAR(table->PolarQuantiles[j],
                 std::acos(1.0 - j / 100.0 * (1.0 - std::cos(10.0 * Deg))) / Deg, 0.01);
@@ -182,7 +181,7 @@ TEST(MeasuredCsv, ANodeWithNoIntensityIsAnError) {
   const auto reading = Parse(GridCsv([](double, double) { return 0.0; }, {0, 1}, {0}));
   ASSERT_TRUE(reading.errors.empty());
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
-  const TableSetBuild build = BuildScatterTableSet(*made.model, TableEntries::Quantiles);
+  const TableSetBuild build = BuildScatterTableSet(*made->model, TableEntries::Quantiles);
   ASSERT_EQ(build.errors.size(), static_cast<std::size_t>(TableCount));
   EXPECT_EQ(build.errors.front(), "table 101: the model has no intensity below 86 degrees");
 }

@@ -42,8 +42,8 @@ std::vector<double> Steps(double from, double to, double step) {
 std::unique_ptr<ScatterModel> ModelOf(std::vector<MeasuredIncidence> incidences,
                                       const MeasuredRules& rules) {
   auto made = MakeMeasuredModel(std::move(incidences), rules, "in.csv");
-  EXPECT_TRUE(made.model) << made.error;
-  return std::move(made.model);
+  EXPECT_TRUE(made.ok()) << made.error();
+  return std::move(made->model);
 }
 
 double IntensityAt(const ScatterModel& model, int tableNumber, double polar, double azimuth) {
@@ -156,7 +156,7 @@ TEST(MeasuredExtension, RayFrameCarriesInterpolatesAndKeepsOwnData) {
 // incidence, which cover only the disc.
 class AbgInsideTheDisc : public ScatterModel {
  public:
-  AbgInsideTheDisc(double a, double b, double g) : abg_(MakeAbgModel(a, b, g).model) {}
+  AbgInsideTheDisc(double a, double b, double g) : abg_(MakeAbgModel(a, b, g).value().model) {}
   double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
     const Direction s = ScatteredDirection(node, angles);
     const double dl = s.l - node.frame.k.l;
@@ -180,8 +180,12 @@ testing::TableDistance LargestDistance(const ScatterModel& model, const ScatterM
   auto expected = std::make_unique<ScatterTable>();
   for (const int number : {101, 204, 307, 401, 504, 507}) {
     const IncidenceNode node = IncidenceNodeOfNumber(number);
-    EXPECT_EQ(BuildScatterTable(model, node, TableEntries::Quantiles, *built).error, "");
-    EXPECT_EQ(BuildScatterTable(reference, node, TableEntries::Quantiles, *expected).error, "");
+    const ToolResult<double> fromModel =
+        BuildScatterTable(model, node, TableEntries::Quantiles, *built);
+    EXPECT_TRUE(fromModel.ok()) << fromModel.error();
+    const ToolResult<double> fromReference =
+        BuildScatterTable(reference, node, TableEntries::Quantiles, *expected);
+    EXPECT_TRUE(fromReference.ok()) << fromReference.error();
     const auto distance = testing::DistanceBetweenTables(*built, *expected);
     largest.polar = std::max(largest.polar, distance.polar);
     largest.azimuth = std::max(largest.azimuth, distance.azimuth);
@@ -213,7 +217,7 @@ TEST(MeasuredExtension, AbgAtNormalIncidenceCarriedInDirectionCosinesIsAbg) {
   const auto inside = LargestDistance(*model, AbgInsideTheDisc(a, b, g));
   EXPECT_LT(inside.polar, AbgInsideTheDiscTolerance);
   EXPECT_LT(inside.azimuth, AbgInsideTheDiscTolerance);
-  const auto whole = LargestDistance(*model, *MakeAbgModel(a, b, g).model);
+  const auto whole = LargestDistance(*model, *MakeAbgModel(a, b, g)->model);
   EXPECT_LT(whole.polar, AbgTolerance);
   EXPECT_LT(whole.azimuth, AbgTolerance);
 }

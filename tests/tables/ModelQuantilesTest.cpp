@@ -22,14 +22,14 @@ constexpr double QuantileTolerance = 0.01;  // degrees
 const double FourLn2 = 4.0 * std::log(2.0);
 
 // The table of one node; fails the test if the builder reports an error.
-std::unique_ptr<ScatterTable> BuildTable(const ModelOrError& made, int tableNumber,
+std::unique_ptr<ScatterTable> BuildTable(const ToolResult<BuiltModel>& made, int tableNumber,
                                          double* kept = nullptr) {
-  EXPECT_TRUE(made.model) << made.error;
+  EXPECT_TRUE(made.ok()) << made.error();
   auto table = std::make_unique<ScatterTable>();
-  const NodeBuild build = BuildScatterTable(*made.model, IncidenceNodeOfNumber(tableNumber),
-                                            TableEntries::Quantiles, *table);
-  EXPECT_EQ(build.error, "");
-  if (kept) *kept = build.keptFraction;
+  const ToolResult<double> build = BuildScatterTable(
+      *made->model, IncidenceNodeOfNumber(tableNumber), TableEntries::Quantiles, *table);
+  EXPECT_TRUE(build.ok()) << build.error();
+  if (kept) *kept = build.ok() ? *build : 0.0;
   return table;
 }
 
@@ -99,7 +99,7 @@ TEST(ModelQuantiles, GaussianMatchesNumericalIntegration) {
 // gaussian: the tables of all 35 nodes are the same.
 TEST(ModelQuantiles, GaussianIsTheSameAtEveryNode) {
   const auto made = MakeGaussianModel(7.0);
-  const TableSetBuild build = BuildScatterTableSet(*made.model, TableEntries::Quantiles);
+  const TableSetBuild build = BuildScatterTableSet(*made->model, TableEntries::Quantiles);
   for (int row = 1; row < TableCount; ++row)
     EXPECT_EQ(std::memcmp(&build.tables[row], &build.tables[0], sizeof(ScatterTable)), 0) << row;
 }
@@ -162,7 +162,7 @@ TEST(ModelQuantiles, AbgAtNormalIncidenceMatchesNumericalIntegration) {
 // of different nodes differ.
 TEST(ModelQuantiles, AbgOffTheNormalStaysAboveTheSurface) {
   const auto made = MakeAbgModel(1.0, 0.01, 2.0);
-  const TableSetBuild build = BuildScatterTableSet(*made.model, TableEntries::Quantiles);
+  const TableSetBuild build = BuildScatterTableSet(*made->model, TableEntries::Quantiles);
   ASSERT_TRUE(build.errors.empty());
   EXPECT_NE(std::memcmp(&build.tables[0], &build.tables[TableCount - 1], sizeof(ScatterTable)), 0);
   // Node 501 leans 20 degrees toward +x; its +a axis points below the surface,

@@ -50,13 +50,12 @@ std::function<double(double)> Gaussian(double fwhm) {
   return [fwhm](double x) { return std::exp(-FourLn2 * (x / fwhm) * (x / fwhm)); };
 }
 
-std::unique_ptr<ScatterTable> TableOf(const ModelOrError& made) {
-  EXPECT_TRUE(made.model) << made.error;
+std::unique_ptr<ScatterTable> TableOf(const ToolResult<BuiltModel>& made) {
+  EXPECT_TRUE(made.ok()) << made.error();
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_EQ(
-      BuildScatterTable(*made.model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table)
-          .error,
-      "");
+  const ToolResult<double> built =
+      BuildScatterTable(*made->model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table);
+  EXPECT_TRUE(built.ok()) << built.error();
   return table;
 }
 
@@ -138,7 +137,7 @@ TEST(ProfileModel, CurvesOfTheEllipticalModelGiveItsTables) {
   const ProfileCurve b = SampledCurve(Gaussian(5.0), -10, 10, 0.5);
   for (const Between between : {Between::Separable, Between::Elliptical}) {
     const auto made = MakeProfileModel(a, b, between);
-    EXPECT_TRUE(made.warnings.empty()) << made.warnings.front();
+    EXPECT_TRUE(made->warnings.empty()) << made->warnings.front();
     const auto distance = testing::DistanceBetweenTables(*TableOf(made), *reference);
     EXPECT_LT(distance.polar, EllipticalProfileTolerance) << static_cast<int>(between);
     EXPECT_LT(distance.azimuth, EllipticalProfileTolerance) << static_cast<int>(between);
@@ -148,8 +147,8 @@ TEST(ProfileModel, CurvesOfTheEllipticalModelGiveItsTables) {
 TEST(ProfileModel, CurvesOfTheTopHatGiveItsTables) {
   const auto reference = TableOf(MakeTopHatModel(12.0));
   const auto one = [](double) { return 1.0; };
-  const std::vector<ModelOrError> profiles = [&] {
-    std::vector<ModelOrError> made;
+  const std::vector<ToolResult<BuiltModel>> profiles = [&] {
+    std::vector<ToolResult<BuiltModel>> made;
     made.push_back(MakeProfileModel(SampledCurve(one, 0, 12, 1)));
     made.push_back(MakeProfileModel(SampledCurve(one, -12, 12, 1)));
     made.push_back(MakeProfileModel(SampledCurve(one, 0, 12, 1), SampledCurve(one, -12, 12, 3),
@@ -170,14 +169,14 @@ TEST(ProfileModel, EllipticalRuleWarnsAboutDifferentShapes) {
   const ProfileCurve gaussian = SampledCurve(Gaussian(10.0), 0, 20, 0.5);
   const ProfileCurve flat = SampledCurve([](double) { return 1.0; }, 0, 5, 0.5);
   const auto made = MakeProfileModel(gaussian, flat, Between::Elliptical);
-  ASSERT_TRUE(made.model);
-  ASSERT_EQ(made.warnings.size(), 1u);
-  EXPECT_NE(made.warnings[0].find("the two curves differ in shape by up to"), std::string::npos)
-      << made.warnings[0];
-  EXPECT_TRUE(MakeProfileModel(gaussian, flat, Between::Separable).warnings.empty());
+  ASSERT_TRUE(made.ok());
+  ASSERT_EQ(made->warnings.size(), 1u);
+  EXPECT_NE(made->warnings[0].find("the two curves differ in shape by up to"), std::string::npos)
+      << made->warnings[0];
+  EXPECT_TRUE(MakeProfileModel(gaussian, flat, Between::Separable)->warnings.empty());
   EXPECT_TRUE(
       MakeProfileModel(gaussian, SampledCurve(Gaussian(4.0), 0, 8, 0.2), Between::Elliptical)
-          .warnings.empty());
+          ->warnings.empty());
 }
 
 // A curve as digitised from a datasheet plot: uneven steps, a few percent of

@@ -52,8 +52,8 @@ std::vector<RecordEntry> PrintedRecord(const std::string& output, const std::str
 }
 
 // True if the set folder holds the tables of MADE, byte for byte.
-bool HoldsTablesOf(const std::string& directory, const ModelOrError& made) {
-  const auto tables = BuildScatterTableSet(*made.model, TableEntries::LeastLoss).tables;
+bool HoldsTablesOf(const std::string& directory, const ToolResult<BuiltModel>& made) {
+  const auto tables = BuildScatterTableSet(*made->model, TableEntries::LeastLoss).tables;
   for (int row = 0; row < TableCount; ++row) {
     const std::string bytes =
         testing::FileContent(*TableFilePath(directory, TableNumberOfRow(row)));
@@ -95,8 +95,10 @@ TEST(SetCommand, MakeRefusesASetThereAndReplacesItWithReplace) {
 
   // A set without a record is named as such.
   fs::remove_all(set);
-  ASSERT_FALSE(WriteScatterTableSet(
-      set, BuildScatterTableSet(*MakeGaussianModel(5.0).model, TableEntries::LeastLoss).tables));
+  ASSERT_TRUE(
+      WriteScatterTableSet(
+          set, BuildScatterTableSet(*MakeGaussianModel(5.0)->model, TableEntries::LeastLoss).tables)
+          .ok());
   const auto bare = RunKorvalinShell(tophat);
   EXPECT_EQ(bare.exitStatus, 1);
   EXPECT_NE(bare.err.find(SetFolderPath(set) + ": no record (made by hand or by a korvalin older"),
@@ -236,9 +238,11 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
 
 TEST(SetCommand, ASetWithoutRecordIsAcceptedAndSaidToHaveNone) {
   const testing::TemporaryDirectory directory;
-  ASSERT_FALSE(WriteScatterTableSet(
-      directory.path(),
-      BuildScatterTableSet(*MakeGaussianModel(5.0).model, TableEntries::LeastLoss).tables));
+  ASSERT_TRUE(
+      WriteScatterTableSet(
+          directory.path(),
+          BuildScatterTableSet(*MakeGaussianModel(5.0)->model, TableEntries::LeastLoss).tables)
+          .ok());
   for (const std::string subcommand : {"show", "check"}) {
     const auto run = RunKorvalinShell(fmt::format("tables {} '{}'", subcommand, directory.path()));
     EXPECT_EQ(run.exitStatus, 0) << run.err;

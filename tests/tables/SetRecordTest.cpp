@@ -66,8 +66,8 @@ TEST(InputFileDigest, GivesThePathTheSizeAndTheDigestOfTheFile) {
   std::ofstream(path, std::ios::binary) << bytes;
 
   const auto recorded = RecordInputFile("--csv", path);
-  ASSERT_TRUE(std::holds_alternative<RecordedInput>(recorded)) << std::get<std::string>(recorded);
-  const RecordedInput& input = std::get<RecordedInput>(recorded);
+  ASSERT_TRUE(recorded.ok()) << recorded.error();
+  const RecordedInput& input = *recorded;
   EXPECT_EQ(input.option, "--csv");
   EXPECT_EQ(input.path, path);
   EXPECT_EQ(input.bytes, bytes.size());
@@ -76,8 +76,8 @@ TEST(InputFileDigest, GivesThePathTheSizeAndTheDigestOfTheFile) {
   EXPECT_EQ(input.sha256, sha256sum.substr(0, 64));
 
   const auto missing = RecordInputFile("--csv", directory.path() + "/none.csv");
-  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
-  EXPECT_NE(std::get<std::string>(missing).find("none.csv: cannot read it"), std::string::npos);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().find("none.csv: cannot read it"), std::string::npos);
 }
 
 SetRecord MeasuredRecord() {

@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,7 +86,7 @@ const Scenario Scenarios[] = {
 
 void Prepare(const std::string& directory, const Scenario& scenario) {
   if (!scenario.oldSetThere) return;
-  ASSERT_FALSE(Write(directory, OldSet(), true).error);
+  ASSERT_TRUE(Write(directory, OldSet(), true).written.ok());
 }
 
 // Where the step-by-step tests write their hundreds of sets: a tmpfs where
@@ -127,9 +126,9 @@ std::vector<FileStep> StepsOf(const Scenario& scenario) {
     if (step.path.compare(0, directory.path.size(), directory.path) == 0)
       step.path.erase(0, directory.path.size());
     steps.push_back(step);
-    return std::optional<std::string>();
+    return ToolStatus(Done{});
   });
-  EXPECT_FALSE(writing.error) << *writing.error;
+  EXPECT_TRUE(writing.written.ok()) << writing.written.error();
   return steps;
 }
 
@@ -153,10 +152,10 @@ void ExpectTheNextMakeFinishes(const std::string& directory, bool exchange,
                                const std::string& kept) {
   const SetWriting refused =
       WriteTableSetSafely(directory, NextSet().tables, NextSet().record, {false, exchange, {}});
-  EXPECT_EQ(refused.error.has_value(), kept != "absent");
+  EXPECT_EQ(!refused.written.ok(), kept != "absent");
   EXPECT_EQ(DescribeSetFolder(directory), kept == "absent" ? NextSet().name : kept);
   const SetWriting next = Write(directory, NextSet(), exchange);
-  ASSERT_FALSE(next.error) << *next.error;
+  ASSERT_TRUE(next.written.ok()) << next.written.error();
   EXPECT_EQ(DescribeSetFolder(directory), NextSet().name);
   EXPECT_EQ(testing::NamesIn(directory), std::set<std::string>{SetFolderName()});
 }
@@ -168,7 +167,7 @@ bool KilledBeforeStep(const std::string& directory, bool exchange, int k) {
   if (child == 0) {
     Write(directory, NewSet(), exchange, [k](const FileStep& step) {
       if (step.number == k) raise(SIGKILL);
-      return std::optional<std::string>();
+      return ToolStatus(Done{});
     });
     _exit(0);
   }
@@ -215,7 +214,8 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
       Prepare(directory.path, scenario);
       const SetWriting writing =
           Write(directory.path, NewSet(), scenario.exchange, [&](const FileStep& step) {
-            return step.number == failed.number ? std::optional<std::string>(reason) : std::nullopt;
+            return step.number == failed.number ? ToolStatus(ToolError{reason})
+                                                : ToolStatus(Done{});
           });
       // A failed step has not run: if the new set was not in place before it, the old one stays.
       const std::string oldOrNone = scenario.oldSetThere ? OldSet().name : "absent";
@@ -223,7 +223,7 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
       if (ExpectedBefore(steps, failed.number, scenario) == NewSet().name) {
         kept = NewSet().name;
         // The new set was in place: the make succeeds and says what it could not finish.
-        EXPECT_FALSE(writing.error) << *writing.error;
+        EXPECT_TRUE(writing.written.ok()) << writing.written.error();
         ASSERT_EQ(writing.notes.size(), 1u);
         EXPECT_NE(writing.notes[0].find(directory.path + failed.path + ": cannot " + failed.what +
                                         ": " + reason),
@@ -231,13 +231,12 @@ TEST(SetReplacement, AFailedStepLeavesTheOldSetWithAMessageOrTheNewOneWithANote)
             << writing.notes[0];
         EXPECT_EQ(DescribeSetFolder(directory.path), NewSet().name);
       } else {
-        ASSERT_TRUE(writing.error);
-        EXPECT_NE(writing.error->find(directory.path + failed.path + ": cannot " + failed.what +
-                                      ": " + reason),
+        ASSERT_FALSE(writing.written.ok());
+        EXPECT_NE(writing.written.error().find(directory.path + failed.path + ": cannot " +
+                                               failed.what + ": " + reason),
                   std::string::npos)
-            << *writing.error;
+            << writing.written.error();
         EXPECT_EQ(DescribeSetFolder(directory.path), oldOrNone);
-        EXPECT_FALSE(writing.replaced);
       }
       ExpectTheNextMakeFinishes(directory.path, scenario.exchange, kept);
     }
@@ -260,13 +259,13 @@ TEST(SetReplacement, AFullDiskLeavesTheOldSetAndSaysSo) {
     if (!disk.mounted())
       GTEST_SKIP() << disk.whyNot() << "; the injected failures above stand for it";
     if (c.oldSetThere) {
-      ASSERT_FALSE(Write(disk.path(), OldSet(), true).error);
+      ASSERT_TRUE(Write(disk.path(), OldSet(), true).written.ok());
     }
     const SetWriting writing = Write(disk.path(), NewSet(), true);
-    ASSERT_TRUE(writing.error);
-    EXPECT_NE(writing.error->find(NewSetFolderPath(disk.path())), std::string::npos)
-        << *writing.error;
-    EXPECT_NE(writing.error->find("No space left on device"), std::string::npos) << *writing.error;
+    ASSERT_FALSE(writing.written.ok());
+    const std::string& error = writing.written.error();
+    EXPECT_NE(error.find(NewSetFolderPath(disk.path())), std::string::npos) << error;
+    EXPECT_NE(error.find("No space left on device"), std::string::npos) << error;
     EXPECT_EQ(DescribeSetFolder(disk.path()), c.oldSetThere ? OldSet().name : "absent");
     const std::set<std::string> left =
         c.oldSetThere ? std::set<std::string>{SetFolderName()} : std::set<std::string>{};
@@ -277,17 +276,17 @@ TEST(SetReplacement, AFullDiskLeavesTheOldSetAndSaysSo) {
 // While one make writes into a folder, another is turned away at once.
 TEST(SetReplacement, ASecondMakeIntoTheSameFolderIsRefused) {
   const testing::TemporaryDirectory directory;
-  ASSERT_FALSE(Write(directory.path(), OldSet(), true).error);
+  ASSERT_TRUE(Write(directory.path(), OldSet(), true).written.ok());
   const int held = open(directory.path().c_str(), O_RDONLY | O_DIRECTORY);
   ASSERT_GE(held, 0);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   const SetWriting writing = Write(directory.path(), NewSet(), true);
   close(held);
-  ASSERT_TRUE(writing.error);
-  EXPECT_NE(
-      writing.error->find(directory.path() + ": another korvalin is writing a table set here"),
-      std::string::npos)
-      << *writing.error;
+  ASSERT_FALSE(writing.written.ok());
+  EXPECT_NE(writing.written.error().find(directory.path() +
+                                         ": another korvalin is writing a table set here"),
+            std::string::npos)
+      << writing.written.error();
   EXPECT_EQ(DescribeSetFolder(directory.path()), OldSet().name);
 }
 

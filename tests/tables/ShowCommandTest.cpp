@@ -18,9 +18,9 @@
 namespace korvalin::tables {
 namespace {
 
-std::vector<ScatterTable> BuildSet(const ModelOrError& made) {
-  EXPECT_TRUE(made.model) << made.error;
-  return BuildScatterTableSet(*made.model, TableEntries::Quantiles).tables;
+std::vector<ScatterTable> BuildSet(const ToolResult<BuiltModel>& made) {
+  EXPECT_TRUE(made.ok()) << made.error();
+  return BuildScatterTableSet(*made->model, TableEntries::Quantiles).tables;
 }
 
 // Integrals over solid angle of the density a table describes (midpoint
@@ -97,7 +97,8 @@ TEST(TableSummary, SpreadsMatchTheTableAndTheModel) {
 class ShowCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(WriteScatterTableSet(directory.path(), BuildSet(MakeEllipticalModel(12.0, 3.0))));
+    ASSERT_TRUE(
+        WriteScatterTableSet(directory.path(), BuildSet(MakeEllipticalModel(12.0, 3.0))).ok());
   }
   testing::TemporaryDirectory directory;
 };

@@ -26,10 +26,9 @@ using testing::RunKorvalinShell;
 // against data that fall linearly they leave the RMS of the best constant.
 TEST(DataComparison, ScaleAndRmsFollowTheData) {
   auto table = std::make_unique<ScatterTable>();
-  ASSERT_EQ(BuildScatterTable(*MakeTopHatModel(10.0).model, IncidenceNodeOfNumber(101),
-                              TableEntries::Quantiles, *table)
-                .error,
-            "");
+  const ToolResult<double> built = BuildScatterTable(
+      *MakeTopHatModel(10.0)->model, IncidenceNodeOfNumber(101), TableEntries::Quantiles, *table);
+  ASSERT_TRUE(built.ok()) << built.error();
   const ProfileCurve flat{{0, 2, 4, 6, 8}, {3, 3, 3, 3, 3}};
   const Comparison same = CompareWithTable("flat", 101, *table, ProfilePoints(flat, Cut::A));
   EXPECT_LT(same.rmsOfPeak, 0.03);

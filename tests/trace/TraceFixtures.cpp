@@ -35,10 +35,10 @@ std::vector<ScatterTable> KnownModelSet(double scale) {
 
 namespace {
 
-std::vector<ScatterTable> BuiltSet(const tables::ModelOrError& model,
+std::vector<ScatterTable> BuiltSet(const ToolResult<tables::BuiltModel>& model,
                                    tables::TableEntries entries = tables::TableEntries::LeastLoss) {
-  if (!model.model) throw std::runtime_error("no such model");
-  return tables::BuildScatterTableSet(*model.model, entries).tables;
+  if (!model) throw std::runtime_error("no such model");
+  return tables::BuildScatterTableSet(*model->model, entries).tables;
 }
 
 }  // namespace

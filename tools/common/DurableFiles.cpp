@@ -6,11 +6,11 @@
 
 namespace korvalin {
 
-FileProblem RemoveTree(const std::string& path) {
+ToolStatus RemoveTree(const std::string& path) {
   std::error_code error;
   std::filesystem::remove_all(path, error);
-  if (error) return path + ": cannot remove: " + error.message();
-  return std::nullopt;
+  if (error) return ToolError{path + ": cannot remove: " + error.message()};
+  return Done{};
 }
 
 }  // namespace korvalin

@@ -7,43 +7,40 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "common/ToolResult.h"
 
 namespace korvalin {
-
-// The message of a failed operation, or nothing when it succeeded.
-using FileProblem = std::optional<std::string>;
 
 // Creates the file PATH, where nothing may be yet, writes BYTES into it and
 // flushes them to the disk before closing it. A file it created and could not
 // finish is removed again.
-FileProblem WriteNewFileDurably(const std::string& path, std::string_view bytes);
+ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes);
 
 // Creates the folder PATH, where nothing may be yet.
-FileProblem CreateNewFolder(const std::string& path);
+ToolStatus CreateNewFolder(const std::string& path);
 
 // Flushes the names a folder holds to the disk (POSIX fsync of the folder).
 // Nothing to do on Windows, where the file system journals its folders.
-FileProblem FlushFolder(const std::string& path);
+ToolStatus FlushFolder(const std::string& path);
 
 // Gives the file FROM the name TO in one step, replacing a file of that name.
-FileProblem RenameFileReplacing(const std::string& from, const std::string& to);
+ToolStatus RenameFileReplacing(const std::string& from, const std::string& to);
 
 // Gives the folder FROM the name TO, where nothing may be yet.
-FileProblem RenameFolder(const std::string& from, const std::string& to);
+ToolStatus RenameFolder(const std::string& from, const std::string& to);
 
 // Whether two folders swapped names in one step, or the system cannot do that.
 enum class Exchange { Done, NotSupported };
 
 // Swaps the names of the folders A and B in one step where the system can
 // (Linux 3.15 and later, on most file systems); never on Windows.
-std::variant<Exchange, std::string> ExchangeFolders(const std::string& a, const std::string& b);
+ToolResult<Exchange> ExchangeFolders(const std::string& a, const std::string& b);
 
 // Removes a file or a folder with everything in it; nothing to do if there is none.
-FileProblem RemoveTree(const std::string& path);
+ToolStatus RemoveTree(const std::string& path);
 
 // The right to replace the table set of one folder, held while it lives: a
 // second program asking for it is refused at once. Released when the program
@@ -59,8 +56,7 @@ class FolderLock {
   // The lock on FOLDER, or a message saying who holds it or why it cannot be had.
   // On Windows the lock is the file LOCKNAME in the folder, deleted when it is
   // released; elsewhere it is a lock on the folder itself and LOCKNAME is unused.
-  static std::variant<FolderLock, std::string> Take(const std::string& folder,
-                                                    const std::string& lockName);
+  static ToolResult<FolderLock> Take(const std::string& folder, const std::string& lockName);
 
  private:
   explicit FolderLock(std::intptr_t handle) : handle_(handle) {}

@@ -17,8 +17,8 @@ namespace korvalin {
 namespace {
 
 // "PATH: cannot DOING: the system's reason for ERROR".
-std::string Failure(const std::string& path, const char* doing, int error) {
-  return fmt::format("{}: cannot {}: {}", path, doing, std::strerror(error));
+ToolError Failure(const std::string& path, const char* doing, int error) {
+  return ToolError{fmt::format("{}: cannot {}: {}", path, doing, std::strerror(error))};
 }
 
 // Writes every byte, across short writes and interrupted calls; 0 or the error.
@@ -41,7 +41,7 @@ int Sync(int descriptor) {
 
 }  // namespace
 
-FileProblem WriteNewFileDurably(const std::string& path, std::string_view bytes) {
+ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes) {
   const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (descriptor < 0) return Failure(path, "create", errno);
   int error = WriteAll(descriptor, bytes);
@@ -55,53 +55,54 @@ FileProblem WriteNewFileDurably(const std::string& path, std::string_view bytes)
     error = errno;
     doing = "close";
   }
-  if (error == 0) return std::nullopt;
+  if (error == 0) return Done{};
   ::unlink(path.c_str());
   return Failure(path, doing, error);
 }
 
-FileProblem CreateNewFolder(const std::string& path) {
+ToolStatus CreateNewFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0755) != 0) return Failure(path, "create the folder", errno);
-  return std::nullopt;
+  return Done{};
 }
 
-FileProblem FlushFolder(const std::string& path) {
+ToolStatus FlushFolder(const std::string& path) {
   const int descriptor = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return Failure(path, "open the folder", errno);
   const int error = Sync(descriptor);
   ::close(descriptor);
   if (error != 0) return Failure(path, "flush the folder to the disk", error);
-  return std::nullopt;
+  return Done{};
 }
 
-FileProblem RenameFileReplacing(const std::string& from, const std::string& to) {
+ToolStatus RenameFileReplacing(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) != 0)
-    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno));
-  return std::nullopt;
+    return ToolError{fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno))};
+  return Done{};
 }
 
-FileProblem RenameFolder(const std::string& from, const std::string& to) {
+ToolStatus RenameFolder(const std::string& from, const std::string& to) {
   // rename(2) would replace an empty folder TO; RENAME_NOREPLACE refuses, where it exists.
 #if defined(RENAME_NOREPLACE)
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-    return std::nullopt;
+    return Done{};
   if (errno != EINVAL && errno != ENOSYS)
-    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno));
+    return ToolError{fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno))};
 #endif
   if (::access(to.c_str(), F_OK) == 0)
-    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(EEXIST));
+    return ToolError{
+        fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(EEXIST))};
   if (::rename(from.c_str(), to.c_str()) != 0)
-    return fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno));
-  return std::nullopt;
+    return ToolError{fmt::format("{}: cannot rename it to {}: {}", from, to, std::strerror(errno))};
+  return Done{};
 }
 
-std::variant<Exchange, std::string> ExchangeFolders(const std::string& a, const std::string& b) {
+ToolResult<Exchange> ExchangeFolders(const std::string& a, const std::string& b) {
 #if defined(RENAME_EXCHANGE)
   if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
     return Exchange::Done;
   // EINVAL: this file system cannot; ENOSYS: this kernel cannot.
   if (errno != EINVAL && errno != ENOSYS)
-    return fmt::format("{}: cannot swap it with {}: {}", a, b, std::strerror(errno));
+    return ToolError{fmt::format("{}: cannot swap it with {}: {}", a, b, std::strerror(errno))};
 #else
   (void)a;
   (void)b;
@@ -117,15 +118,16 @@ FolderLock::~FolderLock() {
   if (handle_ != NoHandle) ::close(static_cast<int>(handle_));  // closing releases the flock
 }
 
-std::variant<FolderLock, std::string> FolderLock::Take(const std::string& folder,
-                                                       const std::string& /*lockName*/) {
+ToolResult<FolderLock> FolderLock::Take(const std::string& folder,
+                                        const std::string& /*lockName*/) {
   const int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (descriptor < 0) return Failure(folder, "open the folder", errno);
   if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) return FolderLock(descriptor);
   const int error = errno;
   ::close(descriptor);
   if (error == EWOULDBLOCK)
-    return folder + ": another korvalin is writing a table set here; try again when it has ended";
+    return ToolError{folder +
+                     ": another korvalin is writing a table set here; try again when it has ended"};
   return Failure(folder, "lock the folder", error);
 }
 

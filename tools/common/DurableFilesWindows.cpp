@@ -41,8 +41,8 @@ std::string RenameReason(DWORD code) {
 }
 
 // "PATH: cannot DOING: the system's reason for CODE".
-std::string Failure(const std::string& path, const char* doing, DWORD code) {
-  return fmt::format("{}: cannot {}: {}", path, doing, SystemMessage(code));
+ToolError Failure(const std::string& path, const char* doing, DWORD code) {
+  return ToolError{fmt::format("{}: cannot {}: {}", path, doing, SystemMessage(code))};
 }
 
 // Writes every byte; 0 or the error code.
@@ -58,14 +58,15 @@ DWORD WriteAll(HANDLE file, std::string_view bytes) {
 
 // MoveFileEx with FLAGS and MOVEFILE_WRITE_THROUGH: back only once the new
 // name is on the disk.
-FileProblem Move(const std::string& from, const std::string& to, DWORD flags) {
-  if (MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return std::nullopt;
-  return fmt::format("{}: cannot rename it to {}: {}", from, to, RenameReason(GetLastError()));
+ToolStatus Move(const std::string& from, const std::string& to, DWORD flags) {
+  if (MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return Done{};
+  return ToolError{
+      fmt::format("{}: cannot rename it to {}: {}", from, to, RenameReason(GetLastError()))};
 }
 
 }  // namespace
 
-FileProblem WriteNewFileDurably(const std::string& path, std::string_view bytes) {
+ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failure(path, "create", GetLastError());
@@ -79,29 +80,28 @@ FileProblem WriteNewFileDurably(const std::string& path, std::string_view bytes)
     error = GetLastError();
     doing = "close";
   }
-  if (error == 0) return std::nullopt;
+  if (error == 0) return Done{};
   DeleteFileA(path.c_str());
   return Failure(path, doing, error);
 }
 
-FileProblem CreateNewFolder(const std::string& path) {
+ToolStatus CreateNewFolder(const std::string& path) {
   if (!CreateDirectoryA(path.c_str(), nullptr))
     return Failure(path, "create the folder", GetLastError());
-  return std::nullopt;
+  return Done{};
 }
 
-FileProblem FlushFolder(const std::string& /*path*/) { return std::nullopt; }
+ToolStatus FlushFolder(const std::string& /*path*/) { return Done{}; }
 
-FileProblem RenameFileReplacing(const std::string& from, const std::string& to) {
+ToolStatus RenameFileReplacing(const std::string& from, const std::string& to) {
   return Move(from, to, MOVEFILE_REPLACE_EXISTING);
 }
 
-FileProblem RenameFolder(const std::string& from, const std::string& to) {
+ToolStatus RenameFolder(const std::string& from, const std::string& to) {
   return Move(from, to, 0);
 }
 
-std::variant<Exchange, std::string> ExchangeFolders(const std::string& /*a*/,
-                                                    const std::string& /*b*/) {
+ToolResult<Exchange> ExchangeFolders(const std::string& /*a*/, const std::string& /*b*/) {
   return Exchange::NotSupported;
 }
 
@@ -113,15 +113,15 @@ FolderLock::~FolderLock() {
   if (handle_ != NoHandle) CloseHandle(reinterpret_cast<HANDLE>(handle_));  // deletes the file
 }
 
-std::variant<FolderLock, std::string> FolderLock::Take(const std::string& folder,
-                                                       const std::string& lockName) {
+ToolResult<FolderLock> FolderLock::Take(const std::string& folder, const std::string& lockName) {
   const std::string path = folder + "\\" + lockName;
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                             FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file != INVALID_HANDLE_VALUE) return FolderLock(reinterpret_cast<std::intptr_t>(file));
   const DWORD error = GetLastError();
   if (error == ERROR_SHARING_VIOLATION)
-    return folder + ": another korvalin is writing a table set here; try again when it has ended";
+    return ToolError{folder +
+                     ": another korvalin is writing a table set here; try again when it has ended"};
   return Failure(path, "create the lock file", error);
 }
 

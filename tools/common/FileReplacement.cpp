@@ -24,41 +24,39 @@ std::string FolderOf(const std::string& path) {
 }
 
 // Writes BYTES into a new file beside PATH; its name, or the message of why it cannot.
-std::variant<std::string, std::string> WriteBeside(const std::string& path,
-                                                   std::string_view bytes) {
+ToolResult<std::string> WriteBeside(const std::string& path, std::string_view bytes) {
   std::random_device device;
   std::mt19937 suffixes(device());
   std::string problem;
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     const std::string beside = fmt::format("{}{}{:08x}", path, NewFileMarker, suffixes());
-    const FileProblem failure = WriteNewFileDurably(beside, bytes);
-    if (!failure) return std::variant<std::string, std::string>(std::in_place_index<0>, beside);
-    problem = *failure;
+    const ToolStatus written = WriteNewFileDurably(beside, bytes);
+    if (written) return beside;
+    problem = written.error();
     // A failed write leaves no file, so a file of that name is another writer's.
     std::error_code error;
     if (!fs::exists(beside, error)) break;
   }
-  return std::variant<std::string, std::string>(std::in_place_index<1>, problem);
+  return ToolError{problem};
 }
 
 }  // namespace
 
-std::variant<FileWritten, std::string> WriteFileReplacing(const std::string& path,
-                                                          std::string_view bytes) {
+ToolResult<FileWritten> WriteFileReplacing(const std::string& path, std::string_view bytes) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
-  if (fs::is_directory(status)) return std::string("a folder of that name is in the way");
+  if (fs::is_directory(status)) return ToolError{"a folder of that name is in the way"};
   const FileWritten written = fs::exists(status) ? FileWritten::Replaced : FileWritten::New;
 
-  auto beside = WriteBeside(path, bytes);
-  if (beside.index() == 1) return std::get<1>(beside);
-  const std::string& newFile = std::get<0>(beside);
-  if (const FileProblem failure = RenameFileReplacing(newFile, path)) {
+  const ToolResult<std::string> beside = WriteBeside(path, bytes);
+  if (!beside) return ToolError{beside.error()};
+  const std::string& newFile = *beside;
+  if (const ToolStatus renamed = RenameFileReplacing(newFile, path); !renamed) {
     (void)RemoveTree(newFile);
-    return *failure;
+    return ToolError{renamed.error()};
   }
-  if (const FileProblem failure = FlushFolder(FolderOf(path)))
-    return "written, but its name may not survive a power cut: " + *failure;
+  if (const ToolStatus flushed = FlushFolder(FolderOf(path)); !flushed)
+    return ToolError{"written, but its name may not survive a power cut: " + flushed.error()};
   return written;
 }
 

@@ -7,7 +7,8 @@
 
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "common/ToolResult.h"
 
 namespace korvalin {
 
@@ -20,8 +21,7 @@ inline constexpr char NewFileMarker[] = ".korvalin-new-";
 // Writes BYTES as the file PATH; what was there, or why PATH is unchanged (a
 // folder in the way, no space, no permission, a file open in another
 // program), for the caller to say after PATH and what it is.
-std::variant<FileWritten, std::string> WriteFileReplacing(const std::string& path,
-                                                          std::string_view bytes);
+ToolResult<FileWritten> WriteFileReplacing(const std::string& path, std::string_view bytes);
 
 // What to say after "written to PATH": nothing for a new file, a note for a replaced one.
 const char* ReplacedNote(FileWritten written);

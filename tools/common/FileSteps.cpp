@@ -4,12 +4,12 @@
 
 namespace korvalin {
 
-FileProblem FileSteps::Run(const std::string& what, const std::string& path,
-                           const std::function<FileProblem()>& operation) {
+ToolStatus FileSteps::Run(const std::string& what, const std::string& path,
+                          const std::function<ToolStatus()>& operation) {
   ++count_;
   if (hook_)
-    if (auto reason = hook_(FileStep{count_, what, path}))
-      return fmt::format("{}: cannot {}: {}", path, what, *reason);
+    if (const ToolStatus shown = hook_(FileStep{count_, what, path}); !shown)
+      return ToolError{fmt::format("{}: cannot {}: {}", path, what, shown.error())};
   return operation();
 }
 

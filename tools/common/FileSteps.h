@@ -5,10 +5,10 @@
 #pragma once
 
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "common/DurableFiles.h"
+#include "common/ToolResult.h"
 
 namespace korvalin {
 
@@ -19,17 +19,17 @@ struct FileStep {
   std::string path;
 };
 
-// Shown each step before it runs; a reason returned fails the step with that
+// Shown each step before it runs; an error returned fails the step with that
 // reason instead of running it. Shown once more, as "done", after the last.
-using FileStepHook = std::function<std::optional<std::string>(const FileStep&)>;
+using FileStepHook = std::function<ToolStatus(const FileStep&)>;
 
 class FileSteps {
  public:
   explicit FileSteps(FileStepHook hook) : hook_(std::move(hook)) {}
 
   // Runs OPERATION, which does WHAT to PATH, as the next step.
-  FileProblem Run(const std::string& what, const std::string& path,
-                  const std::function<FileProblem()>& operation);
+  ToolStatus Run(const std::string& what, const std::string& path,
+                 const std::function<ToolStatus()>& operation);
 
   // Shows the hook that every step has run.
   void Finish();

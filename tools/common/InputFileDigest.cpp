@@ -16,12 +16,12 @@ constexpr std::size_t PieceBytes = 1 << 20;
 
 }  // namespace
 
-std::variant<RecordedInput, std::string> RecordInputFile(const std::string& option,
-                                                         const std::string& path) {
+ToolResult<RecordedInput> RecordInputFile(const std::string& option, const std::string& path) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(path, error);
   std::ifstream file(path, std::ios::binary);
-  if (!file) return path + ": cannot read it for the set's record: " + std::strerror(errno);
+  if (!file)
+    return ToolError{path + ": cannot read it for the set's record: " + std::strerror(errno)};
   RecordedInput input{option, error ? path : absolute.string(), 0, {}};
   Sha256 digest;
   std::string piece(PieceBytes, '\0');
@@ -31,9 +31,9 @@ std::variant<RecordedInput, std::string> RecordInputFile(const std::string& opti
     digest.Add(std::string_view(piece.data(), count));
     input.bytes += count;
   }
-  if (file.bad()) return path + ": cannot read it for the set's record";
+  if (file.bad()) return ToolError{path + ": cannot read it for the set's record"};
   auto hex = digest.HexDigest();
-  if (!hex) return path + ": the system's SHA-256 failed on it";
+  if (!hex) return ToolError{path + ": the system's SHA-256 failed on it"};
   input.sha256 = *hex;
   return input;
 }

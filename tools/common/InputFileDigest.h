@@ -3,15 +3,14 @@
 #pragma once
 
 #include <string>
-#include <variant>
 
 #include "common/SetRecord.h"
+#include "common/ToolResult.h"
 
 namespace korvalin {
 
 // The record of the file PATH named by OPTION, read in pieces; or a message
 // naming the file and why it cannot be read.
-std::variant<RecordedInput, std::string> RecordInputFile(const std::string& option,
-                                                         const std::string& path);
+ToolResult<RecordedInput> RecordInputFile(const std::string& option, const std::string& path);
 
 }  // namespace korvalin

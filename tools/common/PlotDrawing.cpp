@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <variant>
 
 #include "common/FileReplacement.h"
 
@@ -119,16 +118,17 @@ cairo_status_t AppendPngBytes(void* closure, const unsigned char* data, unsigned
 
 }  // namespace
 
-std::optional<std::string> WritePng(const Canvas& canvas, const std::string& path) {
+ToolStatus WritePng(const Canvas& canvas, const std::string& path) {
   std::string png;
   const cairo_status_t status =
       cairo_surface_write_to_png_stream(canvas.surface.get(), AppendPngBytes, &png);
   if (status != CAIRO_STATUS_SUCCESS)
-    return fmt::format("{}: cannot write the picture: {}", path, cairo_status_to_string(status));
-  auto written = WriteFileReplacing(path, png);
-  if (const auto* problem = std::get_if<std::string>(&written))
-    return fmt::format("{}: cannot write the picture: {}", path, *problem);
-  return std::nullopt;
+    return ToolError{
+        fmt::format("{}: cannot write the picture: {}", path, cairo_status_to_string(status))};
+  const ToolResult<FileWritten> written = WriteFileReplacing(path, png);
+  if (!written)
+    return ToolError{fmt::format("{}: cannot write the picture: {}", path, written.error())};
+  return Done{};
 }
 
 Surface ColourImage(int width, int height, const std::function<Colour(int, int)>& colourAt) {

@@ -7,9 +7,10 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/ToolResult.h"
 
 namespace korvalin {
 
@@ -81,8 +82,8 @@ void SetColour(cairo_t* cr, const Colour& colour);
 Canvas WhiteCanvas(int width, int height);
 
 // Writes the canvas as a PNG file, whole or not at all (a file of that name is
-// replaced in one step); returns a message naming the path if it cannot.
-std::optional<std::string> WritePng(const Canvas& canvas, const std::string& path);
+// replaced in one step); or a message naming the path if it cannot.
+ToolStatus WritePng(const Canvas& canvas, const std::string& path);
 
 // An image of `width` by `height` pixels; `colourAt(column, row)` colours the
 // pixel `column` from the left and `row` from the top.

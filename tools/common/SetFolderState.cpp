@@ -15,12 +15,12 @@ constexpr std::size_t OtherNamesListed = 5;
 
 }  // namespace
 
-std::variant<SetFolderState, std::string> InspectSetFolder(const std::string& directory) {
+ToolResult<SetFolderState> InspectSetFolder(const std::string& directory) {
   const std::string folder = SetFolderPath(directory);
   std::error_code error;
   const fs::file_status status = fs::symlink_status(folder, error);
   if (status.type() == fs::file_type::not_found) return SetFolderState{SetFolderKind::Absent, {}};
-  if (error) return folder + ": cannot look at it: " + error.message();
+  if (error) return ToolError{folder + ": cannot look at it: " + error.message()};
   if (fs::is_symlink(status)) return SetFolderState{SetFolderKind::Link, {}};
   if (!fs::is_directory(status)) return SetFolderState{SetFolderKind::FileInTheWay, {}};
 
@@ -37,7 +37,7 @@ std::variant<SetFolderState, std::string> InspectSetFolder(const std::string& di
     else
       state.moreOtherNames = true;
   }
-  if (error) return folder + ": cannot list it: " + error.message();
+  if (error) return ToolError{folder + ": cannot list it: " + error.message()};
   return state;
 }
 

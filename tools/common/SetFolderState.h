@@ -3,8 +3,9 @@
 #pragma once
 
 #include <string>
-#include <variant>
 #include <vector>
+
+#include "common/ToolResult.h"
 
 namespace korvalin {
 
@@ -24,6 +25,6 @@ struct SetFolderState {
 };
 
 // What stands at DIR/QVX, or a message naming it if it cannot be looked into.
-std::variant<SetFolderState, std::string> InspectSetFolder(const std::string& directory);
+ToolResult<SetFolderState> InspectSetFolder(const std::string& directory);
 
 }  // namespace korvalin

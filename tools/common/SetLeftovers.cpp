@@ -23,19 +23,20 @@ LeftoverCleanup FinishLeftovers(const std::string& directory, FileSteps& steps) 
   const std::string fresh = NewSetFolderPath(directory);
   LeftoverCleanup cleanup;
   if (Exists(old) && !Exists(current)) {
-    cleanup.error =
+    cleanup.finished =
         steps.Run("put the old set back", old, [&] { return RenameFolder(old, current); });
-    if (cleanup.error) return cleanup;
+    if (!cleanup.finished) return cleanup;
     cleanup.notes.push_back(old + ": put back as " + current +
                             " (an interrupted make had moved it aside)");
   } else if (Exists(old)) {
-    cleanup.error = steps.Run("remove the replaced set", old, [&] { return RemoveTree(old); });
-    if (cleanup.error) return cleanup;
+    cleanup.finished = steps.Run("remove the replaced set", old, [&] { return RemoveTree(old); });
+    if (!cleanup.finished) return cleanup;
     cleanup.notes.push_back(old + ": removed (the set an interrupted make had already replaced)");
   }
   if (Exists(fresh)) {
-    cleanup.error = steps.Run("remove an unfinished set", fresh, [&] { return RemoveTree(fresh); });
-    if (cleanup.error) return cleanup;
+    cleanup.finished =
+        steps.Run("remove an unfinished set", fresh, [&] { return RemoveTree(fresh); });
+    if (!cleanup.finished) return cleanup;
     cleanup.notes.push_back(fresh + ": removed (left unfinished by an interrupted make)");
   }
   return cleanup;

@@ -14,14 +14,15 @@
 #include <vector>
 
 #include "common/FileSteps.h"
+#include "common/ToolResult.h"
 
 namespace korvalin {
 
-// What finishing the leftovers did, each a line for the user, or the message
-// of the step that failed.
+// What finishing the leftovers did, each a line for the user, and whether the
+// last step succeeded or the message of the step that failed.
 struct LeftoverCleanup {
   std::vector<std::string> notes;
-  std::optional<std::string> error;
+  ToolStatus finished = Done{};
 };
 
 // Finishes what an interrupted make left under DIRECTORY; for a make that holds its lock.

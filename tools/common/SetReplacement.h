@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "common/FileSteps.h"
+#include "common/ToolResult.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin {
@@ -30,12 +31,16 @@ struct SetWritingOptions {
   FileStepHook hook;     // shown every file operation (tests)
 };
 
-// What writing a set did: nothing but an error, or the set written, with the
-// summary of the set it replaced and notes on leftovers it finished or could
+// A set written: the summary of the set it replaced (SetSummary), if there was one.
+struct SetWritten {
+  std::optional<std::string> replaced;
+};
+
+// What writing a set did: the set written, or the error (nothing of an old
+// set is lost then); and, either way, notes on leftovers it finished or could
 // not remove.
 struct SetWriting {
-  std::optional<std::string> error;     // nothing of an old set is lost when it is set
-  std::optional<std::string> replaced;  // the summary of the set replaced (SetSummary)
+  ToolResult<SetWritten> written;
   std::vector<std::string> notes;
 };
 

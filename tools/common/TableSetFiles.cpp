@@ -30,43 +30,44 @@ bool IsPathSeparator(char c) {
 
 }  // namespace
 
-std::optional<std::string> TableDirectoryTextProblem(const std::string& directory) {
+ToolStatus CheckTableDirectoryText(const std::string& directory) {
   if (directory.size() > MaxDirectoryLength)
-    return directory + ": the directory text is " + std::to_string(directory.size()) +
-           " characters long; the library takes at most " + std::to_string(MaxDirectoryLength);
+    return ToolError{directory + ": the directory text is " + std::to_string(directory.size()) +
+                     " characters long; the library takes at most " +
+                     std::to_string(MaxDirectoryLength)};
   if (!directory.empty() && IsPathSeparator(directory.back()))
-    return directory +
-           ": give the table directory without a trailing separator; the library adds its own";
-  return std::nullopt;
+    return ToolError{
+        directory +
+        ": give the table directory without a trailing separator; the library adds its own"};
+  return Done{};
 }
 
 std::vector<ScatterTable> MakeEmptyTableSet() { return std::vector<ScatterTable>(TableCount); }
 
-std::optional<std::string> WriteScatterTableFile(const std::string& path,
-                                                 const ScatterTable& table) {
+ToolStatus WriteScatterTableFile(const std::string& path, const ScatterTable& table) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return path + ": cannot create: " + std::strerror(errno);
+  if (file == nullptr) return ToolError{path + ": cannot create: " + std::strerror(errno)};
   const bool written = std::fwrite(&table, TableFileBytes, 1, file) == 1;
   const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) return path + ": write failed";
-  return std::nullopt;
+  if (!written || !closed) return ToolError{path + ": write failed"};
+  return Done{};
 }
 
-std::optional<std::string> WriteScatterTableSet(const std::string& directory,
-                                                const std::vector<ScatterTable>& tables) {
+ToolStatus WriteScatterTableSet(const std::string& directory,
+                                const std::vector<ScatterTable>& tables) {
   if (tables.size() != static_cast<std::size_t>(TableCount))
-    return "a table set holds " + std::to_string(TableCount) + " tables";
+    return ToolError{"a table set holds " + std::to_string(TableCount) + " tables"};
   std::error_code error;
   std::filesystem::create_directories(std::filesystem::path(directory) / "QVX", error);
-  if (error) return directory + "/QVX: cannot create: " + error.message();
+  if (error) return ToolError{directory + "/QVX: cannot create: " + error.message()};
   for (int row = 0; row < TableCount; ++row) {
     const auto path = TableFilePath(directory, TableNumberOfRow(row));
     if (!path)
-      return directory + ": directory name too long for the library (at most " +
-             std::to_string(MaxDirectoryLength) + " characters)";
-    if (auto failure = WriteScatterTableFile(*path, tables[row])) return failure;
+      return ToolError{directory + ": directory name too long for the library (at most " +
+                       std::to_string(MaxDirectoryLength) + " characters)"};
+    if (ToolStatus written = WriteScatterTableFile(*path, tables[row]); !written) return written;
   }
-  return std::nullopt;
+  return Done{};
 }
 
 }  // namespace korvalin

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolResult.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin {
@@ -14,23 +15,22 @@ namespace korvalin {
 // the directory text is too long for the library's path buffer.
 std::optional<std::string> TableFilePath(const std::string& directory, int tableNumber);
 
-// Why a directory text cannot be handed to the library as it stands: longer
-// than the library takes, or ending in a path separator (the library adds its
-// own before "QVX"). Nothing when it can.
-std::optional<std::string> TableDirectoryTextProblem(const std::string& directory);
+// Whether a directory text can be handed to the library as it stands, or why
+// not: longer than the library takes, or ending in a path separator (the
+// library adds its own before "QVX").
+ToolStatus CheckTableDirectoryText(const std::string& directory);
 
 // A set of 35 tables in TableRow order, zero-filled.
 std::vector<ScatterTable> MakeEmptyTableSet();
 
-// Writes one table as its 125,000-byte file. Returns an error message, or nothing.
-std::optional<std::string> WriteScatterTableFile(const std::string& path,
-                                                 const ScatterTable& table);
+// Writes one table as its 125,000-byte file, or says why it cannot.
+ToolStatus WriteScatterTableFile(const std::string& path, const ScatterTable& table);
 
 // Creates DIR/QVX and writes all 35 files in it, one by one, in place: for
 // folders of the program's own (tests, benchmarks, bench's temporary set).
 // `tables make` writes a user's set whole through WriteTableSetSafely
-// (SetReplacement.h). Returns an error message, or nothing.
-std::optional<std::string> WriteScatterTableSet(const std::string& directory,
-                                                const std::vector<ScatterTable>& tables);
+// (SetReplacement.h). Or says why it cannot.
+ToolStatus WriteScatterTableSet(const std::string& directory,
+                                const std::vector<ScatterTable>& tables);
 
 }  // namespace korvalin

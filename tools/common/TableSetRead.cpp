@@ -18,7 +18,7 @@ std::string DescribeError(const TableDiagnostic& diagnostic) {
 }  // namespace
 
 ToolResult<std::vector<ScatterTable>> ReadTableSet(const std::string& directory) {
-  if (auto problem = TableDirectoryTextProblem(directory)) return ToolError{*std::move(problem)};
+  if (ToolStatus text = CheckTableDirectoryText(directory); !text) return ToolError{text.error()};
   std::error_code error;
   if (!std::filesystem::is_directory(directory, error))
     return ToolError{directory + ": no such table directory"};

@@ -3,7 +3,6 @@
 #include <fmt/core.h>
 
 #include <memory>
-#include <optional>
 #include <system_error>
 #include <variant>
 
@@ -42,12 +41,12 @@ void ReportError(const std::string& message) {
   fmt::print(stderr, "korvalin bench: {}\n", message);
 }
 
-// Why the library cannot be given this table set, or nothing.
-std::optional<std::string> TableSetProblem(const std::string& directory) {
-  if (directory.empty()) return "--tables is empty: give the folder that holds QVX";
+// Whether the library can be given this table set, or why not.
+ToolStatus CheckOwnTableSet(const std::string& directory) {
+  if (directory.empty()) return ToolError{"--tables is empty: give the folder that holds QVX"};
   const auto tables = ReadTableSet(directory);
-  if (!tables) return tables.error();
-  return std::nullopt;
+  if (!tables) return ToolError{tables.error()};
+  return Done{};
 }
 
 // One call at normal incidence: the call that loads the table set.
@@ -111,25 +110,25 @@ int TimeLibrary(const BenchOptions& options, const std::string& directory) {
 int RunBench(const BenchOptions& options) {
   fmt::print("library: {}\n", options.library);
   if (options.ownTables) {
-    if (const auto problem = TableSetProblem(options.tables)) {
-      ReportError(*problem);
+    if (const ToolStatus checked = CheckOwnTableSet(options.tables); !checked) {
+      ReportError(checked.error());
       return ExitBadInput;
     }
     fmt::print("table set: {}, timed with the mix's incidences\n", options.tables);
     return TimeLibrary(options, options.tables);
   }
-  auto scratch = ScratchDirectory::Create(ScratchPrefix);
-  if (const auto* message = std::get_if<std::string>(&scratch)) {
-    ReportError(*message);
+  const ToolResult<ScratchDirectory> scratch = ScratchDirectory::Create(ScratchPrefix);
+  if (!scratch) {
+    ReportError(scratch.error());
     return ExitBadInput;
   }
-  const std::string& directory = std::get<ScratchDirectory>(scratch).path();
-  if (const auto problem = TableDirectoryTextProblem(directory)) {
-    ReportError(*problem + " (the temporary folder's path is too long; give --tables)");
+  const std::string& directory = scratch->path();
+  if (const ToolStatus text = CheckTableDirectoryText(directory); !text) {
+    ReportError(text.error() + " (the temporary folder's path is too long; give --tables)");
     return ExitBadInput;
   }
-  if (const auto failure = WriteMixTableSet(directory)) {
-    ReportError(*failure);
+  if (const ToolStatus written = WriteMixTableSet(directory); !written) {
+    ReportError(written.error());
     return ExitBadInput;
   }
   fmt::print("table set: mix ({} tables reaching {:g} deg), written to {}\n", TableCount,

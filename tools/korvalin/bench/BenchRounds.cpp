@@ -1,7 +1,6 @@
 #include "korvalin/bench/BenchRounds.h"
 
-#include <algorithm>
-
+#include "common/RobustStatistics.h"
 #include "korvalin/bench/CallPasses.h"
 #include "korvalin/bench/PassTiming.h"
 #include "korvalin/bench/ScatterMix.h"
@@ -33,14 +32,6 @@ std::vector<double> TimeRound(const std::vector<TimedPass>& passes, int round) {
     times[pass] = passes[pass]();
   }
   return times;
-}
-
-double Median(std::vector<double> values) {
-  const std::size_t middle = values.size() / 2;
-  std::nth_element(values.begin(), values.begin() + middle, values.end());
-  if (values.size() % 2 == 1) return values[middle];
-  const double below = *std::max_element(values.begin(), values.begin() + middle);
-  return (below + values[middle]) / 2.0;
 }
 
 BenchFigures SummarizeRounds(const std::vector<RoundTimes>& rounds) {

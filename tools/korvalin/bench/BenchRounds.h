@@ -56,9 +56,6 @@ using TimedPass = std::function<double()>;
 // times come back in the passes' order.
 std::vector<double> TimeRound(const std::vector<TimedPass>& passes, int round);
 
-// The median of a non-empty set of values (the mean of the middle two for an even count).
-double Median(std::vector<double> values);
-
 // The medians of the rounds' figures.
 BenchFigures SummarizeRounds(const std::vector<RoundTimes>& rounds);
 

@@ -60,7 +60,7 @@ ScatterTable MixTable(int row) {
   return table;
 }
 
-std::optional<std::string> WriteMixTableSet(const std::string& directory) {
+ToolStatus WriteMixTableSet(const std::string& directory) {
   std::vector<ScatterTable> tables;
   for (int row = 0; row < TableCount; ++row) tables.push_back(MixTable(row));
   return WriteScatterTableSet(directory, tables);

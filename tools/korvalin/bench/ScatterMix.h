@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/ToolResult.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin::bench {
@@ -42,9 +42,9 @@ ScatterTable MixTable(int row);
 // The largest polar quantile of every mix table, in degrees.
 constexpr double MixPolarReach = 85.0;
 
-// Writes the 35 tables under DIR (DIR/QVX/Korvalin_48207NNN.bin). An error
-// message naming what could not be written, or nothing.
-std::optional<std::string> WriteMixTableSet(const std::string& directory);
+// Writes the 35 tables under DIR (DIR/QVX/Korvalin_48207NNN.bin), or says
+// what could not be written.
+ToolStatus WriteMixTableSet(const std::string& directory);
 
 // The math one call cannot avoid on these inputs: acos and atan2 of the
 // incidence, four generator values, then for one draw sin G, the sine and

@@ -17,18 +17,19 @@ constexpr int NameAttempts = 100;
 
 }  // namespace
 
-std::variant<ScratchDirectory, std::string> ScratchDirectory::Create(const std::string& prefix) {
+ToolResult<ScratchDirectory> ScratchDirectory::Create(const std::string& prefix) {
   std::error_code error;
   const fs::path folder = fs::temp_directory_path(error);
-  if (error) return "no temporary folder to write the table set into: " + error.message();
+  if (error)
+    return ToolError{"no temporary folder to write the table set into: " + error.message()};
   std::random_device device;
   std::mt19937 suffixes(device());
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     const fs::path path = folder / fmt::format("{}{:08x}", prefix, suffixes());
     if (fs::create_directory(path, error)) return ScratchDirectory(path.string());
-    if (error) return path.string() + ": cannot create: " + error.message();
+    if (error) return ToolError{path.string() + ": cannot create: " + error.message()};
   }
-  return folder.string() + ": no free name for a new folder";
+  return ToolError{folder.string() + ": no free name for a new folder"};
 }
 
 ScratchDirectory::ScratchDirectory(ScratchDirectory&& other) noexcept

@@ -4,7 +4,8 @@
 
 #include <string>
 #include <utility>
-#include <variant>
+
+#include "common/ToolResult.h"
 
 namespace korvalin::bench {
 
@@ -12,7 +13,7 @@ class ScratchDirectory {
  public:
   // A directory named PREFIX and a random suffix, made where no file or folder
   // was; a message naming the temporary folder when none can be made.
-  static std::variant<ScratchDirectory, std::string> Create(const std::string& prefix);
+  static ToolResult<ScratchDirectory> Create(const std::string& prefix);
 
   ScratchDirectory(ScratchDirectory&& other) noexcept;
   ScratchDirectory& operator=(ScratchDirectory&&) = delete;

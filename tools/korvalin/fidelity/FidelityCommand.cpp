@@ -67,12 +67,12 @@ int RunFidelity(const FidelityOptions& options) {
           fmt::format("--node {}: not a table number (101 to 107, 201 to 207, ... 507)", number));
       return ExitBadInput;
     }
-  const tables::ModelOrError made = tables::ModelOfChoice(options.choice);
-  if (!made.model) {
-    ReportError(made.error);
+  const ToolResult<tables::BuiltModel> made = tables::ModelOfChoice(options.choice);
+  if (!made) {
+    ReportError(made.error());
     return ExitBadInput;
   }
-  for (const auto& warning : made.warnings) fmt::print(stderr, "warning: {}\n", warning);
+  for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
   const auto set = ReadTableSet(options.directory);
   if (!set) {
     ReportError(set.error());
@@ -82,22 +82,22 @@ int RunFidelity(const FidelityOptions& options) {
   const std::vector<int> nodes = ChosenNodes(options.nodes);
   const std::string target = TargetText(options.choice);
   fmt::print("tables {} against {}\n", options.directory, target);
-  std::optional<std::string> failure;
+  ToolStatus drawn = Done{};
   const NodeListener drawPicture = [&](const tables::IncidenceNode& node,
-                                       const TablesScatter& drawn, const TargetScatter& wanted,
+                                       const TablesScatter& scatter, const TargetScatter& wanted,
                                        const FidelityFigures& figures) {
-    if (options.png.empty() || failure) return;
+    if (options.png.empty() || !drawn) return;
     const double lastEntry =
         (*set)[TableRowOfNumber(node.tableNumber)].PolarQuantiles[PolarQuantileCount - 1];
-    failure = WriteFidelityPicture(PicturePath(options.png, node.tableNumber, nodes.size() > 1),
-                                   fmt::format("{} against {}", options.directory, target),
-                                   node.tableNumber, drawn, wanted, figures, lastEntry);
+    drawn = WriteFidelityPicture(PicturePath(options.png, node.tableNumber, nodes.size() > 1),
+                                 fmt::format("{} against {}", options.directory, target),
+                                 node.tableNumber, scatter, wanted, figures, lastEntry);
   };
   const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const std::vector<NodeFigures> figures =
-      MeasureSetFidelity(*made.model, *set, nodes, workers, drawPicture);
-  if (failure) {
-    ReportError(*failure);
+      MeasureSetFidelity(*made->model, *set, nodes, workers, drawPicture);
+  if (!drawn) {
+    ReportError(drawn.error());
     return ExitBadInput;
   }
   for (const NodeFigures& node : figures) fmt::print("{}\n", NodeLine(node));

@@ -159,10 +159,9 @@ std::string FiguresLine(const FidelityFigures& f) {
 
 }  // namespace
 
-std::optional<std::string> WriteFidelityPicture(const std::string& path, const std::string& title,
-                                                int tableNumber, const TablesScatter& tables,
-                                                const TargetScatter& target,
-                                                const FidelityFigures& figures, double lastEntry) {
+ToolStatus WriteFidelityPicture(const std::string& path, const std::string& title, int tableNumber,
+                                const TablesScatter& tables, const TargetScatter& target,
+                                const FidelityFigures& figures, double lastEntry) {
   const Canvas canvas = WhiteCanvas(PictureWidth, PictureHeight);
   cairo_t* cr = canvas.context.get();
   const double width = PictureWidth - 2.0 * TitleMargin;

@@ -3,18 +3,17 @@
 // densities of G, with the node's figures in the title.
 #pragma once
 
-#include <optional>
 #include <string>
 
+#include "common/ToolResult.h"
 #include "korvalin/fidelity/NodeFidelity.h"
 
 namespace korvalin::fidelity {
 
-// Writes a PNG file; returns a message naming the path if it cannot. `title`
+// Writes a PNG file, or says why not in a message naming the path. `title`
 // names the set and the target; lastEntry is the table's P[100].
-std::optional<std::string> WriteFidelityPicture(const std::string& path, const std::string& title,
-                                                int tableNumber, const TablesScatter& tables,
-                                                const TargetScatter& target,
-                                                const FidelityFigures& figures, double lastEntry);
+ToolStatus WriteFidelityPicture(const std::string& path, const std::string& title, int tableNumber,
+                                const TablesScatter& tables, const TargetScatter& target,
+                                const FidelityFigures& figures, double lastEntry);
 
 }  // namespace korvalin::fidelity

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
-#include <variant>
 
 #include <fmt/format.h>
 
@@ -144,19 +143,17 @@ tables::FittedModel FittedModelOf(const FitOutcome& outcome) {
 }
 
 // Writes the text to `path` through a new file beside it, flushed and renamed
-// over it only once whole; a message naming the path if it cannot.
-std::optional<std::string> WriteWhole(const std::string& path, const std::string& text) {
-  auto written = WriteFileReplacing(path, text);
-  if (const auto* problem = std::get_if<std::string>(&written))
-    return fmt::format("{}: cannot write: {}", path, *problem);
-  return std::nullopt;
+// over it only once whole; or a message naming the path if it cannot.
+ToolStatus WriteWhole(const std::string& path, const std::string& text) {
+  const ToolResult<FileWritten> written = WriteFileReplacing(path, text);
+  if (!written) return ToolError{fmt::format("{}: cannot write: {}", path, written.error())};
+  return Done{};
 }
 
 // Draws the pictures, then writes the fit file; on any failure removes the
 // pictures this run created (a picture it replaced stays, whole and new: the
 // user's file of that name is never deleted) and returns the message.
-std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData& data,
-                                        const FitOutcome& outcome) {
+ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const FitOutcome& outcome) {
   std::vector<std::string> written;
   std::vector<std::string> created;
   const auto undo = [&created] {
@@ -168,9 +165,10 @@ std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData
       const std::string path = ResidualPicturePath(options.png, data.incidences[i]);
       std::error_code error;
       const bool existed = fs::exists(path, error) || error;
-      if (const auto failure = DrawResidualPicture(data, outcome, static_cast<int>(i), path)) {
+      if (ToolStatus drawn = DrawResidualPicture(data, outcome, static_cast<int>(i), path);
+          !drawn) {
         undo();
-        return failure;
+        return drawn;
       }
       written.push_back(path);
       if (!existed) created.push_back(path);
@@ -179,15 +177,16 @@ std::optional<std::string> WriteOutputs(const FitOptions& options, const FitData
     std::vector<std::string> comments = {fmt::format(
         "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
     for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
-    if (const auto failure =
-            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments))) {
+    if (ToolStatus whole =
+            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments));
+        !whole) {
       undo();
-      return failure;
+      return whole;
     }
   }
   for (const auto& path : written) fmt::print("picture written to {}\n", path);
   if (!options.out.empty()) fmt::print("fitted model written to {}\n", options.out);
-  return std::nullopt;
+  return Done{};
 }
 
 int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven,
@@ -211,8 +210,8 @@ int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven
     return ExitBadInput;
   }
   fmt::print("{}", FitReportText(reading.data, outcome));
-  if (const auto failure = WriteOutputs(options, reading.data, outcome)) {
-    ReportError(*failure);
+  if (const ToolStatus written = WriteOutputs(options, reading.data, outcome); !written) {
+    ReportError(written.error());
     return ExitBadInput;
   }
   return ExitSuccess;

@@ -199,8 +199,8 @@ std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, con
   return std::atan2(Dot(s, InPlaneSquare(incidence)), Dot(s, incidence.frame.k)) * InverseDeg;
 }
 
-std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome,
-                                               int index, const std::string& path) {
+ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
+                               const std::string& path) {
   const FitIncidence& incidence = data.incidences[index];
   const ResidualFigures figures = ResidualFiguresOf(outcome);
   const double span =

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/ToolResult.h"
 #include "korvalin/fit/FitRun.h"
 
 namespace korvalin::fit {
@@ -17,9 +18,9 @@ namespace korvalin::fit {
 // more than half a degree off the plane.
 std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, const Direction& s);
 
-// Draws incidence `index` of the fit into a PNG file; a message naming the path if it cannot.
-std::optional<std::string> DrawResidualPicture(const FitData& data, const FitOutcome& outcome,
-                                               int index, const std::string& path);
+// Draws incidence `index` of the fit into a PNG file, or says why not in a message naming the path.
+ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
+                               const std::string& path);
 
 // The file of incidence `index` for the prefix: PREFIX-THETA-PHI.png.
 std::string ResidualPicturePath(const std::string& prefix, const FitIncidence& incidence);

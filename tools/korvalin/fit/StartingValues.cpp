@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <Eigen/Dense>
+
+#include "common/RobustStatistics.h"
 
 namespace korvalin::fit {
 namespace {
@@ -33,15 +36,6 @@ constexpr Bounds BBounds{1e-15, 1e3};
 constexpr Bounds SlopeBounds{0.01, 10.0};
 constexpr Bounds FloorShareBounds{1e-12, 10.0};
 
-// The q-quantile of the values (reordered); 0 for none.
-double Quantile(std::vector<double> values, double q) {
-  if (values.empty()) return 0.0;
-  const auto at =
-      values.begin() + static_cast<std::ptrdiff_t>(q * static_cast<double>(values.size() - 1));
-  std::nth_element(values.begin(), at, values.end());
-  return *at;
-}
-
 // The value moved into the bounds, their ends excluded.
 double Inside(double value, const Bounds& bounds) {
   if (!std::isfinite(value)) return std::sqrt(bounds.lower * bounds.upper);
@@ -64,7 +58,7 @@ std::vector<double> PeaksOf(int incidences, const std::vector<FitPoint>& points)
                                                  PlateauShare * static_cast<double>(near.size()))));
     std::vector<double> values;
     for (std::size_t k = 0; k < count; ++k) values.push_back(near[k].second);
-    peaks[i] = Quantile(values, 0.5);
+    peaks[i] = Median(std::move(values));
   }
   return peaks;
 }
@@ -129,7 +123,7 @@ std::vector<double> AbgStart(const std::vector<FitPoint>& points, double floor) 
   std::vector<double> near;
   for (std::size_t i = 0; i < nearCount && i < byDistance.size(); ++i)
     near.push_back(byDistance[i].second);
-  const double plateau = Quantile(near, 0.5);
+  const double plateau = Median(near);
 
   std::vector<std::pair<double, double>> straight;  // (ln |beta - beta0|, ln BSDF)
   for (const auto& [distance, bsdf] : byDistance)

@@ -76,11 +76,11 @@ Direction NormalOf(const std::string& option) {
 bool WriteOutputs(const TraceOptions& options, const std::vector<IncidenceResult>& results) {
   const std::string title =
       fmt::format("korvalin trace: {} with the tables in {}", options.library, options.tables);
-  std::optional<std::string> failure;
-  if (!options.png.empty()) failure = WriteTracePicture(options.png, title, results);
-  if (!failure && !options.csv.empty()) failure = WriteTraceCsv(options.csv, results);
-  if (failure) ReportError(*failure);
-  return !failure;
+  ToolStatus written = Done{};
+  if (!options.png.empty()) written = WriteTracePicture(options.png, title, results);
+  if (written && !options.csv.empty()) written = WriteTraceCsv(options.csv, results);
+  if (!written) ReportError(written.error());
+  return written.ok();
 }
 
 // One incidence traced with a progress bar that is wiped before the report.
@@ -92,15 +92,13 @@ IncidenceResult TraceWithProgress(const TraceSettings& settings,
                         [&bar](std::uint64_t done, std::uint64_t total) { bar.Show(done, total); });
 }
 
-// The incidences of the options, or nothing after reporting one that is not.
-std::optional<std::vector<Incidence>> ParseIncidences(const TraceOptions& options) {
+// The incidences of the options, or the message naming the first that is not one.
+ToolResult<std::vector<Incidence>> ParseIncidences(const TraceOptions& options) {
   std::vector<Incidence> incidences;
   for (const std::string& text : options.incidences) {
     const auto incidence = ParseIncidence(text);
-    if (!incidence) {
-      ReportError("--incidence " + text + ": expected THETA or THETA,PHI in degrees");
-      return std::nullopt;
-    }
+    if (!incidence)
+      return ToolError{"--incidence " + text + ": expected THETA or THETA,PHI in degrees"};
     incidences.push_back(*incidence);
   }
   return incidences;
@@ -122,27 +120,30 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
 
 // The target of --against: its options read as `tables make` reads them, then
 // the model they describe; or the message that says what is wrong.
-tables::ModelOrError TargetOf(const TraceOptions& options) {
+ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
   if (options.normal != "+z")
-    return {nullptr, "--against measures against a target on a surface whose normal is +z"};
+    return ToolError{"--against measures against a target on a surface whose normal is +z"};
   CLI::App parser{"the target of --against"};
   tables::ModelChoice choice;
   tables::AddModelOptions(parser, choice);
   try {
     parser.parse(options.against, false);
   } catch (const CLI::ParseError& error) {
-    return {nullptr, fmt::format("--against \"{}\": {}", options.against, error.what())};
+    return ToolError{fmt::format("--against \"{}\": {}", options.against, error.what())};
   }
   tables::NoteGivenOptions(parser, choice);
-  tables::ModelOrError target = tables::ModelOfChoice(choice);
-  if (!target.model)
-    target.error = fmt::format("--against \"{}\": {}", options.against, target.error);
+  ToolResult<tables::BuiltModel> target = tables::ModelOfChoice(choice);
+  if (!target)
+    return ToolError{fmt::format("--against \"{}\": {}", options.against, target.error())};
   return target;
 }
 
 int RunTrace(const TraceOptions& options) {
   const auto incidences = ParseIncidences(options);
-  if (!incidences) return ExitBadInput;
+  if (!incidences) {
+    ReportError(incidences.error());
+    return ExitBadInput;
+  }
   const auto tables = ReadTableSet(options.tables);
   if (!tables) {
     ReportError(tables.error());
@@ -154,16 +155,16 @@ int RunTrace(const TraceOptions& options) {
     return ExitBadInput;
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
-  const tables::ModelOrError target =
-      options.against.empty() ? tables::ModelOrError{} : TargetOf(options);
-  if (!options.against.empty() && !target.model) {
-    ReportError(target.error);
+  const ToolResult<tables::BuiltModel> target =
+      options.against.empty() ? tables::BuiltModel{} : TargetOf(options);
+  if (!target) {
+    ReportError(target.error());
     return ExitBadInput;
   }
 
   const int incidenceCount = static_cast<int>(incidences->size());
   const TraceSettings settings{scatterLibrary.scatter,
-                               target.model.get(),
+                               target->model.get(),
                                {options.tables, options.transmission, NormalOf(options.normal)},
                                options.rays,
                                options.seed,

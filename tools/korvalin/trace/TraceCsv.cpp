@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include <iterator>
-#include <variant>
 
 #include "common/FileReplacement.h"
 
@@ -44,18 +43,17 @@ void WriteCosineRows(fmt::memory_buffer& rows, const IncidenceResult& result) {
 
 }  // namespace
 
-std::optional<std::string> WriteTraceCsv(const std::string& path,
-                                         const std::vector<IncidenceResult>& results) {
+ToolStatus WriteTraceCsv(const std::string& path, const std::vector<IncidenceResult>& results) {
   fmt::memory_buffer rows;
   rows.append(std::string_view(Header));
   for (const IncidenceResult& result : results) {
     WritePolarRows(rows, result);
     WriteCosineRows(rows, result);
   }
-  auto written = WriteFileReplacing(path, std::string_view(rows.data(), rows.size()));
-  if (const auto* problem = std::get_if<std::string>(&written))
-    return path + ": cannot write the CSV file: " + *problem;
-  return std::nullopt;
+  const ToolResult<FileWritten> written =
+      WriteFileReplacing(path, std::string_view(rows.data(), rows.size()));
+  if (!written) return ToolError{path + ": cannot write the CSV file: " + written.error()};
+  return Done{};
 }
 
 }  // namespace korvalin::trace

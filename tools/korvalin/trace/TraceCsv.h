@@ -6,17 +6,16 @@
 //   expected_rays is empty.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/ToolResult.h"
 #include "korvalin/trace/IncidenceTrace.h"
 
 namespace korvalin::trace {
 
 // Writes the file whole or not at all (a file of that name is replaced in one
-// step); returns a message naming the path if it cannot.
-std::optional<std::string> WriteTraceCsv(const std::string& path,
-                                         const std::vector<IncidenceResult>& results);
+// step); or a message naming the path if it cannot.
+ToolStatus WriteTraceCsv(const std::string& path, const std::vector<IncidenceResult>& results);
 
 }  // namespace korvalin::trace

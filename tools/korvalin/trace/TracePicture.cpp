@@ -197,8 +197,8 @@ double CommonExtent(const std::vector<IncidenceResult>& results) {
 
 }  // namespace
 
-std::optional<std::string> WriteTracePicture(const std::string& path, const std::string& title,
-                                             const std::vector<IncidenceResult>& results) {
+ToolStatus WriteTracePicture(const std::string& path, const std::string& title,
+                             const std::vector<IncidenceResult>& results) {
   const double height = TitleHeight + RowHeight * results.size();
   const Canvas canvas = WhiteCanvas(static_cast<int>(PictureWidth), static_cast<int>(height));
   cairo_t* cr = canvas.context.get();

@@ -3,16 +3,16 @@
 // angle from the ray against the curve the tables give.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/ToolResult.h"
 #include "korvalin/trace/IncidenceTrace.h"
 
 namespace korvalin::trace {
 
-// Writes a PNG file; returns a message naming the path if it cannot.
-std::optional<std::string> WriteTracePicture(const std::string& path, const std::string& title,
-                                             const std::vector<IncidenceResult>& results);
+// Writes a PNG file, or says why it cannot in a message naming the path.
+ToolStatus WriteTracePicture(const std::string& path, const std::string& title,
+                             const std::vector<IncidenceResult>& results);
 
 }  // namespace korvalin::trace

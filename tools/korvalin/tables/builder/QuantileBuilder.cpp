@@ -41,8 +41,8 @@ void FillPolarQuantiles(const CumulativeCurve& polar, double keptMass, bool supp
 
 double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0); }
 
-NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
-                            TableEntries entries, ScatterTable& table) {
+ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
+                                     TableEntries entries, ScatterTable& table) {
   const NodeSampling sampling = NodeSamplingOf(model, node);
   SampledModel sampled = SampleModel(model, node, sampling);
   const CumulativeCurve polar =
@@ -50,11 +50,11 @@ NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node
   const double total = TotalOfCurve(polar);
   const double kept = KeptMass(polar);
   if (!std::isfinite(total))
-    return NodeBuild{0.0, fmt::format("table {}: the model's intensity is too large to integrate",
-                                      node.tableNumber)};
+    return ToolError{
+        fmt::format("table {}: the model's intensity is too large to integrate", node.tableNumber)};
   if (!(kept > 0.0))
-    return NodeBuild{0.0, fmt::format("table {}: the model has no intensity below {} degrees",
-                                      node.tableNumber, PolarAngleLimit)};
+    return ToolError{fmt::format("table {}: the model has no intensity below {} degrees",
+                                 node.tableNumber, PolarAngleLimit)};
 
   FillPolarQuantiles(polar, kept, sampling.end <= PolarAngleLimit, table.PolarQuantiles);
   if (entries == TableEntries::LeastLoss)
@@ -74,7 +74,7 @@ NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node
     else
       FillQuantileAzimuthRow(azimuth, row);
   }
-  return NodeBuild{kept / total, {}};
+  return kept / total;
 }
 
 TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entries) {
@@ -86,9 +86,10 @@ TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entri
       build.cutFractions[row] = build.cutFractions[0];
       continue;
     }
-    const NodeBuild node = BuildScatterTable(model, IncidenceNodeOfRow(row), entries, table);
-    if (!node.error.empty()) build.errors.push_back(node.error);
-    build.cutFractions[row] = 1.0 - node.keptFraction;
+    const ToolResult<double> kept =
+        BuildScatterTable(model, IncidenceNodeOfRow(row), entries, table);
+    if (!kept) build.errors.push_back(kept.error());
+    build.cutFractions[row] = 1.0 - (kept ? *kept : 0.0);
   }
   return build;
 }

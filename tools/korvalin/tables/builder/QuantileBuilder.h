@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolResult.h"
 #include "korvalin/tables/models/ScatterModel.h"
 #include "tables/ScatterTable.h"
 
@@ -18,13 +19,6 @@ constexpr double EndTailProbability = 1e-4;
 // The largest polar angle a table may hold: the largest double below 86.
 double LargestTabulatedPolarAngle();
 
-// The outcome for one node: the fraction of the model's probability kept
-// below 86 degrees (also stored as SpareValue), or an error.
-struct NodeBuild {
-  double keptFraction = 0.0;
-  std::string error;
-};
-
 // How the entries of a table are chosen. Quantiles: every entry the exact
 // quantile of the model at its probability, P[j] at j/100 and each azimuth
 // row's entry c at c/360 from alpha = 0. LeastLoss: the entries that bring
@@ -32,9 +26,10 @@ struct NodeBuild {
 enum class TableEntries { LeastLoss, Quantiles };
 
 // Fills `table` from `model` at `node`. Probability beyond 86 degrees is cut
-// and the rest renormalised.
-NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
-                            TableEntries entries, ScatterTable& table);
+// and the rest renormalised. The fraction of the model's probability kept
+// below 86 degrees (also stored as SpareValue), or why the node cannot be built.
+ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
+                                     TableEntries entries, ScatterTable& table);
 
 // All 35 tables in TableRow order, with the fraction cut at each node, or the
 // errors of the nodes that could not be built.

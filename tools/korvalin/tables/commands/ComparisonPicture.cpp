@@ -47,17 +47,16 @@ void DrawLegend(cairo_t* cr) {
 
 }  // namespace
 
-std::optional<std::string> DrawComparisonPicture(const Comparison& comparison,
-                                                 const ScatterTable& table, Cut cut,
-                                                 const std::string& path) {
+ToolStatus DrawComparisonPicture(const Comparison& comparison, const ScatterTable& table, Cut cut,
+                                 const std::string& path) {
   const char* cutName = cut == Cut::A ? "a" : "b";
   std::vector<PlotPoint> data;
   for (const auto& point : comparison.points)
     if (const auto angle = AngleAlongCut(point, cut)) data.push_back({*angle, point.value});
   if (data.empty())
-    return fmt::format("no point of {} lies on the cut along {} (alpha {} and {})",
-                       comparison.label, cutName, cut == Cut::A ? 0 : 90,
-                       cut == Cut::A ? 180 : 270);
+    return ToolError{fmt::format("no point of {} lies on the cut along {} (alpha {} and {})",
+                                 comparison.label, cutName, cut == Cut::A ? 0 : 90,
+                                 cut == Cut::A ? 180 : 270)};
 
   double low = 0.0;
   double high = 0.0;

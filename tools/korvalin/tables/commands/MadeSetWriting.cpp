@@ -12,18 +12,18 @@ namespace korvalin::tables {
 
 int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& tables,
                  const MadeModel& model, bool replace) {
-  auto record = RecordOfMake(model);
-  if (const auto* message = std::get_if<std::string>(&record)) {
-    fmt::print(stderr, "korvalin tables make: {}\n", *message);
+  const ToolResult<SetRecord> record = RecordOfMake(model);
+  if (!record) {
+    fmt::print(stderr, "korvalin tables make: {}\n", record.error());
     return ExitBadInput;
   }
   SetWritingOptions options;
   options.replace = replace;
-  const SetWriting writing = WriteTableSetSafely(
-      directory, tables, RecordText(RecordEntries(std::get<SetRecord>(record))), options);
+  const SetWriting writing =
+      WriteTableSetSafely(directory, tables, RecordText(RecordEntries(*record)), options);
   for (const auto& note : writing.notes) fmt::print(stderr, "note: {}\n", note);
-  if (writing.error) {
-    fmt::print(stderr, "korvalin tables make: {}\n", *writing.error);
+  if (!writing.written) {
+    fmt::print(stderr, "korvalin tables make: {}\n", writing.written.error());
     return ExitBadInput;
   }
   const std::string folder = SetFolderPath(directory);
@@ -31,7 +31,8 @@ int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& 
              PathInFolder(folder, TableFileName(TableNumberOfRow(0))),
              PathInFolder(folder, TableFileName(TableNumberOfRow(TableCount - 1))),
              RecordFilePath(directory));
-  if (writing.replaced) fmt::print("replaced the set that was there: {}\n", *writing.replaced);
+  if (const auto& replaced = writing.written->replaced)
+    fmt::print("replaced the set that was there: {}\n", *replaced);
   return ExitSuccess;
 }
 

@@ -55,14 +55,14 @@ void WarnAboutCutProbability(const std::vector<double>& cutFractions) {
 
 // Builds and writes the set; the exit status.
 int RunMake(const MakeOptions& options) {
-  const ModelOrError made = ModelOfChoice(options.choice);
-  if (!made.model) {
-    fmt::print(stderr, "korvalin tables make: {}\n", made.error);
+  const ToolResult<BuiltModel> made = ModelOfChoice(options.choice);
+  if (!made) {
+    fmt::print(stderr, "korvalin tables make: {}\n", made.error());
     return ExitBadInput;
   }
-  for (const auto& note : made.notes) fmt::print(stderr, "note: {}\n", note);
-  for (const auto& warning : made.warnings) fmt::print(stderr, "warning: {}\n", warning);
-  const TableSetBuild build = BuildScatterTableSet(*made.model, EntriesNamed(options.entries));
+  for (const auto& note : made->notes) fmt::print(stderr, "note: {}\n", note);
+  for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
+  const TableSetBuild build = BuildScatterTableSet(*made->model, EntriesNamed(options.entries));
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);
   if (!build.errors.empty()) return ExitBadInput;
   WarnAboutCutProbability(build.cutFractions);

@@ -15,15 +15,15 @@ MadeModel MadeModelOfChoice(const ModelChoice& choice) {
   return model;
 }
 
-std::variant<SetRecord, std::string> RecordOfMake(const MadeModel& model) {
+ToolResult<SetRecord> RecordOfMake(const MadeModel& model) {
   SetRecord record = RecordOfThisRun();
   record.entries = model.entries;
   record.model = model.name;
   record.options = model.options;
   for (const auto& [option, path] : model.inputFiles) {
-    auto input = RecordInputFile(option, path);
-    if (const auto* message = std::get_if<std::string>(&input)) return *message;
-    record.inputs.push_back(std::get<RecordedInput>(input));
+    ToolResult<RecordedInput> input = RecordInputFile(option, path);
+    if (!input) return ToolError{input.error()};
+    record.inputs.push_back(std::move(input).value());
   }
   return record;
 }

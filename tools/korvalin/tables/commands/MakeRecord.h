@@ -4,10 +4,10 @@
 
 #include <string>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "common/SetRecord.h"
+#include "common/ToolResult.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 
 namespace korvalin::tables {
@@ -27,6 +27,6 @@ MadeModel MadeModelOfChoice(const ModelChoice& choice);
 
 // The record of a set made from MODEL by this run, or a message naming an
 // input file that cannot be read.
-std::variant<SetRecord, std::string> RecordOfMake(const MadeModel& model);
+ToolResult<SetRecord> RecordOfMake(const MadeModel& model);
 
 }  // namespace korvalin::tables

@@ -76,12 +76,12 @@ int RunShow(const ShowOptions& options) {
       PrintSummaryLine(row, SummarizeScatterTable(reading.tables[row]));
   if (options.png.empty()) return ExitSuccess;
 
-  const auto failure = options.node == 0
-                           ? DrawTableSetPicture(reading.tables, options.png)
-                           : DrawTablePicture(reading.tables[TableRowOfNumber(options.node)],
-                                              options.node, options.png);
-  if (failure) {
-    fmt::print(stderr, "korvalin tables show: {}\n", *failure);
+  const ToolStatus drawn = options.node == 0
+                               ? DrawTableSetPicture(reading.tables, options.png)
+                               : DrawTablePicture(reading.tables[TableRowOfNumber(options.node)],
+                                                  options.node, options.png);
+  if (!drawn) {
+    fmt::print(stderr, "korvalin tables show: {}\n", drawn.error());
     return ExitBadInput;
   }
   fmt::print("picture written to {}\n", options.png);

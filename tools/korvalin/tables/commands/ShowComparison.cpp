@@ -110,9 +110,10 @@ int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonO
   if (options.png.empty()) return ExitSuccess;
 
   const Comparison& drawn = comparisons.made.front();
-  if (const auto failure = DrawComparisonPicture(drawn, tables[TableRowOfNumber(drawn.tableNumber)],
-                                                 options.cut, options.png)) {
-    fmt::print(stderr, "korvalin tables show: {}\n", *failure);
+  if (const ToolStatus pictured = DrawComparisonPicture(
+          drawn, tables[TableRowOfNumber(drawn.tableNumber)], options.cut, options.png);
+      !pictured) {
+    fmt::print(stderr, "korvalin tables show: {}\n", pictured.error());
     return ExitBadInput;
   }
   fmt::print("picture written to {}\n", options.png);

@@ -126,8 +126,7 @@ void DrawPanel(cairo_t* cr, const ScatterTable& table, int row, const Box& box, 
 
 }  // namespace
 
-std::optional<std::string> DrawTablePicture(const ScatterTable& table, int tableNumber,
-                                            const std::string& path) {
+ToolStatus DrawTablePicture(const ScatterTable& table, int tableNumber, const std::string& path) {
   const Canvas canvas = WhiteCanvas(SingleWidth, SingleHeight);
   cairo_t* cr = canvas.context.get();
   const double extent = PlotExtent({&table});
@@ -142,8 +141,7 @@ std::optional<std::string> DrawTablePicture(const ScatterTable& table, int table
   return WritePng(canvas, path);
 }
 
-std::optional<std::string> DrawTableSetPicture(const std::vector<ScatterTable>& tables,
-                                               const std::string& path) {
+ToolStatus DrawTableSetPicture(const std::vector<ScatterTable>& tables, const std::string& path) {
   const int gridWidth = AzimuthNodeCount * (PanelSize + PanelGap);
   const int gridHeight = PolarNodeCount * (PanelSize + PanelGap);
   const Canvas canvas =

@@ -105,7 +105,7 @@ void ExcludeCone(ConditionedScan& scan, DataFrame frame, double cone, ConeCentre
 }
 
 // ln(value / median of its neighbours in azimuth on its row) for cell (p, q), if it has enough
-// neighbours.
+// neighbours; of four neighbours, the higher of the middle two (the limits below were set with it).
 std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence,
                                          const std::vector<bool>& present, std::size_t p,
                                          std::size_t q) {
@@ -125,7 +125,7 @@ std::optional<double> LogFromLocalMedian(const MeasuredIncidence& incidence,
     if (present[cell] && grid.values[cell] > 0.0) neighbours.push_back(std::log(grid.values[cell]));
   }
   if (neighbours.size() < FewestNeighbours) return std::nullopt;
-  return std::log(value) - Median(neighbours);
+  return std::log(value) - HigherMedian(neighbours);
 }
 
 void RejectOutliers(ConditionedScan& scan, double spreads) {
@@ -180,10 +180,10 @@ std::optional<std::size_t> ColumnOf(const std::vector<double>& azimuths, double 
   return std::nullopt;
 }
 
-// The groups of columns each azimuth shares with its images; a problem when an image is not on the
-// grid.
-std::vector<std::vector<std::size_t>> ColumnGroups(const std::vector<double>& azimuths,
-                                                   Symmetry symmetry, std::string& problem) {
+// The groups of columns each azimuth shares with its images; or the problem when an image is not
+// on the grid.
+ToolResult<std::vector<std::vector<std::size_t>>> ColumnGroups(const std::vector<double>& azimuths,
+                                                               Symmetry symmetry) {
   std::vector<std::vector<std::size_t>> groups(azimuths.size());
   for (std::size_t q = 0; q < azimuths.size(); ++q) {
     if (symmetry == Symmetry::Isotropic) {
@@ -192,10 +192,8 @@ std::vector<std::vector<std::size_t>> ColumnGroups(const std::vector<double>& az
     }
     for (const double image : ImagesOf(azimuths[q], symmetry)) {
       const auto column = ColumnOf(azimuths, image);
-      if (!column) {
-        problem = fmt::format("azimuth {} has no image {} on the grid", azimuths[q], image);
-        return {};
-      }
+      if (!column)
+        return ToolError{fmt::format("azimuth {} has no image {} on the grid", azimuths[q], image)};
       groups[q].push_back(*column);
     }
   }
@@ -267,13 +265,12 @@ std::vector<std::string> AverageUnderSymmetry(ConditionedScan& scan, DataFrame f
   const double noise = LocalNoise(scan) / LocalMedianSpread;
   std::vector<double> departures;
   for (std::size_t i = 0; i < scan.incidences.size(); ++i) {
-    std::string problem;
-    const auto groups = ColumnGroups(scan.incidences[i].grid.azimuths, symmetry, problem);
-    if (!problem.empty())
+    const auto groups = ColumnGroups(scan.incidences[i].grid.azimuths, symmetry);
+    if (!groups)
       return {fmt::format("{}: --symmetry {} at {}: {}", name, option,
                           IncidenceName(scan.incidences[i].theta, scan.incidences[i].phi),
-                          problem)};
-    AverageIncidence(scan.incidences[i].grid, scan.present[i], groups, departures);
+                          groups.error())};
+    AverageIncidence(scan.incidences[i].grid, scan.present[i], *groups, departures);
   }
   const double departure = RobustSpread(departures);
   const std::string size = fmt::format(

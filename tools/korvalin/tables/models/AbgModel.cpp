@@ -44,14 +44,14 @@ class AbgModel : public ScatterModel {
 
 }  // namespace
 
-ModelOrError MakeAbgModel(double a, double b, double g) {
+ToolResult<BuiltModel> MakeAbgModel(double a, double b, double g) {
   if (!IsPositiveFinite(a))
-    return {nullptr, fmt::format("--A must be a positive finite number, not {}", a)};
+    return ToolError{fmt::format("--A must be a positive finite number, not {}", a)};
   if (!IsPositiveFinite(b))
-    return {nullptr, fmt::format("--B must be a positive finite number, not {}", b)};
+    return ToolError{fmt::format("--B must be a positive finite number, not {}", b)};
   if (!(std::isfinite(g) && g >= 0.0))
-    return {nullptr, fmt::format("--g must be a finite number, 0 or more, not {}", g)};
-  return {std::make_unique<AbgModel>(a, b, g), {}};
+    return ToolError{fmt::format("--g must be a finite number, 0 or more, not {}", g)};
+  return BuiltModel{std::make_unique<AbgModel>(a, b, g)};
 }
 
 ModelEntry AbgEntry() {

@@ -32,11 +32,11 @@ class EllipticalModel : public ScatterModel {
 
 }  // namespace
 
-ModelOrError MakeEllipticalModel(double fwhmA, double fwhmB) {
-  if (!IsPositiveFinite(fwhmA)) return {nullptr, NotPositiveDegrees("--fwhm-a", fwhmA)};
-  if (!IsPositiveFinite(fwhmB)) return {nullptr, NotPositiveDegrees("--fwhm-b", fwhmB)};
+ToolResult<BuiltModel> MakeEllipticalModel(double fwhmA, double fwhmB) {
+  if (!IsPositiveFinite(fwhmA)) return ToolError{NotPositiveDegrees("--fwhm-a", fwhmA)};
+  if (!IsPositiveFinite(fwhmB)) return ToolError{NotPositiveDegrees("--fwhm-b", fwhmB)};
   if (fwhmA == fwhmB) return MakeGaussianModel(fwhmA);
-  return {std::make_unique<EllipticalModel>(fwhmA, fwhmB), {}};
+  return BuiltModel{std::make_unique<EllipticalModel>(fwhmA, fwhmB)};
 }
 
 ModelEntry EllipticalEntry() {

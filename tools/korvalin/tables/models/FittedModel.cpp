@@ -43,21 +43,21 @@ class FloorModel : public ScatterModel {
 };
 
 // The analytic model of the file's parameters, in the order FitFileKeysOf lists them.
-ModelOrError AnalyticModelOf(const FittedModel& fitted) {
+ToolResult<BuiltModel> AnalyticModelOf(const FittedModel& fitted) {
   const auto& p = fitted.parameters;
   if (fitted.model == "gaussian") return MakeGaussianModel(p[0].second);
   if (fitted.model == "elliptical") return MakeEllipticalModel(p[0].second, p[1].second);
   return MakeAbgModel(p[0].second, p[1].second, p[2].second);
 }
 
-ModelOrError FittedModelOfFile(const ModelChoice& choice) {
+ToolResult<BuiltModel> FittedModelOfFile(const ModelChoice& choice) {
   const std::string path = choice.Text("--from-fit");
   const FitFileReading reading = ReadFitFile(path);
-  if (!reading.errors.empty()) return {nullptr, JoinedProblems(reading.errors)};
-  ModelOrError made = AnalyticModelOf(reading.fitted);
-  if (!made.model) return {nullptr, fmt::format("{}: {}", path, made.error)};
+  if (!reading.errors.empty()) return ToolError{JoinedProblems(reading.errors)};
+  ToolResult<BuiltModel> made = AnalyticModelOf(reading.fitted);
+  if (!made) return ToolError{fmt::format("{}: {}", path, made.error())};
   if (reading.fitted.floor > 0.0)
-    made.model = std::make_unique<FloorModel>(std::move(made.model), reading.fitted.floor);
+    made->model = std::make_unique<FloorModel>(std::move(made->model), reading.fitted.floor);
   return made;
 }
 

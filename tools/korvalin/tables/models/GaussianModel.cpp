@@ -28,9 +28,9 @@ class GaussianModel : public ScatterModel {
 
 }  // namespace
 
-ModelOrError MakeGaussianModel(double fwhm) {
-  if (!IsPositiveFinite(fwhm)) return {nullptr, NotPositiveDegrees("--fwhm", fwhm)};
-  return {std::make_unique<GaussianModel>(fwhm), {}};
+ToolResult<BuiltModel> MakeGaussianModel(double fwhm) {
+  if (!IsPositiveFinite(fwhm)) return ToolError{NotPositiveDegrees("--fwhm", fwhm)};
+  return BuiltModel{std::make_unique<GaussianModel>(fwhm)};
 }
 
 ModelEntry GaussianEntry() {

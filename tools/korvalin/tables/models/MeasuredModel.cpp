@@ -305,20 +305,20 @@ std::string IncidenceName(double theta, double phi) {
   return fmt::format("incidence theta_in {}, phi_in {}", theta, phi);
 }
 
-ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences,
-                               const MeasuredRules& rules, const std::string& name) {
-  if (incidences.empty()) return {nullptr, fmt::format("{}: no samples", name)};
+ToolResult<BuiltModel> MakeMeasuredModel(std::vector<MeasuredIncidence> incidences,
+                                         const MeasuredRules& rules, const std::string& name) {
+  if (incidences.empty()) return ToolError{fmt::format("{}: no samples", name)};
   const std::vector<std::string> problems = rules.extension == Extension::None
                                                 ? ProblemsWithoutExtension(incidences, name)
                                                 : ProblemsWithExtension(incidences, name);
-  if (!problems.empty()) return {nullptr, JoinedProblems(problems)};
+  if (!problems.empty()) return ToolError{JoinedProblems(problems)};
   std::vector<Source> sources;
   for (auto& incidence : incidences) {
     const RayFrame frame = MakeRayFrame(DirectionFromAngles(incidence.theta, incidence.phi));
     sources.push_back(Source{std::move(incidence), frame});
   }
   std::vector<NodeSources> nodes = NodeSourcesOf(sources, rules);
-  return {std::make_unique<MeasuredModel>(std::move(sources), std::move(nodes), rules), {}};
+  return BuiltModel{std::make_unique<MeasuredModel>(std::move(sources), std::move(nodes), rules)};
 }
 
 }  // namespace korvalin::tables
@@ -349,7 +349,7 @@ ConditioningOptions ConditioningOfChoice(const ModelChoice& choice) {
 }
 
 // The measured model of a CSV file under the rules of the options, or its problems.
-ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
+ToolResult<BuiltModel> MeasuredModelOfCsv(const ModelChoice& choice) {
   const std::string csv = choice.Text("--csv");
   const std::string extend = choice.Text("--extend");
   MeasuredRules rules;
@@ -361,18 +361,18 @@ ModelOrError MeasuredModelOfCsv(const ModelChoice& choice) {
   const bool fillMissing = choice.Text("--missing") == "fill";
   MeasuredCsvReading reading =
       ReadMeasuredCsv(csv, rules.frame, fillMissing ? MissingCells::Keep : MissingCells::Refuse);
-  if (!reading.errors.empty()) return {nullptr, JoinedProblems(reading.errors)};
+  if (!reading.errors.empty()) return ToolError{JoinedProblems(reading.errors)};
   std::vector<std::string> notes = std::move(reading.notes);
   ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
   if (fillMissing || ConditioningGiven(choice)) {
     std::vector<std::string> problems =
         ConditionScan(scan, rules.frame, ConditioningOfChoice(choice), csv);
     if (problems.empty()) problems = FillEmptyCells(scan, csv);
-    if (!problems.empty()) return {nullptr, JoinedProblems(problems)};
+    if (!problems.empty()) return ToolError{JoinedProblems(problems)};
     for (const auto& line : scan.report) notes.push_back("conditioning: " + line);
   }
-  ModelOrError made = MakeMeasuredModel(std::move(scan.incidences), rules, csv);
-  made.notes = std::move(notes);
+  ToolResult<BuiltModel> made = MakeMeasuredModel(std::move(scan.incidences), rules, csv);
+  if (made) made->notes = std::move(notes);
   return made;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ToolResult.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::tables {
@@ -74,7 +75,7 @@ std::string IncidenceName(double theta, double phi);
 // The model of the incidences under the rules, or every problem, each naming
 // the file (`name`) and the line or node: with no extension, incidences off
 // the grid and nodes without data; with one, incidences with no value above 0.
-ModelOrError MakeMeasuredModel(std::vector<MeasuredIncidence> incidences,
-                               const MeasuredRules& rules, const std::string& name);
+ToolResult<BuiltModel> MakeMeasuredModel(std::vector<MeasuredIncidence> incidences,
+                                         const MeasuredRules& rules, const std::string& name);
 
 }  // namespace korvalin::tables

@@ -19,8 +19,8 @@ const ModelOption* OptionOf(const ModelEntry& entry, const std::string& flag) {
   return nullptr;
 }
 
-// The first option of any model with this flag: the one whose kind, choices
-// and default every model sharing the flag must agree on.
+// The first option of any model with this flag: the one whose kind and choices
+// every model sharing the flag must agree on (each keeps its own default).
 const ModelOption* AnyOptionOf(const std::string& flag) {
   for (const auto& entry : RegisteredModels())
     if (const auto* option = OptionOf(entry, flag)) return option;
@@ -73,9 +73,16 @@ double ModelChoice::Number(const std::string& flag) const {
 }
 
 std::string ModelChoice::Text(const std::string& flag) const {
-  const auto value = texts.find(flag);
-  if (value != texts.end() && Given(flag)) return value->second;
-  const auto* option = AnyOptionOf(flag);
+  static const ModelEntry NoModel{};
+  const ModelEntry* entry = FindModel(model);
+  return OptionText(entry ? *entry : NoModel, *this, flag);
+}
+
+std::string OptionText(const ModelEntry& entry, const ModelChoice& choice,
+                       const std::string& flag) {
+  const auto value = choice.texts.find(flag);
+  if (value != choice.texts.end() && choice.Given(flag)) return value->second;
+  const auto* option = OptionOf(entry, flag);
   return option ? option->defaultValue : std::string{};
 }
 
@@ -105,11 +112,11 @@ void NoteGivenOptions(const CLI::App& command, ModelChoice& choice) {
     if (command.count(flag) > 0) choice.given.insert(flag);
 }
 
-ModelOrError ModelOfChoice(const ModelChoice& choice) {
+ToolResult<BuiltModel> ModelOfChoice(const ModelChoice& choice) {
   const ModelEntry* entry = FindModel(choice.model);
-  if (!entry) return {nullptr, fmt::format("unknown model {}", choice.model)};
+  if (!entry) return ToolError{fmt::format("unknown model {}", choice.model)};
   if (auto mismatch = OptionMismatch(*entry, choice.given); !mismatch.empty())
-    return {nullptr, mismatch};
+    return ToolError{mismatch};
   return entry->make(choice);
 }
 

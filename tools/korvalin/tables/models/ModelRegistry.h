@@ -13,6 +13,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "common/ToolResult.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::tables {
@@ -40,7 +41,7 @@ struct ModelChoice {
 
   bool Given(const std::string& flag) const { return given.count(flag) > 0; }
   double Number(const std::string& flag) const;
-  // The text given for the flag, or the option's default when it was not given.
+  // The text given for the flag, or the chosen model's default for it when it was not given.
   std::string Text(const std::string& flag) const;
 };
 
@@ -49,10 +50,14 @@ struct ModelEntry {
   std::string name;
   std::vector<ModelOption> options;
   // The model the values describe, or the message that says what is wrong.
-  std::function<ModelOrError(const ModelChoice&)> make;
+  std::function<ToolResult<BuiltModel>(const ModelChoice&)> make;
   // What `make --help` says of the data it reads; empty for analytic models.
   std::string rules = {};
 };
+
+// The text given for FLAG in CHOICE, or ENTRY's own default for it when it was
+// not given (empty when ENTRY has no such option).
+std::string OptionText(const ModelEntry& entry, const ModelChoice& choice, const std::string& flag);
 
 // Every model and data source, in the order --help lists them.
 const std::vector<ModelEntry>& RegisteredModels();
@@ -70,7 +75,7 @@ void NoteGivenOptions(const CLI::App& command, ModelChoice& choice);
 
 // The model the choice names, after checking that every option it needs was
 // given and none of another model's; or the message naming the first misfit.
-ModelOrError ModelOfChoice(const ModelChoice& choice);
+ToolResult<BuiltModel> ModelOfChoice(const ModelChoice& choice);
 
 // Each option of the chosen model with the value in effect, defaults included,
 // in declaration order: what a record of the set says it was made from.

@@ -179,23 +179,23 @@ double ShapeDifference(const ProfileCurve& a, const ProfileCurve& b) {
   return largest;
 }
 
-ModelOrError MakeProfileModel(ProfileCurve a) {
-  return {std::make_unique<RoundProfileModel>(std::move(a)), {}};
+ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a) {
+  return BuiltModel{std::make_unique<RoundProfileModel>(std::move(a))};
 }
 
-ModelOrError MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between) {
+ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between) {
   if (between == Between::Separable)
-    return {std::make_unique<SeparableProfileModel>(std::move(a), std::move(b)), {}};
-  ModelOrError made;
+    return BuiltModel{std::make_unique<SeparableProfileModel>(std::move(a), std::move(b))};
+  std::vector<std::string> warnings;
   const double difference = ShapeDifference(a, b);
   if (difference > SameShapeTolerance)
-    made.warnings.push_back(fmt::format(
+    warnings.push_back(fmt::format(
         "--between elliptical: the two curves differ in shape by up to {:.0f}% of the peak once "
         "scaled to the same half width ({:g} and {:g} degrees); between the axes the pattern is a "
         "blend of the two shapes (--between separable multiplies the curves instead)",
         100.0 * difference, HalfWidthOfCurve(a), HalfWidthOfCurve(b)));
-  made.model = std::make_unique<EllipticalProfileModel>(std::move(a), std::move(b));
-  return made;
+  return BuiltModel{std::make_unique<EllipticalProfileModel>(std::move(a), std::move(b)),
+                    std::move(warnings)};
 }
 
 }  // namespace korvalin::tables
@@ -204,27 +204,29 @@ namespace korvalin::tables {
 namespace {
 
 // The profile model of one or two curves, or the problems of their files.
-ModelOrError ProfileModelOfCsv(const ModelChoice& choice) {
+ToolResult<BuiltModel> ProfileModelOfCsv(const ModelChoice& choice) {
   const std::string csvA = choice.Text("--csv-a");
   const std::string csvB = choice.Text("--csv-b");
   const std::string between = choice.Text("--between");
   if (!csvB.empty() && between.empty())
-    return {nullptr, "--csv-b needs --between separable or --between elliptical"};
-  if (csvB.empty() && !between.empty()) return {nullptr, "--between needs --csv-b"};
+    return ToolError{"--csv-b needs --between separable or --between elliptical"};
+  if (csvB.empty() && !between.empty()) return ToolError{"--between needs --csv-b"};
   ProfileReading a = ReadProfileCsv(csvA);
-  if (!a.errors.empty()) return {nullptr, JoinedProblems(a.errors)};
+  if (!a.errors.empty()) return ToolError{JoinedProblems(a.errors)};
   if (csvB.empty()) {
-    ModelOrError made = MakeProfileModel(std::move(a.curve));
-    made.notes = std::move(a.notes);
+    ToolResult<BuiltModel> made = MakeProfileModel(std::move(a.curve));
+    if (made) made->notes = std::move(a.notes);
     return made;
   }
   ProfileReading b = ReadProfileCsv(csvB);
-  if (!b.errors.empty()) return {nullptr, JoinedProblems(b.errors)};
-  ModelOrError made =
+  if (!b.errors.empty()) return ToolError{JoinedProblems(b.errors)};
+  ToolResult<BuiltModel> made =
       MakeProfileModel(std::move(a.curve), std::move(b.curve),
                        between == "elliptical" ? Between::Elliptical : Between::Separable);
-  made.notes = std::move(a.notes);
-  made.notes.insert(made.notes.end(), b.notes.begin(), b.notes.end());
+  if (made) {
+    made->notes = std::move(a.notes);
+    made->notes.insert(made->notes.end(), b.notes.begin(), b.notes.end());
+  }
   return made;
 }
 

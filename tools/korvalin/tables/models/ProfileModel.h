@@ -4,6 +4,7 @@
 // alpha = 90 (curve B), its negative angles toward alpha = 180 or 270.
 #pragma once
 
+#include "common/ToolResult.h"
 #include "korvalin/tables/data/ProfileCsv.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
@@ -39,10 +40,10 @@ constexpr double SameShapeTolerance = 0.1;
 
 // One curve: the same pattern at every azimuth, I = Ia(G); a two-sided curve
 // gives the mean of its two sides.
-ModelOrError MakeProfileModel(ProfileCurve a);
+ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a);
 
 // Two curves joined by the rule `between`; for the elliptical rule a warning
 // when their shapes differ by more than SameShapeTolerance.
-ModelOrError MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between);
+ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between);
 
 }  // namespace korvalin::tables

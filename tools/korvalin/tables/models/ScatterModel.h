@@ -33,12 +33,12 @@ class ScatterModel {
   virtual bool SameForEveryNode() const = 0;
 };
 
-// A model built from its options, or the message that says which option is
-// wrong; with a model, what its maker should know about the data it came from
-// (warnings), and how its files were read (notes, e.g. semicolons with decimal commas).
-struct ModelOrError {
+// A model built from its options (the result of a factory is a BuiltModel or
+// the message that says which option is wrong), with what its maker should
+// know about the data it came from (warnings), and how its files were read
+// (notes, e.g. semicolons with decimal commas).
+struct BuiltModel {
   std::unique_ptr<ScatterModel> model;
-  std::string error;
   std::vector<std::string> warnings = {};
   std::vector<std::string> notes = {};
 };

@@ -28,12 +28,11 @@ class TopHatModel : public ScatterModel {
 
 }  // namespace
 
-ModelOrError MakeTopHatModel(double halfAngle) {
+ToolResult<BuiltModel> MakeTopHatModel(double halfAngle) {
   if (!IsPositiveFinite(halfAngle) || halfAngle > BackwardPolarAngle)
-    return {nullptr,
-            fmt::format("--half-angle must be a number of degrees above 0 and at most 180, not {}",
-                        halfAngle)};
-  return {std::make_unique<TopHatModel>(halfAngle), {}};
+    return ToolError{fmt::format(
+        "--half-angle must be a number of degrees above 0 and at most 180, not {}", halfAngle)};
+  return BuiltModel{std::make_unique<TopHatModel>(halfAngle)};
 }
 
 ModelEntry TopHatEntry() {

@@ -1,14 +1,19 @@
 // Each choice of the least-loss builder against the figure it targets, at
 // normal incidence for the default elliptical spot (20 by 5 degrees): the
 // polar entries fitted for W1, the azimuth rows started at the edge of a
-// lobe; and regressions planted in a built table (P[100] back at the exact
-// quantile, rows back from alpha = 0) that the same limits catch.
+// lobe, neighbouring rows bridging on opposite sides; and regressions planted
+// in a built table (P[100] back at the exact quantile, rows back from
+// alpha = 0, rows all bridging on one side) that the same limits catch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "common/ProjectedGrid.h"
+#include "korvalin/fidelity/FidelityFigures.h"
 #include "korvalin/fidelity/NodeFidelity.h"
 #include "korvalin/tables/builder/AzimuthRows.h"
 #include "korvalin/tables/builder/PolarFit.h"
@@ -66,7 +71,7 @@ TEST(PolarFit, FittedEntriesLowerW1) {
 // at a lobe's edge, ends at the far edge of the other and crosses one nearly
 // empty arc with one step; the quantile row from alpha = 0 crosses both, each
 // with the two steps beside its knot at 90 or 270.
-TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
+tables::CumulativeCurve TwoLobeRing() {
   std::vector<double> knots, density;
   for (int m = 0; m <= 1440; ++m) {
     const double a = 0.25 * m;
@@ -74,32 +79,67 @@ TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
     knots.push_back(a);
     density.push_back(std::max(3e-6, 30.0 - fromLobe));
   }
-  const auto ring = tables::CumulativeOfLinearDensity(knots, density);
+  return tables::CumulativeOfLinearDensity(knots, density);
+}
+
+// One slice at G = 10 holding the whole ring, in quarter degrees of azimuth.
+tables::RingSlicing OneSliceOf(const tables::CumulativeCurve& ring) {
   tables::RingSlicing slices{{10.0}, {}};
   slices.azimuthCells.emplace_back(1440, 0.0);
   for (int q = 0; q < 1440; ++q)
     slices.azimuthCells[0][q] =
         (tables::CumulativeAt(ring, 0.25 * (q + 1)) - tables::CumulativeAt(ring, 0.25 * q)) /
         tables::TotalOfCurve(ring);
-  // Steps of a row whose middle lies in an empty arc.
-  const auto emptySteps = [](const tables::AzimuthRow& row) {
-    int steps = 0;
-    for (int c = 0; c < AzimuthQuantileCount - 1; ++c) {
-      const double middle = std::fmod(0.5 * (row[c] + row[c + 1]) + 720.0, 360.0);
-      steps += (middle > 30.0 && middle < 150.0) || (middle > 210.0 && middle < 330.0);
-    }
-    return steps;
-  };
+  return slices;
+}
+
+// Steps of a row whose middle lies in the empty arc toward +b (30 to 150) or
+// toward -b (210 to 330).
+int EmptyStepsBetween(const tables::AzimuthRow& row, double from, double to) {
+  int steps = 0;
+  for (int c = 0; c < AzimuthQuantileCount - 1; ++c) {
+    const double middle = std::fmod(0.5 * (row[c] + row[c + 1]) + 720.0, 360.0);
+    steps += middle > from && middle < to;
+  }
+  return steps;
+}
+int EmptySteps(const tables::AzimuthRow& row) {
+  return EmptyStepsBetween(row, 30.0, 150.0) + EmptyStepsBetween(row, 210.0, 330.0);
+}
+
+TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
+  const auto ring = TwoLobeRing();
+  const auto slices = OneSliceOf(ring);
   tables::AzimuthRow quantiles, leastLoss;
   tables::FillQuantileAzimuthRow(ring, quantiles);
-  tables::FillLeastLossAzimuthRow(ring, slices, leastLoss);
-  EXPECT_EQ(emptySteps(quantiles), 4);
-  EXPECT_EQ(emptySteps(leastLoss), 1);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, leastLoss);
+  EXPECT_EQ(EmptySteps(quantiles), 4);
+  EXPECT_EQ(EmptySteps(leastLoss), 1);
   // From the edge of either lobe (at -30 or 150, within the few knots whose
   // density the row reads as 0) across one lobe, one arc and the other lobe.
   EXPECT_NEAR(std::fmod(leastLoss[0] + 360.0, 180.0), 150.0, 1.0);
   EXPECT_NEAR(leastLoss[AzimuthQuantileCount - 1] - leastLoss[0], 240.0, 2.0);
   EXPECT_LT(tables::RowLoss(leastLoss, slices), tables::RowLoss(quantiles, slices));
+}
+
+// The two empty arcs of the symmetric ring are equally long: a row that skips
+// the first from alpha = 0 bridges the one toward -b, a row that skips the
+// last bridges the one toward +b, at the same loss; even and odd rings take
+// one each.
+TEST(AzimuthRows, TiedEmptyArcsAreBridgedOnOppositeSidesByNeighbouringRings) {
+  const auto ring = TwoLobeRing();
+  const auto slices = OneSliceOf(ring);
+  tables::AzimuthRow first, last;
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, first);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::Last, last);
+  EXPECT_EQ(EmptyStepsBetween(first, 210.0, 330.0), 1);
+  EXPECT_EQ(EmptyStepsBetween(first, 30.0, 150.0), 0);
+  EXPECT_EQ(EmptyStepsBetween(last, 30.0, 150.0), 1);
+  EXPECT_EQ(EmptyStepsBetween(last, 210.0, 330.0), 0);
+  // The same loss up to the rounding of the entries to float.
+  EXPECT_NEAR(tables::RowLoss(first, slices), tables::RowLoss(last, slices),
+              1e-4 * tables::RowLoss(first, slices));
+  EXPECT_NE(tables::EmptyArcTieOfRing(6), tables::EmptyArcTieOfRing(7));
 }
 
 // ---- Each choice against the figure it targets ------------------------------------
@@ -145,6 +185,25 @@ class BuilderChoices : public ::testing::Test {
     return table;
   }
 
+  // The tables' light in halo cells toward +b (y > 0) and toward -b (y < 0):
+  // the faint fans of the rows' bridging steps.
+  struct HaloSides {
+    double towardPlusB = 0.0;
+    double towardMinusB = 0.0;
+  };
+  static HaloSides HaloSidesOf(const ScatterTable& table) {
+    const TablesScatter tables = TablesScatterOf(TableStatesAt(table, Normal, Workers));
+    HaloSides sides;
+    for (int j = 0; j < ProjectedCellsPerSide; ++j)
+      for (int i = 0; i < ProjectedCellsPerSide; ++i) {
+        const int c = ProjectedCellOf(i, j);
+        if (!(target_->cells[c] < HaloCellShare)) continue;
+        (j >= ProjectedCellsPerSide / 2 ? sides.towardPlusB : sides.towardMinusB) +=
+            tables.cells[c];
+      }
+    return sides;
+  }
+
   static tables::ModelOrError* model_;
   static TargetScatter* target_;
   static BuiltTables* built_;
@@ -185,6 +244,32 @@ TEST_F(BuilderChoices, TheDefaultBuildIsCloserOnEveryFigure) {
   EXPECT_LT(leastLoss.excessHalo, today_->excessHalo / 4.0);
   EXPECT_LT(leastLoss.polarKs, today_->polarKs / 2.0);
   EXPECT_LT(leastLoss.polarW1, today_->polarW1 / 3.0);
+}
+
+// A row turned over alpha -> -alpha: entry c becomes -row[360 - c], still increasing.
+void MirrorRow(tables::AzimuthRow& row) {
+  tables::AzimuthRow turned;
+  for (int c = 0; c < AzimuthQuantileCount; ++c) turned[c] = -row[AzimuthQuantileCount - 1 - c];
+  std::copy(turned, turned + AzimuthQuantileCount, row);
+}
+
+// Neighbouring rows bridge on opposite sides, so the bridged light is shared
+// between the fans toward +b and -b; rows planted all on one side (the odd
+// rows turned over) put it all in one fan: a brighter side, and a difference
+// between the sides (the fan's own light) more than four times larger, at no
+// better TV.
+TEST_F(BuilderChoices, NeighbouringRowsShareTheFanBetweenBothSides) {
+  const HaloSides shared = HaloSidesOf(*built_->leastLoss);
+  auto oneSided = std::make_unique<ScatterTable>(*built_->leastLoss);
+  for (int ring = 1; ring < AzimuthRowCount; ring += 2) MirrorRow(oneSided->AzimuthQuantiles[ring]);
+  const HaloSides planted = HaloSidesOf(*oneSided);
+  const auto brightest = [](const HaloSides& h) { return std::max(h.towardPlusB, h.towardMinusB); };
+  const auto imbalance = [](const HaloSides& h) {
+    return std::fabs(h.towardPlusB - h.towardMinusB);
+  };
+  EXPECT_LT(brightest(shared), brightest(planted));
+  EXPECT_LT(imbalance(shared), 0.25 * imbalance(planted));
+  EXPECT_LE(FiguresOf(*built_->leastLoss).totalVariation, FiguresOf(*oneSided).totalVariation);
 }
 
 }  // namespace

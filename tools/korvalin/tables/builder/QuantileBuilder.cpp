@@ -69,8 +69,9 @@ NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node
     if (!model.DependsOnAzimuth() || !(TotalOfCurve(azimuth) > 0.0))
       FillUniformAzimuthRow(row);
     else if (entries == TableEntries::LeastLoss)
-      FillLeastLossAzimuthRow(
-          azimuth, SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring), row);
+      FillLeastLossAzimuthRow(azimuth,
+                              SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring),
+                              EmptyArcTieOfRing(ring), row);
     else
       FillQuantileAzimuthRow(azimuth, row);
   }

@@ -44,24 +44,60 @@ TEST(PolarFit, CumulativeIsTheLibrarysOwnDraw) {
   }
 }
 
-// Against a Gaussian's density of G, the fitted entries have a smaller W1
-// than the exact quantiles, stay in order and keep P[100] within the target.
-TEST(PolarFit, FittedEntriesLowerW1) {
+// A Gaussian's density of G (FWHM 20 degrees) up to 86, normalised.
+tables::CumulativeCurve GaussianPolarTarget() {
   std::vector<double> knots, density;
   for (int k = 0; k <= 860; ++k) {
     const double g = 0.1 * k;
     knots.push_back(g);
     density.push_back(std::exp(-4.0 * std::log(2.0) * (g / 20.0) * (g / 20.0)) * std::sin(g * Deg));
   }
-  const auto target = tables::NormalisedCurve(tables::CumulativeOfLinearDensity(knots, density));
-  double p[PolarQuantileCount] = {0.0};
+  return tables::NormalisedCurve(tables::CumulativeOfLinearDensity(knots, density));
+}
+
+// The exact quantiles of a target, P[100] at 1 - 10^-4.
+void FillExactQuantiles(const tables::CumulativeCurve& target, double (&p)[PolarQuantileCount]) {
+  p[0] = 0.0;
   for (int j = 1; j < PolarQuantileCount; ++j)
     p[j] = tables::QuantileOfCurve(target, j == 100 ? 0.9999 : j / 100.0);
+}
+
+// Against a Gaussian's density of G, the fitted entries have a smaller W1
+// than the exact quantiles, stay in order and keep P[100] within the target.
+TEST(PolarFit, FittedEntriesLowerW1) {
+  const auto target = GaussianPolarTarget();
+  double p[PolarQuantileCount];
+  FillExactQuantiles(target, p);
   const double exact = tables::PolarWasserstein(p, target);
-  tables::FitPolarEntries(target, 85.0, p);
+  tables::FitPolarEntries(target, 85.0, tables::HaloLightWeight, p);
   EXPECT_LT(tables::PolarWasserstein(p, target), exact / 3.0);
   for (int j = 2; j < PolarQuantileCount; ++j) EXPECT_GE(p[j], p[j - 1]) << j;
   EXPECT_LE(p[100], 85.0);
+}
+
+// The halo edge of the Gaussian lies where a quarter-degree cell of its ring
+// holds a millionth of the light. At the least W1 alone the last percentile
+// draws more than the target beyond it; the halo term takes a quarter of that
+// back for a W1 barely larger, and the fit's distance is the lesser of the two.
+TEST(PolarFit, TheHaloTermKeepsTheLastPercentileOutOfTheHalo) {
+  const auto target = GaussianPolarTarget();
+  const tables::HaloEdge edge = tables::HaloEdgeOf(target);
+  ASSERT_TRUE(edge.holds);
+  const double cellShare =
+      tables::DensityAt(target, edge.polar) * 0.25 * 0.25 / (2.0 * std::acos(-1.0) * edge.polar);
+  EXPECT_NEAR(cellShare, HaloCellShare, 0.05 * HaloCellShare);
+  double leastW1[PolarQuantileCount], fitted[PolarQuantileCount];
+  FillExactQuantiles(target, leastW1);
+  FillExactQuantiles(target, fitted);
+  tables::FitPolarEntries(target, 85.0, 0.0, leastW1);
+  tables::FitPolarEntries(target, 85.0, tables::HaloLightWeight, fitted);
+  EXPECT_GT(tables::ExcessBeyondHaloEdge(leastW1, edge), 1e-4);
+  EXPECT_LT(tables::ExcessBeyondHaloEdge(fitted, edge),
+            0.8 * tables::ExcessBeyondHaloEdge(leastW1, edge));
+  EXPECT_LT(tables::PolarWasserstein(fitted, target),
+            1.02 * tables::PolarWasserstein(leastW1, target));
+  EXPECT_LT(tables::PolarFitDistance(fitted, target, tables::HaloLightWeight),
+            tables::PolarFitDistance(leastW1, target, tables::HaloLightWeight));
 }
 
 // ---- The azimuth rows on their own ------------------------------------------------
@@ -270,6 +306,38 @@ TEST_F(BuilderChoices, NeighbouringRowsShareTheFanBetweenBothSides) {
   EXPECT_LT(brightest(shared), brightest(planted));
   EXPECT_LT(imbalance(shared), 0.25 * imbalance(planted));
   EXPECT_LE(FiguresOf(*built_->leastLoss).totalVariation, FiguresOf(*oneSided).totalVariation);
+}
+
+// ---- The halo term against the figure it targets -----------------------------------
+
+// A round Gaussian (FWHM 20 degrees), whose rows are round, so that its halo
+// is the polar entries' alone: the default fit holds the excess halo to a
+// quarter of the exact quantiles' with KS at a half and W1 at a third of
+// theirs; the polar entries planted back at the least W1 alone (the last
+// percentile spread flat out to a hard edge) light the halo above a quarter.
+TEST(HaloTerm, TheGaussiansHaloFallsToAQuarter) {
+  const auto model = tables::MakeGaussianModel(20.0);
+  const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*model.model, Normal, Workers));
+  const auto figuresOf = [&](const ScatterTable& table) {
+    return FiguresOf(TablesScatterOf(TableStatesAt(table, Normal, Workers)), target,
+                     table.PolarQuantiles[PolarQuantileCount - 1]);
+  };
+  auto quantiles = std::make_unique<ScatterTable>();
+  auto leastLoss = std::make_unique<ScatterTable>();
+  tables::BuildScatterTable(*model.model, Normal, TableEntries::Quantiles, *quantiles);
+  tables::BuildScatterTable(*model.model, Normal, TableEntries::LeastLoss, *leastLoss);
+  const FidelityFigures today = figuresOf(*quantiles);
+  const FidelityFigures fitted = figuresOf(*leastLoss);
+  EXPECT_LE(fitted.excessHalo, today.excessHalo / 4.0);
+  EXPECT_LT(fitted.polarKs, today.polarKs / 2.0);
+  EXPECT_LT(fitted.polarW1, today.polarW1 / 3.0);
+  EXPECT_LE(fitted.totalVariation, today.totalVariation);
+
+  auto planted = std::make_unique<ScatterTable>(*leastLoss);
+  std::memcpy(planted->PolarQuantiles, quantiles->PolarQuantiles, sizeof planted->PolarQuantiles);
+  tables::FitPolarEntries(tables::NormalisedCurve(target.polar),
+                          tables::LargestTabulatedPolarAngle(), 0.0, planted->PolarQuantiles);
+  EXPECT_GT(figuresOf(*planted).excessHalo, today.excessHalo / 4.0);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ NodeBuild BuildScatterTable(const ScatterModel& model, const IncidenceNode& node
   FillPolarQuantiles(polar, kept, sampling.end <= PolarAngleLimit, table.PolarQuantiles);
   if (entries == TableEntries::LeastLoss)
     FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)),
-                    LargestTabulatedPolarAngle(), table.PolarQuantiles);
+                    LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
   table.SpareValue = kept / total;
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     auto& row = table.AzimuthQuantiles[ring];

@@ -1,14 +1,19 @@
 // Each choice of the least-loss builder against the figure it targets, at
 // normal incidence for the default elliptical spot (20 by 5 degrees): the
 // polar entries fitted for W1, the azimuth rows started at the edge of a
-// lobe; and regressions planted in a built table (P[100] back at the exact
-// quantile, rows back from alpha = 0) that the same limits catch.
+// lobe, neighbouring rows bridging on opposite sides; and regressions planted
+// in a built table (P[100] back at the exact quantile, rows back from
+// alpha = 0, rows all bridging on one side) that the same limits catch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <thread>
 
+#include "common/ProjectedGrid.h"
+#include "korvalin/fidelity/FidelityFigures.h"
 #include "korvalin/fidelity/NodeFidelity.h"
 #include "korvalin/tables/builder/AzimuthRows.h"
 #include "korvalin/tables/builder/PolarFit.h"
@@ -39,24 +44,60 @@ TEST(PolarFit, CumulativeIsTheLibrarysOwnDraw) {
   }
 }
 
-// Against a Gaussian's density of G, the fitted entries have a smaller W1
-// than the exact quantiles, stay in order and keep P[100] within the target.
-TEST(PolarFit, FittedEntriesLowerW1) {
+// A Gaussian's density of G (FWHM 20 degrees) up to 86, normalised.
+tables::CumulativeCurve GaussianPolarTarget() {
   std::vector<double> knots, density;
   for (int k = 0; k <= 860; ++k) {
     const double g = 0.1 * k;
     knots.push_back(g);
     density.push_back(std::exp(-4.0 * std::log(2.0) * (g / 20.0) * (g / 20.0)) * std::sin(g * Deg));
   }
-  const auto target = tables::NormalisedCurve(tables::CumulativeOfLinearDensity(knots, density));
-  double p[PolarQuantileCount] = {0.0};
+  return tables::NormalisedCurve(tables::CumulativeOfLinearDensity(knots, density));
+}
+
+// The exact quantiles of a target, P[100] at 1 - 10^-4.
+void FillExactQuantiles(const tables::CumulativeCurve& target, double (&p)[PolarQuantileCount]) {
+  p[0] = 0.0;
   for (int j = 1; j < PolarQuantileCount; ++j)
     p[j] = tables::QuantileOfCurve(target, j == 100 ? 0.9999 : j / 100.0);
+}
+
+// Against a Gaussian's density of G, the fitted entries have a smaller W1
+// than the exact quantiles, stay in order and keep P[100] within the target.
+TEST(PolarFit, FittedEntriesLowerW1) {
+  const auto target = GaussianPolarTarget();
+  double p[PolarQuantileCount];
+  FillExactQuantiles(target, p);
   const double exact = tables::PolarWasserstein(p, target);
-  tables::FitPolarEntries(target, 85.0, p);
+  tables::FitPolarEntries(target, 85.0, tables::HaloLightWeight, p);
   EXPECT_LT(tables::PolarWasserstein(p, target), exact / 3.0);
   for (int j = 2; j < PolarQuantileCount; ++j) EXPECT_GE(p[j], p[j - 1]) << j;
   EXPECT_LE(p[100], 85.0);
+}
+
+// The halo edge of the Gaussian lies where a quarter-degree cell of its ring
+// holds a millionth of the light. At the least W1 alone the last percentile
+// draws more than the target beyond it; the halo term takes a quarter of that
+// back for a W1 barely larger, and the fit's distance is the lesser of the two.
+TEST(PolarFit, TheHaloTermKeepsTheLastPercentileOutOfTheHalo) {
+  const auto target = GaussianPolarTarget();
+  const tables::HaloEdge edge = tables::HaloEdgeOf(target);
+  ASSERT_TRUE(edge.holds);
+  const double cellShare =
+      tables::DensityAt(target, edge.polar) * 0.25 * 0.25 / (2.0 * std::acos(-1.0) * edge.polar);
+  EXPECT_NEAR(cellShare, HaloCellShare, 0.05 * HaloCellShare);
+  double leastW1[PolarQuantileCount], fitted[PolarQuantileCount];
+  FillExactQuantiles(target, leastW1);
+  FillExactQuantiles(target, fitted);
+  tables::FitPolarEntries(target, 85.0, 0.0, leastW1);
+  tables::FitPolarEntries(target, 85.0, tables::HaloLightWeight, fitted);
+  EXPECT_GT(tables::ExcessBeyondHaloEdge(leastW1, edge), 1e-4);
+  EXPECT_LT(tables::ExcessBeyondHaloEdge(fitted, edge),
+            0.8 * tables::ExcessBeyondHaloEdge(leastW1, edge));
+  EXPECT_LT(tables::PolarWasserstein(fitted, target),
+            1.02 * tables::PolarWasserstein(leastW1, target));
+  EXPECT_LT(tables::PolarFitDistance(fitted, target, tables::HaloLightWeight),
+            tables::PolarFitDistance(leastW1, target, tables::HaloLightWeight));
 }
 
 // ---- The azimuth rows on their own ------------------------------------------------
@@ -66,7 +107,7 @@ TEST(PolarFit, FittedEntriesLowerW1) {
 // at a lobe's edge, ends at the far edge of the other and crosses one nearly
 // empty arc with one step; the quantile row from alpha = 0 crosses both, each
 // with the two steps beside its knot at 90 or 270.
-TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
+tables::CumulativeCurve TwoLobeRing() {
   std::vector<double> knots, density;
   for (int m = 0; m <= 1440; ++m) {
     const double a = 0.25 * m;
@@ -74,32 +115,67 @@ TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
     knots.push_back(a);
     density.push_back(std::max(3e-6, 30.0 - fromLobe));
   }
-  const auto ring = tables::CumulativeOfLinearDensity(knots, density);
+  return tables::CumulativeOfLinearDensity(knots, density);
+}
+
+// One slice at G = 10 holding the whole ring, in quarter degrees of azimuth.
+tables::RingSlicing OneSliceOf(const tables::CumulativeCurve& ring) {
   tables::RingSlicing slices{{10.0}, {}};
   slices.azimuthCells.emplace_back(1440, 0.0);
   for (int q = 0; q < 1440; ++q)
     slices.azimuthCells[0][q] =
         (tables::CumulativeAt(ring, 0.25 * (q + 1)) - tables::CumulativeAt(ring, 0.25 * q)) /
         tables::TotalOfCurve(ring);
-  // Steps of a row whose middle lies in an empty arc.
-  const auto emptySteps = [](const tables::AzimuthRow& row) {
-    int steps = 0;
-    for (int c = 0; c < AzimuthQuantileCount - 1; ++c) {
-      const double middle = std::fmod(0.5 * (row[c] + row[c + 1]) + 720.0, 360.0);
-      steps += (middle > 30.0 && middle < 150.0) || (middle > 210.0 && middle < 330.0);
-    }
-    return steps;
-  };
+  return slices;
+}
+
+// Steps of a row whose middle lies in the empty arc toward +b (30 to 150) or
+// toward -b (210 to 330).
+int EmptyStepsBetween(const tables::AzimuthRow& row, double from, double to) {
+  int steps = 0;
+  for (int c = 0; c < AzimuthQuantileCount - 1; ++c) {
+    const double middle = std::fmod(0.5 * (row[c] + row[c + 1]) + 720.0, 360.0);
+    steps += middle > from && middle < to;
+  }
+  return steps;
+}
+int EmptySteps(const tables::AzimuthRow& row) {
+  return EmptyStepsBetween(row, 30.0, 150.0) + EmptyStepsBetween(row, 210.0, 330.0);
+}
+
+TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
+  const auto ring = TwoLobeRing();
+  const auto slices = OneSliceOf(ring);
   tables::AzimuthRow quantiles, leastLoss;
   tables::FillQuantileAzimuthRow(ring, quantiles);
-  tables::FillLeastLossAzimuthRow(ring, slices, leastLoss);
-  EXPECT_EQ(emptySteps(quantiles), 4);
-  EXPECT_EQ(emptySteps(leastLoss), 1);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, leastLoss);
+  EXPECT_EQ(EmptySteps(quantiles), 4);
+  EXPECT_EQ(EmptySteps(leastLoss), 1);
   // From the edge of either lobe (at -30 or 150, within the few knots whose
   // density the row reads as 0) across one lobe, one arc and the other lobe.
   EXPECT_NEAR(std::fmod(leastLoss[0] + 360.0, 180.0), 150.0, 1.0);
   EXPECT_NEAR(leastLoss[AzimuthQuantileCount - 1] - leastLoss[0], 240.0, 2.0);
   EXPECT_LT(tables::RowLoss(leastLoss, slices), tables::RowLoss(quantiles, slices));
+}
+
+// The two empty arcs of the symmetric ring are equally long: a row that skips
+// the first from alpha = 0 bridges the one toward -b, a row that skips the
+// last bridges the one toward +b, at the same loss; even and odd rings take
+// one each.
+TEST(AzimuthRows, TiedEmptyArcsAreBridgedOnOppositeSidesByNeighbouringRings) {
+  const auto ring = TwoLobeRing();
+  const auto slices = OneSliceOf(ring);
+  tables::AzimuthRow first, last;
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, first);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::Last, last);
+  EXPECT_EQ(EmptyStepsBetween(first, 210.0, 330.0), 1);
+  EXPECT_EQ(EmptyStepsBetween(first, 30.0, 150.0), 0);
+  EXPECT_EQ(EmptyStepsBetween(last, 30.0, 150.0), 1);
+  EXPECT_EQ(EmptyStepsBetween(last, 210.0, 330.0), 0);
+  // The same loss up to the rounding of the entries to float.
+  EXPECT_NEAR(tables::RowLoss(first, slices), tables::RowLoss(last, slices),
+              1e-4 * tables::RowLoss(first, slices));
+  EXPECT_NE(tables::EmptyArcTieOfRing(6), tables::EmptyArcTieOfRing(7));
 }
 
 // ---- Each choice against the figure it targets ------------------------------------
@@ -147,6 +223,25 @@ class BuilderChoices : public ::testing::Test {
     return table;
   }
 
+  // The tables' light in halo cells toward +b (y > 0) and toward -b (y < 0):
+  // the faint fans of the rows' bridging steps.
+  struct HaloSides {
+    double towardPlusB = 0.0;
+    double towardMinusB = 0.0;
+  };
+  static HaloSides HaloSidesOf(const ScatterTable& table) {
+    const TablesScatter tables = TablesScatterOf(TableStatesAt(table, Normal, Workers));
+    HaloSides sides;
+    for (int j = 0; j < ProjectedCellsPerSide; ++j)
+      for (int i = 0; i < ProjectedCellsPerSide; ++i) {
+        const int c = ProjectedCellOf(i, j);
+        if (!(target_->cells[c] < HaloCellShare)) continue;
+        (j >= ProjectedCellsPerSide / 2 ? sides.towardPlusB : sides.towardMinusB) +=
+            tables.cells[c];
+      }
+    return sides;
+  }
+
   static ToolResult<tables::BuiltModel>* model_;
   static TargetScatter* target_;
   static BuiltTables* built_;
@@ -187,6 +282,65 @@ TEST_F(BuilderChoices, TheDefaultBuildIsCloserOnEveryFigure) {
   EXPECT_LT(leastLoss.excessHalo, today_->excessHalo / 4.0);
   EXPECT_LT(leastLoss.polarKs, today_->polarKs / 2.0);
   EXPECT_LT(leastLoss.polarW1, today_->polarW1 / 3.0);
+}
+
+// A row turned over alpha -> -alpha: entry c becomes -row[360 - c], still increasing.
+void MirrorRow(tables::AzimuthRow& row) {
+  tables::AzimuthRow turned;
+  for (int c = 0; c < AzimuthQuantileCount; ++c) turned[c] = -row[AzimuthQuantileCount - 1 - c];
+  std::copy(turned, turned + AzimuthQuantileCount, row);
+}
+
+// Neighbouring rows bridge on opposite sides, so the bridged light is shared
+// between the fans toward +b and -b; rows planted all on one side (the odd
+// rows turned over) put it all in one fan: a brighter side, and a difference
+// between the sides (the fan's own light) more than four times larger, at no
+// better TV.
+TEST_F(BuilderChoices, NeighbouringRowsShareTheFanBetweenBothSides) {
+  const HaloSides shared = HaloSidesOf(*built_->leastLoss);
+  auto oneSided = std::make_unique<ScatterTable>(*built_->leastLoss);
+  for (int ring = 1; ring < AzimuthRowCount; ring += 2) MirrorRow(oneSided->AzimuthQuantiles[ring]);
+  const HaloSides planted = HaloSidesOf(*oneSided);
+  const auto brightest = [](const HaloSides& h) { return std::max(h.towardPlusB, h.towardMinusB); };
+  const auto imbalance = [](const HaloSides& h) {
+    return std::fabs(h.towardPlusB - h.towardMinusB);
+  };
+  EXPECT_LT(brightest(shared), brightest(planted));
+  EXPECT_LT(imbalance(shared), 0.25 * imbalance(planted));
+  EXPECT_LE(FiguresOf(*built_->leastLoss).totalVariation, FiguresOf(*oneSided).totalVariation);
+}
+
+// ---- The halo term against the figure it targets -----------------------------------
+
+// A round Gaussian (FWHM 20 degrees), whose rows are round, so that its halo
+// is the polar entries' alone: the default fit holds the excess halo to a
+// quarter of the exact quantiles' with KS at a half and W1 at a third of
+// theirs; the polar entries planted back at the least W1 alone (the last
+// percentile spread flat out to a hard edge) light the halo above a quarter.
+TEST(HaloTerm, TheGaussiansHaloFallsToAQuarter) {
+  const auto model = tables::MakeGaussianModel(20.0);
+  ASSERT_TRUE(model.ok()) << model.error();
+  const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*model->model, Normal, Workers));
+  const auto figuresOf = [&](const ScatterTable& table) {
+    return FiguresOf(TablesScatterOf(TableStatesAt(table, Normal, Workers)), target,
+                     table.PolarQuantiles[PolarQuantileCount - 1]);
+  };
+  auto quantiles = std::make_unique<ScatterTable>();
+  auto leastLoss = std::make_unique<ScatterTable>();
+  tables::BuildScatterTable(*model->model, Normal, TableEntries::Quantiles, *quantiles);
+  tables::BuildScatterTable(*model->model, Normal, TableEntries::LeastLoss, *leastLoss);
+  const FidelityFigures today = figuresOf(*quantiles);
+  const FidelityFigures fitted = figuresOf(*leastLoss);
+  EXPECT_LE(fitted.excessHalo, today.excessHalo / 4.0);
+  EXPECT_LT(fitted.polarKs, today.polarKs / 2.0);
+  EXPECT_LT(fitted.polarW1, today.polarW1 / 3.0);
+  EXPECT_LE(fitted.totalVariation, today.totalVariation);
+
+  auto planted = std::make_unique<ScatterTable>(*leastLoss);
+  std::memcpy(planted->PolarQuantiles, quantiles->PolarQuantiles, sizeof planted->PolarQuantiles);
+  tables::FitPolarEntries(tables::NormalisedCurve(target.polar),
+                          tables::LargestTabulatedPolarAngle(), 0.0, planted->PolarQuantiles);
+  EXPECT_GT(figuresOf(*planted).excessHalo, today.excessHalo / 4.0);
 }
 
 }  // namespace

@@ -35,6 +35,10 @@ inline int ProjectedCellOf(int column, int row) { return row * ProjectedCellsPer
 // Lower edge of column or row i, degrees.
 inline double ProjectedCellStart(int index) { return index * ProjectedCellWidth - ProjectedExtent; }
 
+// A cell belongs to the halo when the target puts less than this share of its
+// light in it: the faint light of a map on a logarithmic scale six decades deep.
+constexpr double HaloCellShare = 1e-6;
+
 // One number per cell: probabilities or generator states.
 using ProjectedCells = std::vector<double>;
 

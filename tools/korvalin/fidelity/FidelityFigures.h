@@ -11,9 +11,7 @@
 
 namespace korvalin::fidelity {
 
-// A cell belongs to the halo when the target puts less than this share of its
-// light in it.
-constexpr double HaloCellShare = 1e-6;
+using korvalin::HaloCellShare;
 
 // One value of G the tables draw, with its probability.
 struct PolarStep {

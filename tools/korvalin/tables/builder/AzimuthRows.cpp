@@ -31,8 +31,9 @@ void FillQuantiles(const CumulativeCurve& ring, AzimuthRow& row) {
 }
 
 // The knots of the longest run of zero density, cyclically: its last knot,
-// or -1 where no knot is zero or every knot is.
-int EndOfLongestEmptyArc(const std::vector<double>& density, int turn) {
+// or -1 where no knot is zero or every knot is. Of runs equally long (the two
+// empty arcs of a symmetric spot), the first from alpha = 0 or the last.
+int EndOfLongestEmptyArc(const std::vector<double>& density, int turn, EmptyArcTie tie) {
   int best = -1;
   int bestLength = 0;
   for (int start = 0; start < turn; ++start) {
@@ -40,7 +41,8 @@ int EndOfLongestEmptyArc(const std::vector<double>& density, int turn) {
     if (density[start] != 0.0 || density[(start + turn - 1) % turn] == 0.0) continue;
     int length = 0;
     while (length < turn && density[(start + length) % turn] == 0.0) ++length;
-    if (length > bestLength) bestLength = length, best = (start + length - 1) % turn;
+    const bool longer = tie == EmptyArcTie::First ? length > bestLength : length >= bestLength;
+    if (longer) bestLength = length, best = (start + length - 1) % turn;
   }
   return best;
 }
@@ -48,13 +50,14 @@ int EndOfLongestEmptyArc(const std::vector<double>& density, int turn) {
 // The ring with its density read as 0 below `fraction` of its peak, turned to
 // start at the last knot of its longest empty arc and shifted by a turn where
 // that brings the start into [-180, 180); empty when no arc is empty.
-std::optional<CumulativeCurve> RingFromLobeEdge(const CumulativeCurve& ring, double fraction) {
+std::optional<CumulativeCurve> RingFromLobeEdge(const CumulativeCurve& ring, double fraction,
+                                                EmptyArcTie tie) {
   const int turn = static_cast<int>(ring.knots.size()) - 1;
   const double peak = *std::max_element(ring.density.begin(), ring.density.end());
   std::vector<double> floored(ring.density.begin(), ring.density.end() - 1);
   for (double& d : floored)
     if (!(d > fraction * peak)) d = 0.0;
-  const int edge = EndOfLongestEmptyArc(floored, turn);
+  const int edge = EndOfLongestEmptyArc(floored, turn, tie);
   if (edge < 0) return std::nullopt;
   const double shift = ring.knots[edge] >= 0.5 * FullTurn ? -FullTurn : 0.0;
   std::vector<double> knots;
@@ -164,13 +167,17 @@ double RowLoss(const AzimuthRow& row, const RingSlicing& slices) {
   return 0.5 * sum;
 }
 
+EmptyArcTie EmptyArcTieOfRing(int ring) {
+  return ring % 2 == 0 ? EmptyArcTie::First : EmptyArcTie::Last;
+}
+
 void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
-                             AzimuthRow& row) {
+                             EmptyArcTie tie, AzimuthRow& row) {
   FillQuantiles(ring, row);
   double least = RowLoss(row, slices);
   AzimuthRow candidate;
   for (const double fraction : EmptyFractions) {
-    const auto turned = RingFromLobeEdge(ring, fraction);
+    const auto turned = RingFromLobeEdge(ring, fraction, tie);
     if (!turned || !(TotalOfCurve(*turned) > 0.0)) continue;
     FillQuantiles(*turned, candidate);
     const double distance = RowLoss(candidate, slices);

@@ -5,12 +5,14 @@
 // elongated spot. A row may instead start at the edge of a lobe, with entries
 // below 0 or past 360 (the library takes the sine and cosine of them), and end
 // at the far edge of the last lobe, so the emptiest arc is never drawn and
-// each other empty arc is bridged by one step.
+// each other empty arc is bridged by one step. Where two empty arcs are
+// equally long (a symmetric spot), rows of even and odd rings skip different
+// ones, so the faint light of the bridging steps is shared between both sides
+// instead of making one fan twice as bright on one side.
 #pragma once
 
 #include <vector>
 
-#include "common/ProjectedGrid.h"
 #include "common/ProjectedGrid.h"
 #include "korvalin/tables/builder/CumulativeCurve.h"
 #include "tables/ScatterTable.h"
@@ -45,10 +47,19 @@ RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
 // at the slice's polar angle.
 double RowLoss(const AzimuthRow& row, const RingSlicing& slices);
 
+// Which of equally long empty arcs a row skips (and so which it bridges): the
+// first from alpha = 0 or the last.
+enum class EmptyArcTie { First, Last };
+
+// The tie of ring i: First for even rings, Last for odd ones, so that
+// neighbouring rows of a symmetric spot bridge on opposite sides.
+EmptyArcTie EmptyArcTieOfRing(int ring);
+
 // The row, among the quantile row from alpha = 0 and rows that start at the
 // edge of a lobe (the ring's density read as 0 below each of a few fractions
-// of its peak), with the least loss against the ring's slices.
+// of its peak; the longest empty arc skipped, ties settled by `tie`), with the
+// least loss against the ring's slices.
 void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
-                             AzimuthRow& row);
+                             EmptyArcTie tie, AzimuthRow& row);
 
 }  // namespace korvalin::tables

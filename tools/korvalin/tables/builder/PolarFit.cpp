@@ -4,6 +4,9 @@
 #include <cmath>
 #include <vector>
 
+#include "common/ProjectedGrid.h"
+#include "common/TurnAngles.h"
+
 namespace korvalin::tables {
 namespace {
 
@@ -76,14 +79,17 @@ EntryReach ReachOf(const double (&p)[PolarQuantileCount], int j, double end, dou
 }
 
 // Moves entry j to where the distance over its reach is least (a golden-section
-// search: the distance is convex in each entry); the distance of the move.
-double SettleEntry(double (&p)[PolarQuantileCount], int j, const TargetGrid& grid, double largest) {
+// search: W1 is convex in each entry, and the halo term only grows as an
+// entry moves out); the distance of the move.
+double SettleEntry(double (&p)[PolarQuantileCount], int j, const TargetGrid& grid, double largest,
+                   const HaloEdge& edge, double haloWeight) {
   const EntryReach reach = ReachOf(p, j, grid.curve.knots.back(), largest);
   if (!(reach.highest > reach.lowest)) return 0.0;
   const double before = p[j];
   const auto distanceAt = [&](double value) {
     p[j] = value;
-    return DistanceOver(p, grid, reach.low, reach.high);
+    return DistanceOver(p, grid, reach.low, reach.high) +
+           haloWeight * ExcessBeyondHaloEdge(p, edge);
   };
   double a = reach.lowest;
   double b = reach.highest;
@@ -129,13 +135,35 @@ double PolarWasserstein(const double (&quantiles)[PolarQuantileCount],
   return DistanceOver(quantiles, grid, 0.0, end);
 }
 
-void FitPolarEntries(const CumulativeCurve& target, double largest,
+double ExcessBeyondHaloEdge(const double (&quantiles)[PolarQuantileCount], const HaloEdge& edge) {
+  if (!edge.holds) return 0.0;
+  return std::max(0.0, edge.probability - DrawnPolarCumulative(quantiles, edge.polar));
+}
+
+double PolarFitDistance(const double (&quantiles)[PolarQuantileCount],
+                        const CumulativeCurve& target, double haloWeight) {
+  return PolarWasserstein(quantiles, target) +
+         haloWeight * ExcessBeyondHaloEdge(quantiles, HaloEdgeOf(target));
+}
+
+HaloEdge HaloEdgeOf(const CumulativeCurve& target) {
+  for (std::size_t k = target.knots.size(); k-- > 1;) {
+    const double polar = target.knots[k];
+    const double share =
+        target.density[k] * ProjectedCellWidth * ProjectedCellWidth / (FullTurn * Deg * polar);
+    if (share >= HaloCellShare) return HaloEdge{true, polar, target.cumulative[k]};
+  }
+  return HaloEdge{false, 0.0, 0.0};
+}
+
+void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]) {
   const TargetGrid grid = GridOf(target);
+  const HaloEdge edge = HaloEdgeOf(target);
   for (int sweep = 0; sweep < MaxSweeps; ++sweep) {
     double moved = 0.0;
     for (int j = 1; j <= LastEntry; ++j)
-      moved = std::max(moved, SettleEntry(quantiles, j, grid, largest));
+      moved = std::max(moved, SettleEntry(quantiles, j, grid, largest, edge, haloWeight));
     if (moved < SettledMove) break;
   }
 }

@@ -3,9 +3,12 @@
 // each percentile evenly in G, and below P[1] over the cap's solid angle, so
 // where the density of G falls steeply (the tail above all) the exact
 // quantiles spread the last percentile far beyond where the model's light
-// goes. The chosen entries minimise the 1-Wasserstein distance
-// W1 = integral of |F_tables(G) - F_model(G)| dG: the mean angle by which the
-// drawn light must be moved to match the model.
+// goes. The chosen entries minimise one distance: the 1-Wasserstein distance
+// W1 = integral of |F_tables(G) - F_model(G)| dG (the mean angle by which the
+// drawn light must be moved to match the model) plus a weight in degrees
+// times the light drawn beyond the model's halo edge in excess of the model's
+// own there (the faint light a map on a log scale shows as a halo, which W1
+// alone lets the last percentile spread to a hard edge).
 #pragma once
 
 #include "korvalin/tables/builder/CumulativeCurve.h"
@@ -18,16 +21,44 @@ namespace korvalin::tables {
 // then linear between the entries, each a hundredth apart.
 double DrawnPolarCumulative(const double (&quantiles)[PolarQuantileCount], double polar);
 
+// The halo edge of a normalised target density of G: the largest G at which a
+// projected cell of the fidelity report on the ring there still holds
+// HaloCellShare of the light (density times the cell's area over the ring's
+// circumference), and the target's probability below it. Beyond it the
+// target's light is halo.
+struct HaloEdge {
+  bool holds;  // false when no G reaches HaloCellShare
+  double polar;
+  double probability;
+};
+HaloEdge HaloEdgeOf(const CumulativeCurve& target);
+
 // W1 of G, in degrees, between entries P and a target density of G whose
 // integral ends at 1 (a normalised curve).
 double PolarWasserstein(const double (&quantiles)[PolarQuantileCount],
                         const CumulativeCurve& target);
 
+// The weight of the halo term, in degrees: light drawn beyond the halo edge in
+// excess of the model's counts as if it were misplaced by one degree more.
+// Lighter, the last percentile's flat spread still lights the halo; heavier,
+// the fit trades W1 and KS for it.
+constexpr double HaloLightWeight = 1.0;
+
+// The probability the library draws beyond the halo edge less the target's
+// own there (0 where it draws less): the light of the polar entries' halo.
+double ExcessBeyondHaloEdge(const double (&quantiles)[PolarQuantileCount], const HaloEdge& edge);
+
+// The distance the fit minimises: W1 plus haloWeight (degrees) times
+// ExcessBeyondHaloEdge, against a normalised target.
+double PolarFitDistance(const double (&quantiles)[PolarQuantileCount],
+                        const CumulativeCurve& target, double haloWeight);
+
 // Moves the entries P[1..100], starting from the exact quantiles, one at a
 // time between its neighbours (P[100] at most to `largest` and the target's
-// last knot), until W1 against the normalised target stops falling. W1 is
-// convex in the entries, so this finds its least value.
-void FitPolarEntries(const CumulativeCurve& target, double largest,
+// last knot), until PolarFitDistance against the normalised target stops
+// falling. With haloWeight 0 it is W1 alone, convex in the entries, and this
+// finds its least value.
+void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]);
 
 }  // namespace korvalin::tables

@@ -59,7 +59,7 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
   FillPolarQuantiles(polar, kept, sampling.end <= PolarAngleLimit, table.PolarQuantiles);
   if (entries == TableEntries::LeastLoss)
     FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)),
-                    LargestTabulatedPolarAngle(), table.PolarQuantiles);
+                    LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
   table.SpareValue = kept / total;
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     auto& row = table.AzimuthQuantiles[ring];
@@ -69,8 +69,9 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
     if (!model.DependsOnAzimuth() || !(TotalOfCurve(azimuth) > 0.0))
       FillUniformAzimuthRow(row);
     else if (entries == TableEntries::LeastLoss)
-      FillLeastLossAzimuthRow(
-          azimuth, SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring), row);
+      FillLeastLossAzimuthRow(azimuth,
+                              SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring),
+                              EmptyArcTieOfRing(ring), row);
     else
       FillQuantileAzimuthRow(azimuth, row);
   }

@@ -79,7 +79,8 @@ void AddMakeCommand(CLI::App& tables, int& status) {
   AddModelOptions(*make, options->choice);
   make->add_option("--entries", options->entries,
                    "least-loss: the entries that bring what the library draws closest to the model "
-                   "(polar entries for the least W1 of G, azimuth rows from the edge of a lobe); "
+                   "(polar entries for the least W1 of G plus halo light, azimuth rows from the "
+                   "edge of a lobe); "
                    "quantiles: every entry the exact quantile at its probability")
       ->check(CLI::IsMember({LeastLossEntries, QuantileEntries}))
       ->capture_default_str();

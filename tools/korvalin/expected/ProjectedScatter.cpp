@@ -120,26 +120,72 @@ inline int CellAlong(double polar, double cosine, double sine) {
                          ClampedProjectedIndexOf(polar * sine));
 }
 
-// One azimuth of a block: the draws [first, last) of consecutive u2 and G not
-// falling, whose end draws land in cells firstCell and lastCell. Both the
-// column and the row of the cell are monotone in G along an azimuth (the
-// projected angles scale with G), so where the two ends share a cell every
-// draw between does, and their states are one window of offsets; otherwise
-// the draws are halved until they do.
-__attribute__((no_sanitize("thread"))) void CountAzimuthInCells(
-    const PolarDraw* draws, int first, int last, int firstCell, int lastCell, double cosine,
-    double sine, std::uint32_t multipliedFirst, const StatesWindow& window, double* cells) {
-  if (firstCell == lastCell) {
-    cells[firstCell] +=
-        static_cast<double>(window.Sum(draws[first].second, multipliedFirst, last - first));
-    return;
+// The first draw after `start` whose cell along an azimuth is not `cell`, the
+// cell of draw `start`, where the block's last draw (count - 1) is in another.
+// Along an azimuth the column and the row of the cell are each monotone in G
+// (the projected angles scale with G), so the draws in one cell are one run:
+// the search gallops out from `guess` and halves what is left.
+int NextChange(const PolarDraw* draws, int start, int count, int cell, int guess,
+               double cosine, double sine) {
+  const auto leaves = [&](int d) { return CellAlong(draws[d].polar, cosine, sine) != cell; };
+  int stays = start;      // a draw in `cell`
+  int left = count - 1;   // a draw past it
+  guess = std::min(std::max(guess, start + 1), count - 1);
+  if (leaves(guess)) {
+    left = guess;
+    for (int step = 1; left - step > stays; step *= 2) {
+      if (!leaves(left - step)) {
+        stays = left - step;
+        break;
+      }
+      left -= step;
+    }
+  } else {
+    stays = guess;
+    for (int step = 1; stays + step < left; step *= 2) {
+      if (leaves(stays + step)) {
+        left = stays + step;
+        break;
+      }
+      stays += step;
+    }
   }
-  const int middle = first + (last - first) / 2;  // last - first >= 2: the ends differ
-  CountAzimuthInCells(draws, first, middle, firstCell,
-                      CellAlong(draws[middle - 1].polar, cosine, sine), cosine, sine,
-                      multipliedFirst, window, cells);
-  CountAzimuthInCells(draws, middle, last, CellAlong(draws[middle].polar, cosine, sine),
-                      lastCell, cosine, sine, multipliedFirst, window, cells);
+  while (left - stays > 1) {
+    const int middle = stays + (left - stays) / 2;
+    (leaves(middle) ? left : stays) = middle;
+  }
+  return left;
+}
+
+// Where the cell changes along an azimuth: the first draw of each run of one
+// cell after the first run.
+using CellChanges = std::vector<int>;
+
+// One azimuth of a block of `count` draws of consecutive u2 and G not falling:
+// each run of draws in one cell adds its states, one window of offsets.
+// `before` holds the changes along the azimuth counted before, close beside
+// this one and so mostly at the same draws: the guesses. `after` receives
+// this azimuth's.
+__attribute__((no_sanitize("thread"))) void CountAzimuthInCells(
+    const PolarDraw* draws, int count, double cosine, double sine, std::uint32_t multipliedFirst,
+    const StatesWindow& window, const CellChanges& before, CellChanges& after, double* cells) {
+  after.clear();
+  const int lastCell = CellAlong(draws[count - 1].polar, cosine, sine);
+  int start = 0;
+  int cell = CellAlong(draws[0].polar, cosine, sine);
+  std::size_t guess = 0;
+  while (cell != lastCell) {
+    while (guess < before.size() && before[guess] <= start) ++guess;
+    const int next = NextChange(draws, start, count, cell,
+                                guess < before.size() ? before[guess] : start + 1, cosine, sine);
+    cells[cell] +=
+        static_cast<double>(window.Sum(draws[start].second, multipliedFirst, next - start));
+    after.push_back(next);
+    start = next;
+    cell = CellAlong(draws[start].polar, cosine, sine);
+  }
+  cells[cell] +=
+      static_cast<double>(window.Sum(draws[start].second, multipliedFirst, count - start));
 }
 
 // Adds the states of the azimuths [firstAzimuth, lastAzimuth) of a block of
@@ -150,12 +196,12 @@ __attribute__((no_sanitize("thread"))) void CountBlockInCells(
   const std::uint32_t* multipliedFirst = row.multipliedFirst.data();
   const double* cosine = row.cosine.data();
   const double* sine = row.sine.data();
-  const double low = draws[0].polar;
-  const double high = draws[count - 1].polar;
-  for (std::size_t i = firstAzimuth; i < lastAzimuth; ++i)
-    CountAzimuthInCells(draws, 0, count, CellAlong(low, cosine[i], sine[i]),
-                        CellAlong(high, cosine[i], sine[i]), cosine[i], sine[i],
-                        multipliedFirst[i], window, cells);
+  CellChanges before, after;
+  for (std::size_t i = firstAzimuth; i < lastAzimuth; ++i) {
+    CountAzimuthInCells(draws, count, cosine[i], sine[i], multipliedFirst[i], window, before,
+                        after, cells);
+    std::swap(before, after);
+  }
 }
 
 }  // namespace

@@ -43,10 +43,11 @@ struct Measured {
 Measured MeasureOn(int workers, const tables::ScatterModel& model,
                    const std::vector<ScatterTable>& set, const std::vector<int>& nodes) {
   Measured measured;
-  measured.figures = MeasureSetFidelity(
-      model, set, nodes, workers,
-      [&](const tables::IncidenceNode& node, const TablesScatter&, const TargetScatter&,
-          const FidelityFigures& figures) { measured.heard.push_back({node.tableNumber, figures}); });
+  measured.figures = MeasureSetFidelity(model, set, nodes, workers,
+                                        [&](const tables::IncidenceNode& node, const TablesScatter&,
+                                            const TargetScatter&, const FidelityFigures& figures) {
+                                          measured.heard.push_back({node.tableNumber, figures});
+                                        });
   return measured;
 }
 

@@ -125,11 +125,11 @@ inline int CellAlong(double polar, double cosine, double sine) {
 // Along an azimuth the column and the row of the cell are each monotone in G
 // (the projected angles scale with G), so the draws in one cell are one run:
 // the search gallops out from `guess` and halves what is left.
-int NextChange(const PolarDraw* draws, int start, int count, int cell, int guess,
-               double cosine, double sine) {
+int NextChange(const PolarDraw* draws, int start, int count, int cell, int guess, double cosine,
+               double sine) {
   const auto leaves = [&](int d) { return CellAlong(draws[d].polar, cosine, sine) != cell; };
-  int stays = start;      // a draw in `cell`
-  int left = count - 1;   // a draw past it
+  int stays = start;     // a draw in `cell`
+  int left = count - 1;  // a draw past it
   guess = std::min(std::max(guess, start + 1), count - 1);
   if (leaves(guess)) {
     left = guess;
@@ -198,8 +198,8 @@ __attribute__((no_sanitize("thread"))) void CountBlockInCells(
   const double* sine = row.sine.data();
   CellChanges before, after;
   for (std::size_t i = firstAzimuth; i < lastAzimuth; ++i) {
-    CountAzimuthInCells(draws, count, cosine[i], sine[i], multipliedFirst[i], window, before,
-                        after, cells);
+    CountAzimuthInCells(draws, count, cosine[i], sine[i], multipliedFirst[i], window, before, after,
+                        cells);
     std::swap(before, after);
   }
 }

@@ -74,13 +74,11 @@ double IntegrateEstimated(const ProjectedDensity& density, double x, double y, d
   if (splits == MaxSplits || Agrees(estimate, tolerance)) return estimate.fine;
   const double h = 0.5 * w;
   // grid[a][b]: the density at (x + a h, y + b h).
-  const double grid[3][3] = {
-      {corners.at[0][0], density(x, y + h), corners.at[0][1]},
-      {density(x + h, y), density(x + h, y + h), density(x + h, y + w)},
-      {corners.at[1][0], density(x + w, y + h), corners.at[1][1]}};
+  const double grid[3][3] = {{corners.at[0][0], density(x, y + h), corners.at[0][1]},
+                             {density(x + h, y), density(x + h, y + h), density(x + h, y + w)},
+                             {corners.at[1][0], density(x + w, y + h), corners.at[1][1]}};
   const auto part = [&](int a, int b) {
-    const Corners partCorners{
-        {{grid[a][b], grid[a][b + 1]}, {grid[a + 1][b], grid[a + 1][b + 1]}}};
+    const Corners partCorners{{{grid[a][b], grid[a][b + 1]}, {grid[a + 1][b], grid[a + 1][b + 1]}}};
     return IntegrateSquare(density, x + a * h, y + b * h, h, 0.25 * tolerance, splits + 1,
                            partCorners);
   };

@@ -37,7 +37,9 @@ std::vector<SharedStates> SharedTableStates(const std::vector<ScatterTable>& tab
   std::vector<SharedStates> shared;
   for (std::size_t i = 0; i < tableNumbers.size(); ++i) {
     const ScatterTable& table = tables[TableRowOfNumber(tableNumbers[i])];
-    const auto same = [&](int number) { return SameTable(tables[TableRowOfNumber(number)], table); };
+    const auto same = [&](int number) {
+      return SameTable(tables[TableRowOfNumber(number)], table);
+    };
     const bool known = std::any_of(shared.begin(), shared.end(), [&](const SharedStates& kept) {
       return SameTable(*kept.table, table);
     });
@@ -125,8 +127,8 @@ std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
     const int number = tableNumbers[i];
     const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
     const ScatterTable& table = tables[TableRowOfNumber(number)];
-    TablesScatter drawn = TablesScatterOf(
-        TableStatesAt(table, node, share.perNode, SharedStatesOf(shared, table)));
+    TablesScatter drawn =
+        TablesScatterOf(TableStatesAt(table, node, share.perNode, SharedStatesOf(shared, table)));
     TargetScatter target = NormalisedTarget(TargetIntegralsAt(
         model, node, share.perNode, horizonFreeTarget ? &*horizonFreeTarget : nullptr));
     figures[i] = {number, FiguresOf(drawn, target, table.PolarQuantiles[PolarQuantileCount - 1])};

@@ -121,9 +121,16 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
                                   const ProjectedCells* reuse, double reuseWithin) {
   const int side = ProjectedCellsPerSide;
   const double w = ProjectedCellWidth;
-  const auto reused = [&](int i, int j) { return reuse && LiesWithin(i, j, reuseWithin); };
-  const auto estimated = [&](int i, int j) {
-    return i >= 0 && j >= 0 && i < side && j < side && !reused(i, j) && ReachesTable(i, j);
+  // Each cell estimated here (not reused, within 86 degrees of the ray), once per cell.
+  std::vector<char> estimated(ProjectedCellCount, 0);
+  trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
+    const int j = static_cast<int>(row);
+    for (int i = 0; i < side; ++i)
+      estimated[ProjectedCellOf(i, j)] =
+          !(reuse && LiesWithin(i, j, reuseWithin)) && ReachesTable(i, j);
+  });
+  const auto estimatedAt = [&](int i, int j) {
+    return i >= 0 && j >= 0 && i < side && j < side && estimated[ProjectedCellOf(i, j)];
   };
   // The density at the corners of the cells estimated, each point once: the
   // corner (a, b) of the grid is (ProjectedCellStart(a), ProjectedCellStart(b)).
@@ -132,7 +139,8 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
   trace::ForEachOnThreads(cornersPerSide, workers, [&](int, std::size_t row) {
     const int b = static_cast<int>(row);
     for (int a = 0; a < cornersPerSide; ++a)
-      if (estimated(a - 1, b - 1) || estimated(a, b - 1) || estimated(a - 1, b) || estimated(a, b))
+      if (estimatedAt(a - 1, b - 1) || estimatedAt(a, b - 1) || estimatedAt(a - 1, b) ||
+          estimatedAt(a, b))
         cornerGrid[b * cornersPerSide + a] = density(ProjectedCellStart(a), ProjectedCellStart(b));
   });
   const auto cornersOf = [&](int i, int j) {
@@ -145,11 +153,11 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
     const int j = static_cast<int>(row);
     for (int i = 0; i < side; ++i) {
       const int cell = ProjectedCellOf(i, j);
-      if (reused(i, j))
-        estimates[cell] = {(*reuse)[cell], (*reuse)[cell], 0.0, 0.0};
-      else if (ReachesTable(i, j))
+      if (estimated[cell])
         estimates[cell] = EstimateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w,
                                          cornersOf(i, j));
+      else if (reuse && LiesWithin(i, j, reuseWithin))
+        estimates[cell] = {(*reuse)[cell], (*reuse)[cell], 0.0, 0.0};
     }
   });
   double total = 0.0;

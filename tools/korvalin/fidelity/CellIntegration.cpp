@@ -29,20 +29,26 @@ struct Corners {
   double at[2][2];
 };
 
+// The 3 x 3 rule over the square [x, x + w] x [y, y + w], per unit area.
+double ThreeByThreeMean(const ProjectedDensity& density, double x, double y, double w) {
+  const double three[] = {0.5 - ThreePoint, 0.5, 0.5 + ThreePoint};
+  double mean = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      mean += ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
+  return mean;
+}
+
 // Both rules over the square [x, x + w] x [y, y + w], and whether its corners
 // see a jump the rules may both miss (an edge that clips a corner).
 CellEstimate EstimateSquare(const ProjectedDensity& density, double x, double y, double w,
                             const Corners& corners) {
   const double two[] = {0.5 - TwoPoint, 0.5 + TwoPoint};
-  const double three[] = {0.5 - ThreePoint, 0.5, 0.5 + ThreePoint};
   CellEstimate estimate{0.0, 0.0, 0.0, 0.0};
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j)
       estimate.coarse += TwoPoints[i] * TwoPoints[j] * density(x + two[i] * w, y + two[j] * w);
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      estimate.fine +=
-          ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
+  estimate.fine = ThreeByThreeMean(density, x, y, w);
   estimate.cornerScale = estimate.fine;
   for (int i = 0; i < 2; ++i)
     for (int j = 0; j < 2; ++j) {
@@ -73,6 +79,13 @@ double IntegrateEstimated(const ProjectedDensity& density, double x, double y, d
                           const CellEstimate& estimate) {
   if (splits == MaxSplits || Agrees(estimate, tolerance)) return estimate.fine;
   const double h = 0.5 * w;
+  if (splits + 1 == MaxSplits) {
+    // Parts that are split no further: their 3 x 3 rule is their integral, whatever the rest says.
+    const auto last = [&](int a, int b) {
+      return ThreeByThreeMean(density, x + a * h, y + b * h, h) * (h * h);
+    };
+    return last(0, 0) + last(1, 0) + last(0, 1) + last(1, 1);
+  }
   // grid[a][b]: the density at (x + a h, y + b h).
   const double grid[3][3] = {{corners.at[0][0], density(x, y + h), corners.at[0][1]},
                              {density(x + h, y), density(x + h, y + h), density(x + h, y + w)},

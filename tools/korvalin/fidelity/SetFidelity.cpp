@@ -58,16 +58,12 @@ const trace::ProjectedScatter* SharedStatesOf(const std::vector<SharedStates>& s
   return nullptr;
 }
 
-// How the workers are spread: nodes measured side by side, each on `perNode`
-// threads; all of them on one node when only one is chosen.
-struct ThreadShare {
-  int nodes;
-  int perNode;
-};
-
-ThreadShare ShareOf(int workers, std::size_t nodes) {
-  const int side = std::max(1, std::min(workers, static_cast<int>(nodes)));
-  return {side, std::max(1, workers / side)};
+// The threads of one node: the workers shared among the nodes still to start,
+// this one included, so that the last nodes of a set take the threads the
+// first ones had (one each while there are more nodes than workers).
+int ThreadsForNode(int workers, std::size_t nodesToStart) {
+  const std::size_t sharing = std::min(static_cast<std::size_t>(workers), nodesToStart);
+  return std::max(1, workers / static_cast<int>(std::max<std::size_t>(sharing, 1)));
 }
 
 // Both distributions of one node and its figures, as the listener hears them.
@@ -120,17 +116,19 @@ std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
   if (model.SameForEveryNode())
     horizonFreeTarget = TargetIntegralsAt(model, NormalIncidence, workers);
   const std::vector<SharedStates> shared = SharedTableStates(tables, tableNumbers, workers);
-  const ThreadShare share = ShareOf(workers, tableNumbers.size());
+  const int sideBySide = std::max(1, std::min(workers, static_cast<int>(tableNumbers.size())));
   InOrderListener inOrder(tableNumbers.size(), listener);
   std::vector<NodeFigures> figures(tableNumbers.size());
-  trace::ForEachOnThreads(tableNumbers.size(), share.nodes, [&](int, std::size_t i) {
+  // The nodes start in their order: when node i starts, the others before it have.
+  trace::ForEachOnThreads(tableNumbers.size(), sideBySide, [&](int, std::size_t i) {
+    const int threads = ThreadsForNode(workers, tableNumbers.size() - i);
     const int number = tableNumbers[i];
     const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
     const ScatterTable& table = tables[TableRowOfNumber(number)];
     TablesScatter drawn =
-        TablesScatterOf(TableStatesAt(table, node, share.perNode, SharedStatesOf(shared, table)));
-    TargetScatter target = NormalisedTarget(TargetIntegralsAt(
-        model, node, share.perNode, horizonFreeTarget ? &*horizonFreeTarget : nullptr));
+        TablesScatterOf(TableStatesAt(table, node, threads, SharedStatesOf(shared, table)));
+    TargetScatter target = NormalisedTarget(
+        TargetIntegralsAt(model, node, threads, horizonFreeTarget ? &*horizonFreeTarget : nullptr));
     figures[i] = {number, FiguresOf(drawn, target, table.PolarQuantiles[PolarQuantileCount - 1])};
     if (listener)
       inOrder.Deliver(i, {node, std::move(drawn), std::move(target), figures[i].figures});

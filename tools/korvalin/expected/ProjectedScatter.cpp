@@ -31,11 +31,6 @@ __attribute__((no_sanitize("thread"))) std::uint64_t CountStatesInCells(
   return total;
 }
 
-// Blocks of draws counted together: consecutive u2 of one row whose G rises
-// by at most MaxBlockRise over at most MaxBlockDraws draws.
-constexpr double MaxBlockRise = 0.05;  // degrees
-constexpr std::size_t MaxBlockDraws = 256;
-
 // Sums of the successor states over runs of offsets, cyclic mod 2^15.
 class StatesWindow {
  public:
@@ -85,8 +80,7 @@ std::vector<DrawBlock> BlocksOf(const std::vector<PolarDraw>& draws,
       const PolarDraw& start = draws[block.first];
       const PolarDraw& previous = draws[d - 1];
       if (block.allAccepted && all && draws[d].row == start.row &&
-          draws[d].second == previous.second + 1 && draws[d].polar >= previous.polar &&
-          draws[d].polar - start.polar <= MaxBlockRise && d - block.first < MaxBlockDraws) {
+          draws[d].second == previous.second + 1 && draws[d].polar >= previous.polar) {
         block.last = d + 1;
         continue;
       }
@@ -96,34 +90,117 @@ std::vector<DrawBlock> BlocksOf(const std::vector<PolarDraw>& draws,
   return blocks;
 }
 
-// Adds the states of a block of draws, every azimuth accepted, into the
-// cells. An azimuth whose cell is the same at the block's lowest and highest
-// G has it at every G between (the projected angles scale with G), and its
-// states over the block's consecutive u2 are one window of offsets.
-__attribute__((no_sanitize("thread"))) void CountBlockInCells(const RowAzimuths& row,
-                                                              const PolarDraw* draws, int count,
-                                                              const StatesWindow& window,
-                                                              const std::uint32_t* statesAt,
-                                                              double* cells) {
+// Azimuths of a block counted by one task: a block holds up to a row's worth
+// of draws, so its azimuths are shared among the threads in slices.
+constexpr std::size_t AzimuthSlice = 2048;
+
+// One slice of a block's azimuths, counted by one task.
+struct BlockSlice {
+  std::size_t block;
+  std::size_t firstAzimuth;
+  std::size_t lastAzimuth;
+};
+
+// Every block cut into slices of its row's azimuths.
+std::vector<BlockSlice> SlicesOf(const std::vector<DrawBlock>& blocks,
+                                 const std::vector<PolarDraw>& draws,
+                                 const std::vector<RowAzimuths>& rows) {
+  std::vector<BlockSlice> slices;
+  for (std::size_t b = 0; b < blocks.size(); ++b) {
+    const std::size_t azimuths = rows[draws[blocks[b].first].row].shifted.size();
+    for (std::size_t first = 0; first < azimuths; first += AzimuthSlice)
+      slices.push_back({b, first, std::min(first + AzimuthSlice, azimuths)});
+  }
+  return slices;
+}
+
+// The cell of the direction at polar angle G along an azimuth of cosine and sine given.
+inline int CellAlong(double polar, double cosine, double sine) {
+  return ProjectedCellOf(ClampedProjectedIndexOf(-polar * cosine),
+                         ClampedProjectedIndexOf(polar * sine));
+}
+
+// The first draw after `start` whose cell along an azimuth is not `cell`, the
+// cell of draw `start`, where the block's last draw (count - 1) is in another.
+// Along an azimuth the column and the row of the cell are each monotone in G
+// (the projected angles scale with G), so the draws in one cell are one run:
+// the search gallops out from `guess` and halves what is left.
+int NextChange(const PolarDraw* draws, int start, int count, int cell, int guess, double cosine,
+               double sine) {
+  const auto leaves = [&](int d) { return CellAlong(draws[d].polar, cosine, sine) != cell; };
+  int stays = start;     // a draw in `cell`
+  int left = count - 1;  // a draw past it
+  guess = std::min(std::max(guess, start + 1), count - 1);
+  if (leaves(guess)) {
+    left = guess;
+    for (int step = 1; left - step > stays; step *= 2) {
+      if (!leaves(left - step)) {
+        stays = left - step;
+        break;
+      }
+      left -= step;
+    }
+  } else {
+    stays = guess;
+    for (int step = 1; stays + step < left; step *= 2) {
+      if (leaves(stays + step)) {
+        left = stays + step;
+        break;
+      }
+      stays += step;
+    }
+  }
+  while (left - stays > 1) {
+    const int middle = stays + (left - stays) / 2;
+    (leaves(middle) ? left : stays) = middle;
+  }
+  return left;
+}
+
+// Where the cell changes along an azimuth: the first draw of each run of one
+// cell after the first run.
+using CellChanges = std::vector<int>;
+
+// One azimuth of a block of `count` draws of consecutive u2 and G not falling:
+// each run of draws in one cell adds its states, one window of offsets.
+// `before` holds the changes along the azimuth counted before, close beside
+// this one and so mostly at the same draws: the guesses. `after` receives
+// this azimuth's.
+__attribute__((no_sanitize("thread"))) void CountAzimuthInCells(
+    const PolarDraw* draws, int count, double cosine, double sine, std::uint32_t multipliedFirst,
+    const StatesWindow& window, const CellChanges& before, CellChanges& after, double* cells) {
+  after.clear();
+  const int lastCell = CellAlong(draws[count - 1].polar, cosine, sine);
+  int start = 0;
+  int cell = CellAlong(draws[0].polar, cosine, sine);
+  std::size_t guess = 0;
+  while (cell != lastCell) {
+    while (guess < before.size() && before[guess] <= start) ++guess;
+    const int next = NextChange(draws, start, count, cell,
+                                guess < before.size() ? before[guess] : start + 1, cosine, sine);
+    cells[cell] +=
+        static_cast<double>(window.Sum(draws[start].second, multipliedFirst, next - start));
+    after.push_back(next);
+    start = next;
+    cell = CellAlong(draws[start].polar, cosine, sine);
+  }
+  cells[cell] +=
+      static_cast<double>(window.Sum(draws[start].second, multipliedFirst, count - start));
+}
+
+// Adds the states of the azimuths [firstAzimuth, lastAzimuth) of a block of
+// draws, every azimuth accepted, into the cells.
+__attribute__((no_sanitize("thread"))) void CountBlockInCells(
+    const RowAzimuths& row, const PolarDraw* draws, int count, std::size_t firstAzimuth,
+    std::size_t lastAzimuth, const StatesWindow& window, double* cells) {
   const std::uint32_t* multipliedFirst = row.multipliedFirst.data();
   const double* cosine = row.cosine.data();
   const double* sine = row.sine.data();
-  const double low = draws[0].polar;
-  const double high = draws[count - 1].polar;
-  for (std::size_t i = 0; i < row.shifted.size(); ++i) {
-    const int cell = ProjectedCellOf(ClampedProjectedIndexOf(-low * cosine[i]),
-                                     ClampedProjectedIndexOf(low * sine[i]));
-    if (cell == ProjectedCellOf(ClampedProjectedIndexOf(-high * cosine[i]),
-                                ClampedProjectedIndexOf(high * sine[i]))) {
-      cells[cell] += static_cast<double>(window.Sum(draws[0].second, multipliedFirst[i], count));
-      continue;
-    }
-    for (int d = 0; d < count; ++d) {
-      const double polar = draws[d].polar;
-      cells[ProjectedCellOf(ClampedProjectedIndexOf(-polar * cosine[i]),
-                            ClampedProjectedIndexOf(polar * sine[i]))] +=
-          static_cast<double>(statesAt[PairOffset(multipliedFirst[i], draws[d].second)]);
-    }
+  CellChanges before, after;
+  for (std::size_t i = firstAzimuth; i < lastAzimuth; ++i) {
+    CountAzimuthInCells(draws, count, cosine[i], sine[i], multipliedFirst[i], window, before, after,
+                        cells);
+    std::swap(before, after);
   }
 }
 
@@ -140,20 +217,25 @@ ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayF
   const std::vector<std::uint32_t> successorStates = SuccessorStates();
   const StatesWindow window(successorStates);
   const std::vector<DrawBlock> blocks = BlocksOf(draws, rows, surface);
+  const std::vector<BlockSlice> slices = SlicesOf(blocks, draws, rows);
   std::vector<double> perDraw(draws.size(), 0.0);
   std::vector<ProjectedCells> perWorker(workers, EmptyProjectedCells());
-  ForEachOnThreads(blocks.size(), workers, [&](int worker, std::size_t b) {
-    const DrawBlock& block = blocks[b];
+  ForEachOnThreads(slices.size(), workers, [&](int worker, std::size_t s) {
+    const DrawBlock& block = blocks[slices[s].block];
     const RowAzimuths& row = rows[draws[block.first].row];
-    if (block.allAccepted && block.last - block.first > 1) {
+    const bool wholeBlock = slices[s].firstAzimuth == 0;  // one slice of a block counts its draws
+    if (block.allAccepted) {
       CountBlockInCells(row, &draws[block.first], static_cast<int>(block.last - block.first),
-                        window, successorStates.data(), perWorker[worker].data());
+                        slices[s].firstAzimuth, slices[s].lastAzimuth, window,
+                        perWorker[worker].data());
       // Every nonzero u1 with this u2: all states but those of u1 = 0.
-      for (std::size_t d = block.first; d < block.last; ++d)
-        perDraw[d] = static_cast<double>(
-            window.Total() - successorStates[PairOffset(MultipliedFirst(0), draws[d].second)]);
+      if (wholeBlock)
+        for (std::size_t d = block.first; d < block.last; ++d)
+          perDraw[d] = static_cast<double>(
+              window.Total() - successorStates[PairOffset(MultipliedFirst(0), draws[d].second)]);
       return;
     }
+    if (!wholeBlock) return;  // a draw the surface cuts is counted whole by its first slice
     for (std::size_t d = block.first; d < block.last; ++d) {
       const IndexRanges accepted = AcceptedRanges(surface, draws[d].polar, row.shifted);
       std::uint64_t states = 0;

@@ -1,9 +1,9 @@
-// The figures of every chosen node of a set against a target, node after
-// node, each on all of the machine's cores. Work that is the same at two
-// nodes is done once: a table that several nodes share is enumerated once at
-// normal incidence and only its draws the horizon can reach again at each
-// node, and a model the same at every node is integrated once and only where
-// the horizon reaches again.
+// The figures of every chosen node of a set against a target, the nodes
+// shared among the machine's cores. Work that is the same at two nodes is done
+// once: a table that several nodes share is enumerated once at normal
+// incidence and only its draws the horizon can reach again at each node, and
+// a model the same at every node is integrated once and only where the
+// horizon reaches again. The figures do not depend on the number of threads.
 #pragma once
 
 #include <functional>
@@ -19,13 +19,14 @@ struct NodeFigures {
   FidelityFigures figures;
 };
 
-// Hears of each node as it is measured, with both distributions.
+// Hears of each node once it is measured, with both distributions: of one
+// node at a time, in the order the nodes were chosen.
 using NodeListener =
     std::function<void(const tables::IncidenceNode& node, const TablesScatter& tables,
                        const TargetScatter& target, const FidelityFigures& figures)>;
 
-// The figures at the nodes numbered `tableNumbers`, of the set `tables` (35
-// tables in TableRow order) against `model`.
+// The figures at the nodes numbered `tableNumbers`, in that order, of the set
+// `tables` (35 tables in TableRow order) against `model`, on `workers` threads.
 std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
                                             const std::vector<ScatterTable>& tables,
                                             const std::vector<int>& tableNumbers, int workers,

@@ -33,19 +33,19 @@ double SolidAnglePerArea(double polar) {
 }
 
 // The intensity carried at projected angles (x, y) = (-G cos alpha, G sin alpha),
-// per unit area of them.
+// per unit area of them. Where nothing is carried (beyond 86 degrees, below
+// the surface) it is 0 before the angles that tell it are all computed.
 double ProjectedIntensity(const ScatterModel& model, const IncidenceNode& node, double x,
                           double y) {
   const double polar = std::hypot(x, y);
-  const double azimuth = std::atan2(y, -x) * InverseDeg;
+  if (!(polar < PolarAngleLimit)) return 0.0;
   const double sinAzimuth = polar > 0.0 ? y / polar : 0.0;
   const double cosAzimuth = polar > 0.0 ? -x / polar : 1.0;
-  const ModelAngles angles{polar,
-                           azimuth < 0.0 ? azimuth + FullTurn : azimuth,
-                           std::sin(polar * Deg),
-                           std::cos(polar * Deg),
-                           sinAzimuth,
-                           cosAzimuth};
+  ModelAngles angles{polar,      0.0,       std::sin(polar * Deg), std::cos(polar * Deg),
+                     sinAzimuth, cosAzimuth};
+  if (tables::ScatteredDirection(node, angles).n < 0.0) return 0.0;
+  const double azimuth = std::atan2(y, -x) * InverseDeg;
+  angles.azimuth = azimuth < 0.0 ? azimuth + FullTurn : azimuth;
   return CarriedIntensity(model, node, angles) * SolidAnglePerArea(polar);
 }
 

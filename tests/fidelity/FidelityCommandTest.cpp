@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "base/ScatterConstants.h"
+#include "common/SetRecord.h"
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
 
@@ -106,6 +107,43 @@ TEST_F(FidelityCommand, BadInputGetsAMessageAndWritesNothing) {
     EXPECT_NE(run.err.find(c.message), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(png));
   }
+}
+
+// `make --fidelity` keeps in the set's record the worst figures that `tables
+// fidelity` prints for the same set against the same model.
+TEST_F(FidelityCommand, MakeRecordsTheWorstFiguresTheReportPrints) {
+  const std::string set = InDirectory("measured-at-make");
+  const std::vector<std::string> model = {"--model", "elliptical", "--fwhm-a",
+                                          "12",      "--fwhm-b",   "4"};
+  std::vector<std::string> make = {"tables", "make", "--fidelity", "--out", set};
+  make.insert(make.end(), model.begin(), model.end());
+  const auto made = RunKorvalin(make);
+  ASSERT_EQ(made.exitStatus, 0) << made.Output();
+  std::vector<std::string> fidelity = {"tables", "fidelity", set};
+  fidelity.insert(fidelity.end(), model.begin(), model.end());
+  const auto report = RunKorvalin(fidelity);
+  ASSERT_EQ(report.exitStatus, 0) << report.Output();
+
+  std::smatch worst;
+  ASSERT_TRUE(std::regex_search(
+      report.out, worst,
+      std::regex("worst of (\\d+) nodes: TV (\\S+)  excess halo (\\S+)%  KS (\\S+)  W1 (\\S+) deg  "
+                 "FWHM miss (\\S+)%  target beyond P\\[100\\] (\\S+)%")))
+      << report.out;
+  const RecordReading record =
+      ReadRecordText(testing::FileContent(set + "/QVX/Korvalin_48207-record.txt"));
+  ASSERT_TRUE(record.problems.empty()) << record.problems.front();
+  const char* names[] = {"nodes",
+                         "TV",
+                         "excess halo percent",
+                         "KS",
+                         "W1 deg",
+                         "FWHM miss percent",
+                         "target beyond P[100] percent"};
+  for (int i = 0; i < 7; ++i)
+    EXPECT_EQ(RecordValue(record.entries, std::string("fidelity ") + names[i]), worst[i + 1].str())
+        << names[i];
+  EXPECT_EQ(RecordValue(record.entries, "fidelity"), "");
 }
 
 }  // namespace

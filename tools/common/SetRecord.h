@@ -30,7 +30,7 @@ namespace korvalin {
 // The first entry of every record: what the file is and the version of its layout.
 inline constexpr char RecordFormat[] = "korvalin table set record 1";
 
-// The value of "fidelity" until `korvalin tables fidelity` has measured the set.
+// The value of "fidelity" for a set made without measuring it (`make` without --fidelity).
 inline constexpr char FidelityNotMeasured[] = "not measured";
 
 // An input file of a set: the option that named it, its absolute path, its

@@ -6,6 +6,7 @@
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/fidelity/FidelityCommand.h"
+#include "korvalin/fidelity/MadeSetFidelity.h"
 #include "korvalin/fit/FitCommand.h"
 #include "korvalin/tables/commands/TablesCommand.h"
 #include "korvalin/trace/TraceCommand.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("korvalin ") + korvalin::ProjectVersion);
   app.require_subcommand(1);
   int status = 0;
-  AddTablesCommand(app, status);
+  AddTablesCommand(app, status, korvalin::fidelity::MadeSetFidelity);
   korvalin::fidelity::AddFidelityCommand(*app.get_subcommand("tables"), status);
   AddTraceCommand(app, status);
   AddBenchCommand(app, status);

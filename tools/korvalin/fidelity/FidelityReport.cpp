@@ -41,6 +41,16 @@ std::string WorstLine(const WorstFigures& worst, std::size_t nodes) {
       worst.polarW1, 100.0 * worst.fullWidthMiss, 100.0 * worst.beyondLastEntry);
 }
 
+std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes) {
+  return {{"nodes", fmt::format("{}", nodes)},
+          {"TV", fmt::format("{:.4f}", worst.totalVariation)},
+          {"excess halo percent", fmt::format("{:.3f}", 100.0 * worst.excessHalo)},
+          {"KS", fmt::format("{:.4f}", worst.polarKs)},
+          {"W1 deg", fmt::format("{:.4f}", worst.polarW1)},
+          {"FWHM miss percent", fmt::format("{:.1f}", 100.0 * worst.fullWidthMiss)},
+          {"target beyond P[100] percent", fmt::format("{:.3f}", 100.0 * worst.beyondLastEntry)}};
+}
+
 std::vector<std::string> ExceededLimits(const WorstFigures& worst, const FidelityLimits& limits) {
   std::vector<std::string> lines;
   for (const auto& line : {Exceeded("TV", worst.totalVariation, limits.totalVariation),

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/SetRecord.h"
 #include "korvalin/fidelity/SetFidelity.h"
 
 namespace korvalin::fidelity {
@@ -24,6 +25,11 @@ std::string NodeLine(const NodeFigures& node);
 
 // "worst of 35 nodes: TV ...".
 std::string WorstLine(const WorstFigures& worst, std::size_t nodes);
+
+// The worst figures as record entries, named and printed as in the worst line:
+// "nodes", "TV", "excess halo percent", "KS", "W1 deg", "FWHM miss percent",
+// "target beyond P[100] percent".
+std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes);
 
 // One line for each limit the worst figure exceeds; empty when all pass.
 std::vector<std::string> ExceededLimits(const WorstFigures& worst, const FidelityLimits& limits);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -28,6 +29,7 @@ struct MakeOptions {
   std::string entries = LeastLossEntries;
   std::string out;
   bool replace = false;
+  bool fidelity = false;
 };
 
 TableEntries EntriesNamed(const std::string& name) {
@@ -53,8 +55,9 @@ void WarnAboutCutProbability(const std::vector<double>& cutFractions) {
                  what);
 }
 
-// Builds and writes the set; the exit status.
-int RunMake(const MakeOptions& options) {
+// Builds and writes the set, its fidelity measured with `measure` when asked
+// for; the exit status.
+int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   const ToolResult<BuiltModel> made = ModelOfChoice(options.choice);
   if (!made) {
     fmt::print(stderr, "korvalin tables make: {}\n", made.error());
@@ -68,12 +71,13 @@ int RunMake(const MakeOptions& options) {
   WarnAboutCutProbability(build.cutFractions);
   MadeModel model = MadeModelOfChoice(options.choice);
   model.entries = options.entries;
+  if (options.fidelity) model.fidelity = measure(*made->model, build.tables);
   return WriteMadeSet(options.out, build.tables, model, options.replace);
 }
 
 }  // namespace
 
-void AddMakeCommand(CLI::App& tables, int& status) {
+void AddMakeCommand(CLI::App& tables, int& status, SetFidelityMeasure measure) {
   auto* make = tables.add_subcommand("make", "Write the 35 table files of a scattering model");
   auto options = std::make_shared<MakeOptions>();
   AddModelOptions(*make, options->choice);
@@ -88,10 +92,13 @@ void AddMakeCommand(CLI::App& tables, int& status) {
   make->add_flag("--replace", options->replace,
                  "replace the table set already in the directory; it stays whole until the new "
                  "one is complete");
+  make->add_flag("--fidelity", options->fidelity,
+                 "measure the set against its model as `tables fidelity` does (the worst over the "
+                 "35 nodes) and keep the figures in the set's record");
   make->footer(DataRules());
-  make->callback([make, options, &status] {
+  make->callback([make, options, measure = std::move(measure), &status] {
     NoteGivenOptions(*make, options->choice);
-    status = RunMake(*options);
+    status = RunMake(*options, measure);
   });
 }
 

@@ -2,11 +2,24 @@
 // table files of a model or data source of the registry.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <CLI/CLI.hpp>
+
+#include "base/ScatterConstants.h"
+#include "common/SetRecord.h"
+#include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::tables {
 
+// Measures a set just built against the model it was built from, as the
+// record's fidelity figures (the fidelity report, which builds on the tables).
+using SetFidelityMeasure =
+    std::function<std::vector<NamedValue>(const ScatterModel&, const std::vector<ScatterTable>&)>;
+
 // Registers `make` under `tables`; its exit status is left in `status`.
-void AddMakeCommand(CLI::App& tables, int& status);
+// `--fidelity` records what `measure` gives.
+void AddMakeCommand(CLI::App& tables, int& status, SetFidelityMeasure measure);
 
 }  // namespace korvalin::tables

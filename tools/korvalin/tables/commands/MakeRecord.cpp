@@ -6,7 +6,7 @@
 namespace korvalin::tables {
 
 MadeModel MadeModelOfChoice(const ModelChoice& choice) {
-  MadeModel model{choice.model, {}, {}, {}};
+  MadeModel model{choice.model, {}, {}, {}, {}};
   for (const auto& [option, value] : OptionValues(choice)) {
     model.options.push_back({option->flag, value});
     if (option->kind == OptionKind::InputFile && !value.empty())
@@ -18,6 +18,7 @@ MadeModel MadeModelOfChoice(const ModelChoice& choice) {
 ToolResult<SetRecord> RecordOfMake(const MadeModel& model) {
   SetRecord record = RecordOfThisRun();
   record.entries = model.entries;
+  record.fidelity = model.fidelity;
   record.model = model.name;
   record.options = model.options;
   for (const auto& [option, path] : model.inputFiles) {

@@ -19,6 +19,7 @@ struct MadeModel {
   std::vector<NamedValue> options;
   std::vector<NamedValue> inputFiles;  // option and path, for files given
   std::string entries;                 // how the builder chose the entries: --entries
+  std::vector<NamedValue> fidelity;    // the worst fidelity figures, when measured
 };
 
 // What the registry says of the chosen model: every option with the value in

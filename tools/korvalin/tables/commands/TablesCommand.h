@@ -3,5 +3,8 @@
 
 #include <CLI/CLI.hpp>
 
-// Registers the subcommand; its exit status is left in `status`.
-void AddTablesCommand(CLI::App& app, int& status);
+#include "korvalin/tables/commands/MakeCommand.h"
+
+// Registers the subcommand; its exit status is left in `status`. `make
+// --fidelity` measures its set with `measure`.
+void AddTablesCommand(CLI::App& app, int& status, korvalin::tables::SetFidelityMeasure measure);

@@ -1,9 +1,11 @@
 // Each choice of the least-loss builder against the figure it targets, at
 // normal incidence for the default elliptical spot (20 by 5 degrees): the
 // polar entries fitted for W1, the azimuth rows started at the edge of a
-// lobe, neighbouring rows bridging on opposite sides; and regressions planted
-// in a built table (P[100] back at the exact quantile, rows back from
-// alpha = 0, rows all bridging on one side) that the same limits catch.
+// lobe, neighbouring rows bridging on opposite sides, rows weighing their
+// halo light (for 60 by 10 degrees, also at oblique incidence); and
+// regressions planted in a built table (P[100] back at the exact quantile,
+// rows back from alpha = 0, rows all bridging on one side, rows chosen by
+// their loss alone) that the same limits catch.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -148,7 +150,8 @@ TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
   const auto slices = OneSliceOf(ring);
   tables::AzimuthRow quantiles, leastLoss;
   tables::FillQuantileAzimuthRow(ring, quantiles);
-  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, leastLoss);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First,
+                                  tables::RowHaloWeight, leastLoss);
   EXPECT_EQ(EmptySteps(quantiles), 4);
   EXPECT_EQ(EmptySteps(leastLoss), 1);
   // From the edge of either lobe (at -30 or 150, within the few knots whose
@@ -166,8 +169,10 @@ TEST(AzimuthRows, TiedEmptyArcsAreBridgedOnOppositeSidesByNeighbouringRings) {
   const auto ring = TwoLobeRing();
   const auto slices = OneSliceOf(ring);
   tables::AzimuthRow first, last;
-  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, first);
-  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::Last, last);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First,
+                                  tables::RowHaloWeight, first);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::Last, tables::RowHaloWeight,
+                                  last);
   EXPECT_EQ(EmptyStepsBetween(first, 210.0, 330.0), 1);
   EXPECT_EQ(EmptyStepsBetween(first, 30.0, 150.0), 0);
   EXPECT_EQ(EmptyStepsBetween(last, 30.0, 150.0), 1);
@@ -341,6 +346,43 @@ TEST(HaloTerm, TheGaussiansHaloFallsToAQuarter) {
   tables::FitPolarEntries(tables::NormalisedCurve(target.polar),
                           tables::LargestTabulatedPolarAngle(), 0.0, planted->PolarQuantiles);
   EXPECT_GT(figuresOf(*planted).excessHalo, today.excessHalo / 4.0);
+}
+
+// ---- The rows' halo term against the figure it targets ------------------------------
+
+// The spot of 60 by 10 degrees, one table for every node, at normal incidence
+// and at node 403 (15 degrees of incidence), where the horizon takes the
+// target's own faint light beyond the last polar entry and leaves the rows'
+// bridging fans as the excess halo: rows chosen with their halo light
+// weighed hold it to a quarter of the exact quantiles' at both, at a TV no
+// worse than rows chosen by their loss alone; those rows, planted back, light
+// the halo at node 403 above a quarter.
+TEST(RowHaloTerm, TheBridgingFansFallToAQuarterAtObliqueIncidence) {
+  const auto model = tables::MakeEllipticalModel(60.0, 10.0);
+  ASSERT_TRUE(model.ok()) << model.error();
+  auto quantiles = std::make_unique<ScatterTable>();
+  auto weighed = std::make_unique<ScatterTable>();
+  auto lossAlone = std::make_unique<ScatterTable>();
+  tables::BuildScatterTable(*model->model, Normal, TableEntries::Quantiles, *quantiles);
+  tables::BuildScatterTable(*model->model, Normal, TableEntries::LeastLoss, *weighed);
+  tables::BuildScatterTable(*model->model, Normal, TableEntries::LeastLoss, *lossAlone, 0.0);
+  for (const int number : {101, 403}) {
+    const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
+    const TargetScatter target =
+        NormalisedTarget(TargetIntegralsAt(*model->model, node, Workers));
+    const auto figuresOf = [&](const ScatterTable& table) {
+      return FiguresOf(TablesScatterOf(TableStatesAt(table, node, Workers)), target,
+                       table.PolarQuantiles[PolarQuantileCount - 1]);
+    };
+    const FidelityFigures today = figuresOf(*quantiles);
+    const FidelityFigures fitted = figuresOf(*weighed);
+    const FidelityFigures planted = figuresOf(*lossAlone);
+    EXPECT_LE(fitted.excessHalo, today.excessHalo / 4.0) << number;
+    EXPECT_LE(fitted.totalVariation, planted.totalVariation) << number;
+    if (number == 403) {
+      EXPECT_GT(planted.excessHalo, today.excessHalo / 4.0);
+    }
+  }
 }
 
 }  // namespace

@@ -117,6 +117,26 @@ int CellsPerArc(double polar) {
   return cells;
 }
 
+// Calls f(drawn, target) for each arc of each slice of the ring, both as shares
+// of the ring's light: the row's light spread over the slice in the slice's
+// share, and the slice's own, over arcs as wide as a projected cell is there.
+template <typename PerArc>
+void ForEachArc(const AzimuthRow& row, const RingSlicing& slices, PerArc f) {
+  const std::vector<double> drawn = RowCells(row);
+  for (std::size_t s = 0; s < slices.polar.size(); ++s) {
+    const std::vector<double>& target = slices.azimuthCells[s];
+    double share = 0.0;
+    for (const double cell : target) share += cell;
+    const int perArc = CellsPerArc(slices.polar[s]);
+    for (int q = 0; q < AzimuthCells; q += perArc) {
+      double drawnArc = 0.0;
+      double targetArc = 0.0;
+      for (int k = q; k < q + perArc; ++k) drawnArc += share * drawn[k], targetArc += target[k];
+      f(drawnArc, targetArc);
+    }
+  }
+}
+
 }  // namespace
 
 void FillUniformAzimuthRow(AzimuthRow& row) {
@@ -128,8 +148,10 @@ void FillQuantileAzimuthRow(const CumulativeCurve& ring, AzimuthRow& row) {
 }
 
 RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
-                      const std::vector<std::vector<double>>& sliceDensities, double ringStart) {
+                      const std::vector<std::vector<double>>& sliceDensities, double ringStart,
+                      double ringShare) {
   RingSlicing slicing;
+  slicing.ringShare = ringShare;
   double total = 0.0;
   for (std::size_t s = 0; s < sliceDensities.size(); ++s) {
     const CumulativeCurve slice = CumulativeOfLinearDensity(azimuthKnots, sliceDensities[s]);
@@ -151,20 +173,21 @@ RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
 }
 
 double RowLoss(const AzimuthRow& row, const RingSlicing& slices) {
-  const std::vector<double> drawn = RowCells(row);
   double sum = 0.0;
-  for (std::size_t s = 0; s < slices.polar.size(); ++s) {
-    const std::vector<double>& target = slices.azimuthCells[s];
-    double share = 0.0;
-    for (const double cell : target) share += cell;
-    const int perArc = CellsPerArc(slices.polar[s]);
-    for (int q = 0; q < AzimuthCells; q += perArc) {
-      double difference = 0.0;
-      for (int k = q; k < q + perArc; ++k) difference += share * drawn[k] - target[k];
-      sum += std::fabs(difference);
-    }
-  }
+  ForEachArc(row, slices, [&](double drawn, double target) { sum += std::fabs(drawn - target); });
   return 0.5 * sum;
+}
+
+double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices) {
+  double sum = 0.0;
+  ForEachArc(row, slices, [&](double drawn, double target) {
+    if (slices.ringShare * target < HaloCellShare) sum += std::max(0.0, drawn - target);
+  });
+  return sum;
+}
+
+double RowChoiceLoss(const AzimuthRow& row, const RingSlicing& slices, double haloWeight) {
+  return RowLoss(row, slices) + haloWeight * RowHaloExcess(row, slices);
 }
 
 EmptyArcTie EmptyArcTieOfRing(int ring) {
@@ -172,15 +195,15 @@ EmptyArcTie EmptyArcTieOfRing(int ring) {
 }
 
 void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
-                             EmptyArcTie tie, AzimuthRow& row) {
+                             EmptyArcTie tie, double haloWeight, AzimuthRow& row) {
   FillQuantiles(ring, row);
-  double least = RowLoss(row, slices);
+  double least = RowChoiceLoss(row, slices, haloWeight);
   AzimuthRow candidate;
   for (const double fraction : EmptyFractions) {
     const auto turned = RingFromLobeEdge(ring, fraction, tie);
     if (!turned || !(TotalOfCurve(*turned) > 0.0)) continue;
     FillQuantiles(*turned, candidate);
-    const double distance = RowLoss(candidate, slices);
+    const double distance = RowChoiceLoss(candidate, slices, haloWeight);
     if (distance < least) {
       least = distance;
       std::copy(candidate, candidate + AzimuthQuantileCount, row);

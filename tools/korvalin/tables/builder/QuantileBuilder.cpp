@@ -37,12 +37,18 @@ void FillPolarQuantiles(const CumulativeCurve& polar, double keptMass, bool supp
   quantiles[last] = std::min(QuantileOfCurve(polar, endMass), largest);
 }
 
+// The share of the kept light that ring i (G in [i, i + 1)) holds.
+double RingShareOf(const CumulativeCurve& polar, double keptMass, int ring) {
+  return (CumulativeAt(polar, ring + 1.0) - CumulativeAt(polar, ring)) / keptMass;
+}
+
 }  // namespace
 
 double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0); }
 
 ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
-                                     TableEntries entries, ScatterTable& table) {
+                                     TableEntries entries, ScatterTable& table,
+                                     double rowHaloWeight) {
   const NodeSampling sampling = NodeSamplingOf(model, node);
   SampledModel sampled = SampleModel(model, node, sampling);
   const CumulativeCurve polar =
@@ -70,8 +76,9 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
       FillUniformAzimuthRow(row);
     else if (entries == TableEntries::LeastLoss)
       FillLeastLossAzimuthRow(azimuth,
-                              SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring),
-                              EmptyArcTieOfRing(ring), row);
+                              SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                                        RingShareOf(polar, kept, ring)),
+                              EmptyArcTieOfRing(ring), rowHaloWeight, row);
     else
       FillQuantileAzimuthRow(azimuth, row);
   }

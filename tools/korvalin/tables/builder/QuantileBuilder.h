@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/ToolResult.h"
+#include "korvalin/tables/builder/AzimuthRows.h"
 #include "korvalin/tables/models/ScatterModel.h"
 #include "tables/ScatterTable.h"
 
@@ -28,8 +29,10 @@ enum class TableEntries { LeastLoss, Quantiles };
 // Fills `table` from `model` at `node`. Probability beyond 86 degrees is cut
 // and the rest renormalised. The fraction of the model's probability kept
 // below 86 degrees (also stored as SpareValue), or why the node cannot be built.
+// Least-loss rows weigh their halo light by rowHaloWeight (0: by their loss alone).
 ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
-                                     TableEntries entries, ScatterTable& table);
+                                     TableEntries entries, ScatterTable& table,
+                                     double rowHaloWeight = RowHaloWeight);
 
 // All 35 tables in TableRow order, with the fraction cut at each node, or the
 // errors of the nodes that could not be built.

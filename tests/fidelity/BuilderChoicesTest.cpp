@@ -102,6 +102,41 @@ TEST(PolarFit, TheHaloTermKeepsTheLastPercentileOutOfTheHalo) {
             tables::PolarFitDistance(leastW1, target, tables::HaloLightWeight));
 }
 
+// A density of G up to 86 degrees that is `falloff(G) sin G` up to 50 degrees
+// and nothing beyond, on knots 0.1 degree apart, normalised.
+tables::CumulativeCurve EndingAtFifty(double (*falloff)(double)) {
+  std::vector<double> knots, density;
+  for (int k = 0; k <= 860; ++k) {
+    const double g = 0.1 * k;
+    knots.push_back(g);
+    density.push_back(g <= 50.0 ? falloff(g) * std::sin(g * Deg) : 0.0);
+  }
+  return tables::NormalisedCurve(tables::CumulativeOfLinearDensity(knots, density));
+}
+
+// Where the target stops abruptly (a scan that ends at 50 degrees with light
+// there), P[100] stays at the end, its exact quantile; where its light fades
+// out to nothing there, the fit moves P[100] as it moves the others.
+TEST(PolarFit, AnAbruptEndKeepsTheLastEntryThere) {
+  const auto abrupt = EndingAtFifty([](double g) { return 1.0 - g / 100.0; });
+  const auto fading = EndingAtFifty([](double g) { return (50.0 - g) / 50.0; });
+  EXPECT_TRUE(tables::EndsAbruptly(abrupt));
+  EXPECT_FALSE(tables::EndsAbruptly(fading));
+  EXPECT_FALSE(tables::EndsAbruptly(GaussianPolarTarget()));
+  for (const auto* target : {&abrupt, &fading}) {
+    double p[PolarQuantileCount];
+    p[0] = 0.0;
+    for (int j = 1; j < PolarQuantileCount; ++j) p[j] = tables::QuantileOfCurve(*target, j / 100.0);
+    const double end = p[100];
+    tables::FitPolarEntries(*target, 85.0, tables::HaloLightWeight, p);
+    if (target == &abrupt)
+      EXPECT_EQ(p[100], end);
+    else
+      EXPECT_LT(p[100], end - 0.1);
+    for (int j = 2; j < PolarQuantileCount; ++j) EXPECT_GE(p[j], p[j - 1]) << j;
+  }
+}
+
 // ---- The azimuth rows on their own ------------------------------------------------
 
 // Two lobes, around 0 and 180 degrees, with next to nothing (1e-7 of the

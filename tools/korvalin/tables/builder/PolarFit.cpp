@@ -156,13 +156,25 @@ HaloEdge HaloEdgeOf(const CumulativeCurve& target) {
   return HaloEdge{false, 0.0, 0.0};
 }
 
+bool EndsAbruptly(const CumulativeCurve& target) {
+  // The last knot with light; the knots after it, if any, hold none.
+  std::size_t last = target.knots.size();
+  while (last-- > 0)
+    if (target.density[last] > 0.0) break;
+  if (last >= target.knots.size()) return false;
+  const double end = target.knots[last];
+  return end < PolarAngleLimit &&
+         target.density[last] >= AbruptEndRatio * DensityAt(target, end - AbruptEndSpan);
+}
+
 void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]) {
   const TargetGrid grid = GridOf(target);
   const HaloEdge edge = HaloEdgeOf(target);
+  const int lastMoved = EndsAbruptly(target) ? LastEntry - 1 : LastEntry;
   for (int sweep = 0; sweep < MaxSweeps; ++sweep) {
     double moved = 0.0;
-    for (int j = 1; j <= LastEntry; ++j)
+    for (int j = 1; j <= lastMoved; ++j)
       moved = std::max(moved, SettleEntry(quantiles, j, grid, largest, edge, haloWeight));
     if (moved < SettledMove) break;
   }

@@ -53,10 +53,21 @@ double ExcessBeyondHaloEdge(const double (&quantiles)[PolarQuantileCount], const
 double PolarFitDistance(const double (&quantiles)[PolarQuantileCount],
                         const CumulativeCurve& target, double haloWeight);
 
+// A target ends abruptly when, at its last knot with light, short of the 86
+// degree limit, its density is at least AbruptEndRatio of its density
+// AbruptEndSpan degrees before: an edge of the target's own, as where a tophat
+// or measured data stop. (Where the 86 degree limit cuts a wide spot, the
+// tables end there whatever the entries, and the fit moves P[100] freely.)
+constexpr double AbruptEndRatio = 0.5;
+constexpr double AbruptEndSpan = 1.0;  // degrees
+bool EndsAbruptly(const CumulativeCurve& target);
+
 // Moves the entries P[1..100], starting from the exact quantiles, one at a
 // time between its neighbours (P[100] at most to `largest` and the target's
 // last knot), until PolarFitDistance against the normalised target stops
-// falling. With haloWeight 0 it is W1 alone, convex in the entries, and this
+// falling. Where the target ends abruptly P[100] stays at its exact quantile,
+// the end: pulled in, it would leave a rim of the target's light undrawn,
+// which the distance of G weighs little but the map shows. With haloWeight 0 it is W1 alone, convex in the entries, and this
 // finds its least value.
 void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]);

@@ -185,8 +185,8 @@ TEST(AzimuthRows, ALeastLossRowStartsAtALobesEdgeAndBridgesOnce) {
   const auto slices = OneSliceOf(ring);
   tables::AzimuthRow quantiles, leastLoss;
   tables::FillQuantileAzimuthRow(ring, quantiles);
-  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First,
-                                  tables::RowHaloWeight, leastLoss);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, tables::RowHaloWeight,
+                                  leastLoss);
   EXPECT_EQ(EmptySteps(quantiles), 4);
   EXPECT_EQ(EmptySteps(leastLoss), 1);
   // From the edge of either lobe (at -30 or 150, within the few knots whose
@@ -204,8 +204,8 @@ TEST(AzimuthRows, TiedEmptyArcsAreBridgedOnOppositeSidesByNeighbouringRings) {
   const auto ring = TwoLobeRing();
   const auto slices = OneSliceOf(ring);
   tables::AzimuthRow first, last;
-  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First,
-                                  tables::RowHaloWeight, first);
+  tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::First, tables::RowHaloWeight,
+                                  first);
   tables::FillLeastLossAzimuthRow(ring, slices, tables::EmptyArcTie::Last, tables::RowHaloWeight,
                                   last);
   EXPECT_EQ(EmptyStepsBetween(first, 210.0, 330.0), 1);
@@ -403,8 +403,7 @@ TEST(RowHaloTerm, TheBridgingFansFallToAQuarterAtObliqueIncidence) {
   tables::BuildScatterTable(*model->model, Normal, TableEntries::LeastLoss, *lossAlone, 0.0);
   for (const int number : {101, 403}) {
     const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
-    const TargetScatter target =
-        NormalisedTarget(TargetIntegralsAt(*model->model, node, Workers));
+    const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*model->model, node, Workers));
     const auto figuresOf = [&](const ScatterTable& table) {
       return FiguresOf(TablesScatterOf(TableStatesAt(table, node, Workers)), target,
                        table.PolarQuantiles[PolarQuantileCount - 1]);

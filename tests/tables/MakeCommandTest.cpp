@@ -115,8 +115,8 @@ TEST_P(EveryModel, SetReadsBackPassesCheckAndLoads) {
       fmt::format(c.modelOptions, fmt::arg("csv", WriteMeasuredCsv(directory.path() + "/m.csv")),
                   fmt::arg("profile", WriteProfileCsv(directory.path() + "/profile.csv")));
   const std::string out = directory.path() + "/set";
-  const auto run =
-      RunKorvalinShell(fmt::format("tables make {} {} --out '{}'", arguments, c.entriesOption, out));
+  const auto run = RunKorvalinShell(
+      fmt::format("tables make {} {} --out '{}'", arguments, c.entriesOption, out));
   ASSERT_EQ(run.exitStatus, 0) << run.err;
 
   // Bit for bit the tables built in this process.

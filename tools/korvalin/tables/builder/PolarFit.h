@@ -67,8 +67,8 @@ bool EndsAbruptly(const CumulativeCurve& target);
 // last knot), until PolarFitDistance against the normalised target stops
 // falling. Where the target ends abruptly P[100] stays at its exact quantile,
 // the end: pulled in, it would leave a rim of the target's light undrawn,
-// which the distance of G weighs little but the map shows. With haloWeight 0 it is W1 alone, convex in the entries, and this
-// finds its least value.
+// which the distance of G weighs little but the map shows. With haloWeight 0 it is W1 alone, convex
+// in the entries, and this finds its least value.
 void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]);
 

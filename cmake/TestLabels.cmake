@@ -21,6 +21,8 @@
 # which calls korvalin_label_discovered_tests once the tests are discovered.
 
 set(KORVALIN_TEST_LABELS_FILE ${CMAKE_CURRENT_LIST_FILE})
+# The cost, in ctest's seconds, given to a test labelled slow.
+set(KORVALIN_SLOW_TEST_COST 1000)
 # The functions keep the project's policies when ctest, which sets none, reads them.
 cmake_policy(PUSH)
 cmake_policy(VERSION 3.16)
@@ -130,11 +132,17 @@ function(korvalin_label_discovered_tests target)
     endforeach()
   endforeach()
 
+  # A test labelled slow starts before the others (ctest runs tests in
+  # descending COST until it has timings of its own from a run), so that no
+  # long test starts last and holds the run at its end.
   set(index 0)
   foreach(test IN LISTS tests)
     if(labels_${index})
       list(REMOVE_DUPLICATES labels_${index})
       set_tests_properties("${test}" PROPERTIES LABELS "${labels_${index}}")
+      if("slow" IN_LIST labels_${index})
+        set_tests_properties("${test}" PROPERTIES COST ${KORVALIN_SLOW_TEST_COST})
+      endif()
     endif()
     math(EXPR index "${index} + 1")
   endforeach()

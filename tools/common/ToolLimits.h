@@ -1,6 +1,9 @@
 // The exit codes and limits every `korvalin` command shares, named once.
 #pragma once
 
+#include <algorithm>
+#include <thread>
+
 namespace korvalin {
 
 // ---- Exit codes ---------------------------------------------------------------
@@ -19,5 +22,10 @@ constexpr int ExitCheckFailed = 2;
 // cores, and bounded so that per-thread tallies (about 3.5 MB each in a
 // trace) stay within a workstation's memory.
 constexpr int MaxThreads = 256;
+
+// The machine's cores, at least one: the threads a command works on unless told otherwise.
+inline int MachineCores() {
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
 
 }  // namespace korvalin

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
-#include <thread>
 
+#include "common/ToolLimits.h"
 #include "korvalin/expected/GeneratorPairs.h"
 #include "korvalin/expected/NodeScatter.h"
 #include "sampling/SelectScatterTable.h"
@@ -19,7 +19,7 @@ bool IsOnGrid(int tableNumber) { return tableNumber <= MaxTableNumber; }
 std::vector<NodeScatter> EnumerateNodes(const std::vector<ScatterTable>& tables,
                                         const std::vector<NodeWeight>& nodes, const RayFrame& frame,
                                         const Direction& normal) {
-  const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const int workers = MachineCores();
   std::vector<NodeScatter> scatters(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (!IsOnGrid(nodes[i].tableNumber)) continue;

@@ -3,13 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <thread>
 
 #include <fmt/format.h>
-
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 #include "common/TableSetRead.h"
 #include "common/ToolLimits.h"
@@ -64,18 +59,6 @@ std::string PicturePath(const std::string& png, int tableNumber, bool several) {
   return fmt::format("{}-{}{}", stem, tableNumber, hasExtension ? png.substr(dot) : "");
 }
 
-// Memory the nodes free stays in the process for the next node: each node
-// takes some 35 MB, and threads that map fresh memory, fault it in page by page
-// and unmap it wait on each other in the kernel (the system time halves).
-// A no-op beyond the GNU C library.
-void KeepFreedMemory() {
-#ifdef __GLIBC__
-  constexpr int Kept = 1 << 30;  // bytes: above what all the nodes in flight hold together
-  mallopt(M_MMAP_THRESHOLD, Kept);
-  mallopt(M_TRIM_THRESHOLD, Kept);
-#endif
-}
-
 int RunFidelity(const FidelityOptions& options) {
   for (const int number : options.nodes)
     if (!IsTableNumber(number)) {
@@ -109,10 +92,9 @@ int RunFidelity(const FidelityOptions& options) {
                                  fmt::format("{} against {}", options.directory, target),
                                  node.tableNumber, scatter, wanted, figures, lastEntry);
   };
-  const int workers = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   KeepFreedMemory();
   const std::vector<NodeFigures> figures =
-      MeasureSetFidelity(*made->model, *set, nodes, workers, drawPicture);
+      MeasureSetFidelity(*made->model, *set, nodes, MachineCores(), drawPicture);
   if (!drawn) {
     ReportError(drawn.error());
     return ExitBadInput;

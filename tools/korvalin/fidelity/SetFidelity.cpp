@@ -6,6 +6,10 @@
 #include <mutex>
 #include <optional>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include "korvalin/expected/DrawEnumeration.h"
 
 namespace korvalin::fidelity {
@@ -107,6 +111,14 @@ class InOrderListener {
 };
 
 }  // namespace
+
+void KeepFreedMemory() {
+#ifdef __GLIBC__
+  constexpr int Kept = 1 << 30;  // bytes: above what all the nodes in flight hold together
+  mallopt(M_MMAP_THRESHOLD, Kept);
+  mallopt(M_TRIM_THRESHOLD, Kept);
+#endif
+}
 
 std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
                                             const std::vector<ScatterTable>& tables,

@@ -7,7 +7,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 #include <variant>
 
 #include "ScatterLibrary.h"
@@ -36,7 +35,7 @@ struct TraceOptions {
   std::vector<std::string> incidences;
   std::uint64_t rays = 1000000;
   std::uint64_t checkedRays = DefaultCheckedRays;
-  int threads = std::max(1u, std::thread::hardware_concurrency());
+  int threads = MachineCores();
   std::uint64_t seed = 1;
   double transmission = 1.0;
   std::string normal = "+z";

@@ -158,13 +158,11 @@ HaloEdge HaloEdgeOf(const CumulativeCurve& target) {
 
 bool EndsAbruptly(const CumulativeCurve& target) {
   // The last knot with light; the knots after it, if any, hold none.
-  std::size_t last = target.knots.size();
-  while (last-- > 0)
-    if (target.density[last] > 0.0) break;
-  if (last >= target.knots.size()) return false;
-  const double end = target.knots[last];
-  return end < PolarAngleLimit &&
-         target.density[last] >= AbruptEndRatio * DensityAt(target, end - AbruptEndSpan);
+  const auto lit = std::find_if(target.density.rbegin(), target.density.rend(),
+                                [](double density) { return density > 0.0; });
+  if (lit == target.density.rend()) return false;
+  const double end = target.knots[target.density.rend() - lit - 1];
+  return end < PolarAngleLimit && *lit >= AbruptEndRatio * DensityAt(target, end - AbruptEndSpan);
 }
 
 void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,

@@ -9,18 +9,15 @@
 namespace korvalin::fidelity {
 namespace {
 
-// Gauss-Legendre points on [0, 1] and their weights.
-const double TwoPoint = 0.5 / std::sqrt(3.0);
-const double ThreePoint = 0.5 * std::sqrt(0.6);
-constexpr double TwoPoints[] = {0.5, 0.5};
-constexpr double ThreeWeights[] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
-
-struct CellEstimate {
-  double coarse;       // 2 x 2 rule
-  double fine;         // 3 x 3 rule
-  double cornerJump;   // the largest |corner - mean| of the density, times the area
-  double cornerScale;  // the largest of the corners and the mean, times the area
-};
+// The rule on a square's corners and centre, exact to degree 3: each corner
+// 1/12 of the area, the centre 2/3. Against the centre alone (degree 1) it
+// sees any straight edge across the square, which always parts its corners.
+constexpr double CornerWeight = 1.0 / 12.0;
+constexpr double CentreWeight = 2.0 / 3.0;
+// The 3-point Gauss-Legendre rule on [0, 1], exact to degree 5: its points and weights.
+const double GaussOffset = 0.5 * std::sqrt(0.6);
+const double GaussPoints[] = {0.5 - GaussOffset, 0.5, 0.5 + GaussOffset};
+constexpr double GaussWeights[] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
 
 // The density at the corners of a square [x, x + w] x [y, y + w]: at[i][j] at
 // (x + i w, y + j w). Every corner lies on a grid of 2^-9 degrees, exact in
@@ -29,80 +26,142 @@ struct Corners {
   double at[2][2];
 };
 
-// The 3 x 3 rule over the square [x, x + w] x [y, y + w], per unit area.
-double ThreeByThreeMean(const ProjectedDensity& density, double x, double y, double w) {
-  const double three[] = {0.5 - ThreePoint, 0.5, 0.5 + ThreePoint};
-  double mean = 0.0;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j)
-      mean += ThreeWeights[i] * ThreeWeights[j] * density(x + three[i] * w, y + three[j] * w);
-  return mean;
-}
+// A square part [x, x + w] x [y, y + w] of a cell and its integral. At first
+// the integral is the corners-and-centre rule, its error how far the centre
+// alone lies from that; once refined, the 3 x 3 rule, its error how far the
+// corners-and-centre rule lies from that.
+struct Piece {
+  double x, y, w;
+  int cell;
+  int splits;  // how often the cell was halved to reach this part
+  bool gauss;  // refined to the 3 x 3 rule
+  Corners corners;
+  double centre;
+  double integral;
+  double error;
+};
 
-// Both rules over the square [x, x + w] x [y, y + w], and whether its corners
-// see a jump the rules may both miss (an edge that clips a corner).
-CellEstimate EstimateSquare(const ProjectedDensity& density, double x, double y, double w,
-                            const Corners& corners) {
-  const double two[] = {0.5 - TwoPoint, 0.5 + TwoPoint};
-  CellEstimate estimate{0.0, 0.0, 0.0, 0.0};
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j)
-      estimate.coarse += TwoPoints[i] * TwoPoints[j] * density(x + two[i] * w, y + two[j] * w);
-  estimate.fine = ThreeByThreeMean(density, x, y, w);
-  estimate.cornerScale = estimate.fine;
-  for (int i = 0; i < 2; ++i)
-    for (int j = 0; j < 2; ++j) {
-      const double corner = corners.at[i][j];
-      estimate.cornerJump = std::max(estimate.cornerJump, std::fabs(corner - estimate.fine));
-      estimate.cornerScale = std::max(estimate.cornerScale, corner);
-    }
+double CornerSum(const Corners& c) { return c.at[0][0] + c.at[0][1] + c.at[1][0] + c.at[1][1]; }
+
+// The corners-and-centre rule over a square whose corners are known.
+Piece CornerPiece(const ProjectedDensity& density, double x, double y, double w, int cell,
+                  int splits, const Corners& corners) {
+  const double centre = density(x + 0.5 * w, y + 0.5 * w);
+  const double byCorners = CornerWeight * CornerSum(corners) + CentreWeight * centre;
   const double area = w * w;
-  return {estimate.coarse * area, estimate.fine * area, estimate.cornerJump * area,
-          estimate.cornerScale * area};
+  return {x,
+          y,
+          w,
+          cell,
+          splits,
+          false,
+          corners,
+          centre,
+          byCorners * area,
+          std::fabs(byCorners - centre) * area};
 }
 
-// The rules agree, and no corner jumps by more than JumpRatio and the tolerance.
-bool Agrees(const CellEstimate& estimate, double tolerance) {
-  if (estimate.cornerJump > std::max(JumpRatio * estimate.cornerScale, tolerance)) return false;
-  return std::fabs(estimate.fine - estimate.coarse) <=
-         std::max(RelativeTolerance * std::fabs(estimate.fine), tolerance);
+// The piece with its integral by the 3 x 3 rule, whose centre is the piece's own.
+Piece GaussPiece(const ProjectedDensity& density, const Piece& piece) {
+  double gauss = 0.0;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const double value = i == 1 && j == 1 ? piece.centre
+                                            : density(piece.x + GaussPoints[i] * piece.w,
+                                                      piece.y + GaussPoints[j] * piece.w);
+      gauss += GaussWeights[i] * GaussWeights[j] * value;
+    }
+  Piece refined = piece;
+  const double area = piece.w * piece.w;
+  refined.gauss = true;
+  refined.integral = gauss * area;
+  refined.error = std::fabs(refined.integral - piece.integral);
+  return refined;
 }
 
-double IntegrateSquare(const ProjectedDensity& density, double x, double y, double w,
-                       double tolerance, int splits, const Corners& corners);
-
-// The integral over a square whose estimate is known, split into four while
-// the rules disagree; each part gets a quarter of the absolute tolerance. The
-// parts' corners are the square's four and the density at five points more.
-double IntegrateEstimated(const ProjectedDensity& density, double x, double y, double w,
-                          double tolerance, int splits, const Corners& corners,
-                          const CellEstimate& estimate) {
-  if (splits == MaxSplits || Agrees(estimate, tolerance)) return estimate.fine;
+// The four quarters of a piece: their corners are the piece's four, its
+// centre and the density at four points more. quarters[a + 2 b] lies at (x + a w/2, y + b w/2).
+void SplitPiece(const ProjectedDensity& density, const Piece& piece, Piece quarters[4]) {
+  const double x = piece.x;
+  const double y = piece.y;
+  const double w = piece.w;
   const double h = 0.5 * w;
-  if (splits + 1 == MaxSplits) {
-    // Parts that are split no further: their 3 x 3 rule is their integral, whatever the rest says.
-    const auto last = [&](int a, int b) {
-      return ThreeByThreeMean(density, x + a * h, y + b * h, h) * (h * h);
-    };
-    return last(0, 0) + last(1, 0) + last(0, 1) + last(1, 1);
-  }
+  const Corners& c = piece.corners;
   // grid[a][b]: the density at (x + a h, y + b h).
-  const double grid[3][3] = {{corners.at[0][0], density(x, y + h), corners.at[0][1]},
-                             {density(x + h, y), density(x + h, y + h), density(x + h, y + w)},
-                             {corners.at[1][0], density(x + w, y + h), corners.at[1][1]}};
-  const auto part = [&](int a, int b) {
-    const Corners partCorners{{{grid[a][b], grid[a][b + 1]}, {grid[a + 1][b], grid[a + 1][b + 1]}}};
-    return IntegrateSquare(density, x + a * h, y + b * h, h, 0.25 * tolerance, splits + 1,
-                           partCorners);
-  };
-  return part(0, 0) + part(1, 0) + part(0, 1) + part(1, 1);
+  const double grid[3][3] = {{c.at[0][0], density(x, y + h), c.at[0][1]},
+                             {density(x + h, y), piece.centre, density(x + h, y + w)},
+                             {c.at[1][0], density(x + w, y + h), c.at[1][1]}};
+  for (int b = 0; b < 2; ++b)
+    for (int a = 0; a < 2; ++a) {
+      const Corners corners{{{grid[a][b], grid[a][b + 1]}, {grid[a + 1][b], grid[a + 1][b + 1]}}};
+      quarters[a + 2 * b] =
+          CornerPiece(density, x + a * h, y + b * h, h, piece.cell, piece.splits + 1, corners);
+    }
 }
 
-// The integral over a square, split into four while the rules disagree.
-double IntegrateSquare(const ProjectedDensity& density, double x, double y, double w,
-                       double tolerance, int splits, const Corners& corners) {
-  return IntegrateEstimated(density, x, y, w, tolerance, splits, corners,
-                            EstimateSquare(density, x, y, w, corners));
+// A piece can still be made better: by the 3 x 3 rule, or split.
+bool Improvable(const Piece& piece) {
+  return piece.error > 0.0 && (!piece.gauss || piece.splits < MaxSplits);
+}
+
+// Octaves of error: errors in [2^k, 2^(k+1)) count in octave k.
+constexpr int LowestOctave = -1100;  // below the smallest subnormal double
+constexpr int OctaveCount = 2200;
+
+// The lowest octave of error whose pieces are improved: the pieces of the
+// octaves below it hold at most `allowance` together.
+int LowestImprovedOctave(const std::vector<Piece>& pieces, double allowance) {
+  std::vector<double> inOctave(OctaveCount, 0.0);
+  for (const Piece& piece : pieces)
+    if (Improvable(piece)) inOctave[std::ilogb(piece.error) - LowestOctave] += piece.error;
+  double below = 0.0;
+  int octave = 0;
+  while (octave + 1 < OctaveCount && below + inOctave[octave] <= allowance)
+    below += inOctave[octave++];
+  return octave + LowestOctave;
+}
+
+// The errors of the pieces that can still be improved, added up.
+double ErrorLeft(const std::vector<Piece>& pieces) {
+  double left = 0.0;
+  for (const Piece& piece : pieces)
+    if (Improvable(piece)) left += piece.error;
+  return left;
+}
+
+// Improves the pieces with the largest errors, in rounds, until the errors
+// of those that can still be improved add up to `budget`. Each round
+// improves every piece in the octaves of error above those that hold half
+// the budget: a piece on its corners gets the 3 x 3 rule, a piece on that is
+// split. A quarter takes its piece's place and the other three go to the
+// end, so the order of the pieces does not depend on the workers.
+void ImproveUntilWithin(const ProjectedDensity& density, double budget, int workers,
+                        std::vector<Piece>& pieces) {
+  while (ErrorLeft(pieces) > budget) {
+    const int octave = LowestImprovedOctave(pieces, 0.5 * budget);
+    std::vector<std::size_t> chosen;
+    std::vector<std::size_t> appendAt;  // where a split piece's other quarters go
+    std::size_t end = pieces.size();
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+      const Piece& piece = pieces[i];
+      if (!Improvable(piece) || std::ilogb(piece.error) < octave) continue;
+      chosen.push_back(i);
+      appendAt.push_back(end);
+      if (piece.gauss) end += 3;
+    }
+    pieces.resize(end);
+    trace::ForEachOnThreads(chosen.size(), workers, [&](int, std::size_t k) {
+      Piece& piece = pieces[chosen[k]];
+      if (!piece.gauss) {
+        piece = GaussPiece(density, piece);
+        return;
+      }
+      Piece quarters[4];
+      SplitPiece(density, piece, quarters);
+      piece = quarters[0];
+      for (int q = 1; q < 4; ++q) pieces[appendAt[k] + q - 1] = quarters[q];
+    });
+  }
 }
 
 // The distance from the ray to the nearest point of column or row i's span.
@@ -133,15 +192,16 @@ bool LiesWithin(int column, int row, double radius) {
 ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
                                   const ProjectedCells* reuse, double reuseWithin) {
   const int side = ProjectedCellsPerSide;
-  const double w = ProjectedCellWidth;
-  // Each cell estimated here (not reused, within 86 degrees of the ray), once per cell.
+  const auto reused = [&](int i, int j) { return reuse && LiesWithin(i, j, reuseWithin); };
+  // The cells estimated here (not reused, within 86 degrees of the ray), in order.
   std::vector<char> estimated(ProjectedCellCount, 0);
-  trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
-    const int j = static_cast<int>(row);
+  std::vector<int> estimatedCells;
+  for (int j = 0; j < side; ++j)
     for (int i = 0; i < side; ++i)
-      estimated[ProjectedCellOf(i, j)] =
-          !(reuse && LiesWithin(i, j, reuseWithin)) && ReachesTable(i, j);
-  });
+      if (!reused(i, j) && ReachesTable(i, j)) {
+        estimated[ProjectedCellOf(i, j)] = 1;
+        estimatedCells.push_back(ProjectedCellOf(i, j));
+      }
   const auto estimatedAt = [&](int i, int j) {
     return i >= 0 && j >= 0 && i < side && j < side && estimated[ProjectedCellOf(i, j)];
   };
@@ -161,31 +221,25 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
     return Corners{{{at(i, j), at(i, j + 1)}, {at(i + 1, j), at(i + 1, j + 1)}}};
   };
 
-  std::vector<CellEstimate> estimates(ProjectedCellCount, CellEstimate{0.0, 0.0, 0.0, 0.0});
-  trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
-    const int j = static_cast<int>(row);
-    for (int i = 0; i < side; ++i) {
-      const int cell = ProjectedCellOf(i, j);
-      if (estimated[cell])
-        estimates[cell] = EstimateSquare(density, ProjectedCellStart(i), ProjectedCellStart(j), w,
-                                         cornersOf(i, j));
-      else if (reuse && LiesWithin(i, j, reuseWithin))
-        estimates[cell] = {(*reuse)[cell], (*reuse)[cell], 0.0, 0.0};
-    }
+  std::vector<Piece> pieces(estimatedCells.size());
+  trace::ForEachOnThreads(estimatedCells.size(), workers, [&](int, std::size_t k) {
+    const int cell = estimatedCells[k];
+    const int i = cell % side;
+    const int j = cell / side;
+    pieces[k] = CornerPiece(density, ProjectedCellStart(i), ProjectedCellStart(j),
+                            ProjectedCellWidth, cell, 0, cornersOf(i, j));
   });
-  double total = 0.0;
-  for (const CellEstimate& estimate : estimates) total += estimate.fine;
-  const double tolerance = AbsoluteTolerance * total;
 
   ProjectedCells cells = EmptyProjectedCells();
-  trace::ForEachOnThreads(side, workers, [&](int, std::size_t row) {
-    const int j = static_cast<int>(row);
-    for (int i = 0; i < side; ++i) {
-      const int cell = ProjectedCellOf(i, j);
-      cells[cell] = IntegrateEstimated(density, ProjectedCellStart(i), ProjectedCellStart(j), w,
-                                       tolerance, 0, cornersOf(i, j), estimates[cell]);
-    }
-  });
+  for (int j = 0; j < side; ++j)
+    for (int i = 0; i < side; ++i)
+      if (reused(i, j)) cells[ProjectedCellOf(i, j)] = (*reuse)[ProjectedCellOf(i, j)];
+  double total = 0.0;
+  for (const double cell : cells) total += cell;
+  for (const Piece& piece : pieces) total += piece.integral;
+
+  ImproveUntilWithin(density, ErrorBudget * total, workers, pieces);
+  for (const Piece& piece : pieces) cells[piece.cell] += piece.integral;
   return cells;
 }
 

@@ -117,6 +117,9 @@ void KeepFreedMemory() {
   constexpr int Kept = 1 << 30;  // bytes: above what all the nodes in flight hold together
   mallopt(M_MMAP_THRESHOLD, Kept);
   mallopt(M_TRIM_THRESHOLD, Kept);
+  // One heap for every thread: a thread's own heap holds at most 64 MB and
+  // maps a larger block afresh, then unmaps it, each time.
+  mallopt(M_ARENA_MAX, 1);
 #endif
 }
 

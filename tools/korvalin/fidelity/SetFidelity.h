@@ -25,11 +25,12 @@ using NodeListener =
     std::function<void(const tables::IncidenceNode& node, const TablesScatter& tables,
                        const TargetScatter& target, const FidelityFigures& figures)>;
 
-// Memory the nodes free stays in the process for the next node: each node
-// takes some 35 MB, and threads that map fresh memory, fault it in page by page
-// and unmap it wait on each other in the kernel (the system time halves).
-// Set once for the process, before a set is measured; a no-op beyond the GNU C
-// library.
+// Memory the nodes free stays in the process for the next node, in one heap
+// that all threads share: each node takes some 35 to 70 MB, and threads that
+// map fresh memory, fault it in page by page and unmap it wait on each other
+// in the kernel (the system time falls by half or more). Set once for the
+// process, before a set is measured and before its threads start; a no-op
+// beyond the GNU C library.
 void KeepFreedMemory();
 
 // The figures at the nodes numbered `tableNumbers`, in that order, of the set

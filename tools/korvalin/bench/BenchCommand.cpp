@@ -1,5 +1,6 @@
 #include "korvalin/bench/BenchCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
 #include <memory>

@@ -2,7 +2,7 @@
 // light the library draws from a set lies from the target it was made for.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 namespace korvalin::fidelity {
 

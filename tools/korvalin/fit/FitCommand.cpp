@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "korvalin/fit/FitReport.h"

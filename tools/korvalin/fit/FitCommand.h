@@ -3,7 +3,7 @@
 // the file `tables make --from-fit` reads.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 // Registers the subcommand; its exit status is left in `status`: 0 for a fit
 // that stands, 1 for data that cannot be read or a fit that does not stand.

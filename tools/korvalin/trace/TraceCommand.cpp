@@ -1,5 +1,6 @@
 #include "korvalin/trace/TraceCommand.h"
 
+#include <CLI/CLI.hpp>
 #include <fmt/core.h>
 
 #include <charconv>

@@ -1,7 +1,7 @@
 // `korvalin trace`: run the library as the host does and report what it scatters.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 // Registers the subcommand; its exit status is left in `status`: 0 when every
 // incidence fits its tables, 2 when one does not, 1 for input that cannot be used.

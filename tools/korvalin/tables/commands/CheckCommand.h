@@ -1,7 +1,7 @@
 // `korvalin tables check DIR`: validates a set as the library's load does and beyond it.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 namespace korvalin::tables {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
 #include "common/TableSetFiles.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 #include "base/ScatterConstants.h"
 #include "common/SetRecord.h"

@@ -2,7 +2,7 @@
 // a picture of one table or of the whole set.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 namespace korvalin::tables {
 

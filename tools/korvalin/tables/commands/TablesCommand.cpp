@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include <CLI/CLI.hpp>
+
 #include "korvalin/tables/commands/CheckCommand.h"
 #include "korvalin/tables/commands/MakeCommand.h"
 #include "korvalin/tables/commands/ShowCommand.h"

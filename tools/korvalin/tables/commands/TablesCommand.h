@@ -1,7 +1,7 @@
 // `korvalin tables`: make, check and show table sets.
 #pragma once
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 #include "korvalin/tables/commands/MakeCommand.h"
 

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include "common/CommandLineApp.h"
 
 #include "common/ToolResult.h"
 #include "korvalin/tables/models/ScatterModel.h"

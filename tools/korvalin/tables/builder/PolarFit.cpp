@@ -43,13 +43,31 @@ double AbsoluteTrapezoid(double d0, double d1, double w) {
   return 0.5 * (std::fabs(d0) * t + std::fabs(d1) * (1.0 - t)) * w;
 }
 
+// F_tables at rising G, the same values as DrawnPolarCumulative: between
+// entries it walks on from the last pair instead of searching them all. The
+// builder's entries never fall (each is fitted between its neighbours), so the
+// pair it reaches is the one the search finds.
+class RisingDrawnCumulative {
+ public:
+  explicit RisingDrawnCumulative(const double (&p)[PolarQuantileCount]) : p_(p) {}
+
+  double At(double polar) {
+    if (!(polar >= p_[1] && polar < p_[LastEntry])) return DrawnPolarCumulative(p_, polar);
+    while (!(polar < p_[j_ + 1])) ++j_;
+    return EntryStep * (j_ + (polar - p_[j_]) / (p_[j_ + 1] - p_[j_]));
+  }
+
+ private:
+  const double (&p_)[PolarQuantileCount];
+  int j_ = 1;  // p[j] <= G < p[j + 1] at the G last asked
+};
+
 // The integral of |F_tables - F_target| over [low, high], on the grid points within.
 double DistanceOver(const double (&p)[PolarQuantileCount], const TargetGrid& grid, double low,
                     double high) {
   if (!(high > low)) return 0.0;
-  const auto difference = [&](double g, double target) {
-    return DrawnPolarCumulative(p, g) - target;
-  };
+  RisingDrawnCumulative drawn(p);
+  const auto difference = [&](double g, double target) { return drawn.At(g) - target; };
   double previousG = low;
   double previous = difference(low, CumulativeAt(grid.curve, low));
   double sum = 0.0;

@@ -104,6 +104,44 @@ TEST(ModelQuantiles, GaussianIsTheSameAtEveryNode) {
     EXPECT_EQ(std::memcmp(&build.tables[row], &build.tables[0], sizeof(ScatterTable)), 0) << row;
 }
 
+// A cone whose half-angle grows with the incidence and leans along the azimuth,
+// with no light at all at incidence 10: tables and errors that differ by node.
+class LeaningCone : public ScatterModel {
+ public:
+  double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
+    if (node.theta == 10.0) return 0.0;
+    return angles.polar <= HalfAngle(node) ? 1.5 + angles.cosAzimuth : 0.0;
+  }
+  double SupportEnd(const IncidenceNode& node) const override { return HalfAngle(node); }
+  double FeatureWidth(const IncidenceNode& node) const override { return HalfAngle(node); }
+  bool DependsOnAzimuth() const override { return true; }
+  bool SameForEveryNode() const override { return false; }
+
+ private:
+  static double HalfAngle(const IncidenceNode& node) {
+    return 8.0 + 0.1 * node.theta + 0.01 * node.phi;
+  }
+};
+
+// The nodes built side by side give the set and the errors, in node order,
+// that one thread gives.
+TEST(ModelQuantiles, ASetBuiltOnSeveralThreadsIsTheSetBuiltOnOne) {
+  const LeaningCone model;
+  for (const TableEntries entries : {TableEntries::Quantiles, TableEntries::LeastLoss}) {
+    const TableSetBuild one = BuildScatterTableSet(model, entries, 1);
+    const TableSetBuild several = BuildScatterTableSet(model, entries, 5);
+    for (int row = 0; row < TableCount; ++row)
+      EXPECT_EQ(std::memcmp(&one.tables[row], &several.tables[row], sizeof(ScatterTable)), 0)
+          << row;
+    EXPECT_EQ(one.cutFractions, several.cutFractions);
+    // The seven nodes of incidence 10 fail, 301 to 307 in order.
+    ASSERT_EQ(several.errors.size(), 7u);
+    EXPECT_EQ(several.errors, one.errors);
+    EXPECT_EQ(several.errors.front().rfind("table 301:", 0), 0u) << several.errors.front();
+    EXPECT_EQ(several.errors.back().rfind("table 307:", 0), 0u) << several.errors.back();
+  }
+}
+
 // elliptical: the azimuth rows, against the cumulative probability of the
 // ring computed here by integrating I sin G over the ring and then over alpha.
 TEST(ModelQuantiles, EllipticalAzimuthRowsMatchRingIntegration) {

@@ -1,16 +1,15 @@
 // The pieces every exact enumeration of a table's draws shares: the polar
 // angle of each nonzero u2, the azimuths of each row at every nonzero u1 sorted
 // by where they point, the arc of azimuths that leaves on the normal's side at
-// a polar angle, and a loop spread over threads.
+// a polar angle.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "common/ForEachOnThreads.h"
 #include "common/RayFrame.h"
 #include "korvalin/expected/AngleGrid.h"
 #include "tables/ScatterTable.h"
@@ -68,18 +67,5 @@ struct IndexRanges {
 
 IndexRanges AcceptedRanges(const SurfaceInFrame& surface, double polar,
                            const std::vector<double>& shifted);
-
-// Runs task(worker, i) once for each i in [0, count) on `workers` threads,
-// worker being the thread's own number.
-template <class Task>
-void ForEachOnThreads(std::size_t count, int workers, const Task& task) {
-  std::atomic<std::size_t> next{0};
-  std::vector<std::thread> threads;
-  for (int worker = 0; worker < workers; ++worker)
-    threads.emplace_back([&, worker] {
-      for (std::size_t i = next++; i < count; i = next++) task(worker, i);
-    });
-  for (std::thread& thread : threads) thread.join();
-}
 
 }  // namespace korvalin::trace

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "korvalin/expected/DrawEnumeration.h"
+#include "common/ForEachOnThreads.h"
 
 namespace korvalin::fidelity {
 namespace {
@@ -150,7 +150,7 @@ void ImproveUntilWithin(const ProjectedDensity& density, double budget, int work
       if (piece.gauss) end += 3;
     }
     pieces.resize(end);
-    trace::ForEachOnThreads(chosen.size(), workers, [&](int, std::size_t k) {
+    ForEachOnThreads(chosen.size(), workers, [&](int, std::size_t k) {
       Piece& piece = pieces[chosen[k]];
       if (!piece.gauss) {
         piece = GaussPiece(density, piece);
@@ -209,7 +209,7 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
   // corner (a, b) of the grid is (ProjectedCellStart(a), ProjectedCellStart(b)).
   const int cornersPerSide = side + 1;
   std::vector<double> cornerGrid(static_cast<std::size_t>(cornersPerSide) * cornersPerSide, 0.0);
-  trace::ForEachOnThreads(cornersPerSide, workers, [&](int, std::size_t row) {
+  ForEachOnThreads(cornersPerSide, workers, [&](int, std::size_t row) {
     const int b = static_cast<int>(row);
     for (int a = 0; a < cornersPerSide; ++a)
       if (estimatedAt(a - 1, b - 1) || estimatedAt(a, b - 1) || estimatedAt(a - 1, b) ||
@@ -222,7 +222,7 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
   };
 
   std::vector<Piece> pieces(estimatedCells.size());
-  trace::ForEachOnThreads(estimatedCells.size(), workers, [&](int, std::size_t k) {
+  ForEachOnThreads(estimatedCells.size(), workers, [&](int, std::size_t k) {
     const int cell = estimatedCells[k];
     const int i = cell % side;
     const int j = cell / side;

@@ -10,6 +10,7 @@
 #include <malloc.h>
 #endif
 
+#include "common/ForEachOnThreads.h"
 #include "korvalin/expected/DrawEnumeration.h"
 
 namespace korvalin::fidelity {
@@ -135,7 +136,7 @@ std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
   InOrderListener inOrder(tableNumbers.size(), listener);
   std::vector<NodeFigures> figures(tableNumbers.size());
   // The nodes start in their order: when node i starts, the others before it have.
-  trace::ForEachOnThreads(tableNumbers.size(), sideBySide, [&](int, std::size_t i) {
+  ForEachOnThreads(tableNumbers.size(), sideBySide, [&](int, std::size_t i) {
     const int threads = ThreadsForNode(workers, tableNumbers.size() - i);
     const int number = tableNumbers[i];
     const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);

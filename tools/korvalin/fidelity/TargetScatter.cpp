@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/TurnAngles.h"
-#include "korvalin/expected/DrawEnumeration.h"
+#include "common/ForEachOnThreads.h"
 #include "korvalin/fidelity/CellIntegration.h"
 #include "korvalin/tables/builder/ModelSampling.h"
 
@@ -73,7 +73,7 @@ CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node,
   knots.erase(std::upper_bound(knots.begin(), knots.end(), PolarAngleLimit), knots.end());
   if (reuse && reuse->knots != knots) reuse = nullptr;
   std::vector<double> density(knots.size(), 0.0);
-  trace::ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
+  ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
     density[k] =
         reuse && knots[k] <= reuseWithin ? reuse->density[k] : RingIntegral(model, node, knots[k]);
   });

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <fmt/format.h>
 
+#include "common/ForEachOnThreads.h"
 #include "common/TableSetFiles.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/builder/AzimuthRows.h"
@@ -85,19 +87,20 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
   return kept / total;
 }
 
-TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entries) {
+TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entries, int workers) {
   TableSetBuild build{MakeEmptyTableSet(), std::vector<double>(TableCount, 0.0), {}};
+  // A model the same at every node is built once, at the first.
+  const int distinct = model.SameForEveryNode() ? 1 : TableCount;
+  std::vector<ToolResult<double>> kept(distinct, ToolResult<double>(0.0));
+  ForEachOnThreads(distinct, workers, [&](int, std::size_t row) {
+    kept[row] = BuildScatterTable(model, IncidenceNodeOfRow(static_cast<int>(row)), entries,
+                                  build.tables[row]);
+  });
   for (int row = 0; row < TableCount; ++row) {
-    ScatterTable& table = build.tables[row];
-    if (row > 0 && model.SameForEveryNode()) {
-      table = build.tables[0];
-      build.cutFractions[row] = build.cutFractions[0];
-      continue;
-    }
-    const ToolResult<double> kept =
-        BuildScatterTable(model, IncidenceNodeOfRow(row), entries, table);
-    if (!kept) build.errors.push_back(kept.error());
-    build.cutFractions[row] = 1.0 - (kept ? *kept : 0.0);
+    const ToolResult<double>& built = kept[row < distinct ? row : 0];
+    if (row < distinct && !built) build.errors.push_back(built.error());
+    if (row >= distinct) build.tables[row] = build.tables[0];
+    build.cutFractions[row] = 1.0 - (built ? *built : 0.0);
   }
   return build;
 }

@@ -42,6 +42,9 @@ struct TableSetBuild {
   std::vector<std::string> errors;
 };
 
-TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entries);
+// The nodes are built side by side on `workers` threads; the set is the same
+// on any number of them.
+TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entries,
+                                   int workers = 1);
 
 }  // namespace korvalin::tables

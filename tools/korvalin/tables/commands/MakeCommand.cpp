@@ -66,7 +66,8 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   }
   for (const auto& note : made->notes) fmt::print(stderr, "note: {}\n", note);
   for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
-  const TableSetBuild build = BuildScatterTableSet(*made->model, EntriesNamed(options.entries));
+  const TableSetBuild build =
+      BuildScatterTableSet(*made->model, EntriesNamed(options.entries), MachineCores());
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);
   if (!build.errors.empty()) return ExitBadInput;
   WarnAboutCutProbability(build.cutFractions);

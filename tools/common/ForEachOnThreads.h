@@ -1,0 +1,25 @@
+// A loop spread over threads: the one way the tools share out independent work.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <thread>
+#include <vector>
+
+namespace korvalin {
+
+// Runs task(worker, i) once for each i in [0, count) on `workers` threads,
+// worker being the thread's own number; the next i goes to whichever thread
+// is free first.
+template <class Task>
+void ForEachOnThreads(std::size_t count, int workers, const Task& task) {
+  std::atomic<std::size_t> next{0};
+  std::vector<std::thread> threads;
+  for (int worker = 0; worker < workers; ++worker)
+    threads.emplace_back([&, worker] {
+      for (std::size_t i = next++; i < count; i = next++) task(worker, i);
+    });
+  for (std::thread& thread : threads) thread.join();
+}
+
+}  // namespace korvalin

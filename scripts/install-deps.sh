@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ make
+  cmake g++ make ninja-build
   libgtest-dev libbenchmark-dev
   libcli11-dev libfmt-dev libcairo2-dev libboost-dev libeigen3-dev libssl-dev
 )

@@ -57,6 +57,9 @@ RowAzimuths DrawRowAzimuths(const float* row) {
   std::stable_sort(draws.begin(), draws.end(),
                    [](const Draw& x, const Draw& y) { return x.shifted < y.shifted; });
   RowAzimuths azimuths;
+  for (auto* column : {&azimuths.shifted, &azimuths.cosine, &azimuths.sine, &azimuths.cosSquared})
+    column->reserve(draws.size());
+  azimuths.multipliedFirst.reserve(draws.size());
   for (const Draw& draw : draws) {
     azimuths.shifted.push_back(draw.shifted);
     azimuths.multipliedFirst.push_back(MultipliedFirst(draw.first));

@@ -68,8 +68,8 @@ stage_windows() {
 }
 
 # The sanitizer builds keep line tables only (-g1): a report's stack names
-# every frame, inlined ones too, with its file and line, and the builds take a
-# quarter less time than with full debug information.
+# every frame, inlined ones too, with its file and line, and a file compiles a
+# fifth to a third faster than with full debug information.
 
 # Every target built with both sanitizers (at -O1, asserts on); the first
 # report stops its test.

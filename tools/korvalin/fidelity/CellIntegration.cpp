@@ -192,16 +192,21 @@ bool LiesWithin(int column, int row, double radius) {
 ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
                                   const ProjectedCells* reuse, double reuseWithin) {
   const int side = ProjectedCellsPerSide;
-  const auto reused = [&](int i, int j) { return reuse && LiesWithin(i, j, reuseWithin); };
-  // The cells estimated here (not reused, within 86 degrees of the ray), in order.
+  // The cells taken from `reuse`, and those estimated here (the others within
+  // 86 degrees of the ray), in order.
+  ProjectedCells cells = EmptyProjectedCells();
   std::vector<char> estimated(ProjectedCellCount, 0);
   std::vector<int> estimatedCells;
   for (int j = 0; j < side; ++j)
-    for (int i = 0; i < side; ++i)
-      if (!reused(i, j) && ReachesTable(i, j)) {
-        estimated[ProjectedCellOf(i, j)] = 1;
-        estimatedCells.push_back(ProjectedCellOf(i, j));
+    for (int i = 0; i < side; ++i) {
+      const int cell = ProjectedCellOf(i, j);
+      if (reuse && LiesWithin(i, j, reuseWithin)) {
+        cells[cell] = (*reuse)[cell];
+      } else if (ReachesTable(i, j)) {
+        estimated[cell] = 1;
+        estimatedCells.push_back(cell);
       }
+    }
   const auto estimatedAt = [&](int i, int j) {
     return i >= 0 && j >= 0 && i < side && j < side && estimated[ProjectedCellOf(i, j)];
   };
@@ -230,10 +235,6 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
                             ProjectedCellWidth, cell, 0, cornersOf(i, j));
   });
 
-  ProjectedCells cells = EmptyProjectedCells();
-  for (int j = 0; j < side; ++j)
-    for (int i = 0; i < side; ++i)
-      if (reused(i, j)) cells[ProjectedCellOf(i, j)] = (*reuse)[ProjectedCellOf(i, j)];
   double total = 0.0;
   for (const double cell : cells) total += cell;
   for (const Piece& piece : pieces) total += piece.integral;

@@ -43,6 +43,12 @@ double AbsoluteTrapezoid(double d0, double d1, double w) {
   return 0.5 * (std::fabs(d0) * t + std::fabs(d1) * (1.0 - t)) * w;
 }
 
+// F_tables between entries j and j + 1 (p[j] <= G < p[j + 1]): linear, a
+// hundredth per pair.
+double CumulativeBetweenEntries(const double (&p)[PolarQuantileCount], int j, double polar) {
+  return EntryStep * (j + (polar - p[j]) / (p[j + 1] - p[j]));
+}
+
 // F_tables at rising G, the same values as DrawnPolarCumulative: between
 // entries it walks on from the last pair instead of searching them all. The
 // builder's entries never fall (each is fitted between its neighbours), so the
@@ -54,7 +60,7 @@ class RisingDrawnCumulative {
   double At(double polar) {
     if (!(polar >= p_[1] && polar < p_[LastEntry])) return DrawnPolarCumulative(p_, polar);
     while (!(polar < p_[j_ + 1])) ++j_;
-    return EntryStep * (j_ + (polar - p_[j_]) / (p_[j_ + 1] - p_[j_]));
+    return CumulativeBetweenEntries(p_, j_, polar);
   }
 
  private:
@@ -143,7 +149,7 @@ double DrawnPolarCumulative(const double (&p)[PolarQuantileCount], double polar)
     return EntryStep * (h * h) / (s * s);
   }
   const int j = static_cast<int>(std::upper_bound(p + 1, p + LastEntry + 1, polar) - p) - 1;
-  return EntryStep * (j + (polar - p[j]) / (p[j + 1] - p[j]));
+  return CumulativeBetweenEntries(p, j, polar);
 }
 
 double PolarWasserstein(const double (&quantiles)[PolarQuantileCount],

@@ -97,10 +97,13 @@ TableSetBuild BuildScatterTableSet(const ScatterModel& model, TableEntries entri
                                   build.tables[row]);
   });
   for (int row = 0; row < TableCount; ++row) {
-    const ToolResult<double>& built = kept[row < distinct ? row : 0];
-    if (row < distinct && !built) build.errors.push_back(built.error());
-    if (row >= distinct) build.tables[row] = build.tables[0];
-    build.cutFractions[row] = 1.0 - (built ? *built : 0.0);
+    if (row >= distinct) {
+      build.tables[row] = build.tables[0];
+      build.cutFractions[row] = build.cutFractions[0];
+      continue;
+    }
+    if (!kept[row]) build.errors.push_back(kept[row].error());
+    build.cutFractions[row] = 1.0 - (kept[row] ? *kept[row] : 0.0);
   }
   return build;
 }

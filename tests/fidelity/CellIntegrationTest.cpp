@@ -1,14 +1,18 @@
 // The cells' integrals against ones known exactly: a narrow Gaussian, whose
 // cells need the finer rule and splits where its light is, lies within the
 // error budget; edges off the grid are placed within the finest split; and
-// the bits do not depend on the number of threads.
+// the bits do not depend on the number of threads. At an oblique node, what
+// is taken over from normal incidence agrees with a direct integration.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "korvalin/fidelity/CellIntegration.h"
+#include "korvalin/fidelity/TargetScatter.h"
+#include "korvalin/tables/models/AnalyticModels.h"
 
 namespace korvalin::fidelity {
 namespace {
@@ -117,6 +121,41 @@ TEST(CellIntegration, TheSameBitsOnOneThreadAsOnSeveral) {
     const ProjectedCells one = IntegrateOverCells(density, 1);
     const ProjectedCells several = IntegrateOverCells(density, 5);
     EXPECT_EQ(one, several);
+  }
+}
+
+// A target wide enough to light the horizon: at an oblique node the cells
+// and rings of G within the horizon's reach are taken over from normal
+// incidence and the rest integrated anew, and the whole agrees with a direct
+// integration at that node within the error budget, cell by cell and ring by
+// ring. Both parts are there: cells taken over and cells the horizon cuts.
+TEST(CellIntegration, WhatIsTakenOverAtAnObliqueNodeAgreesWithADirectIntegration) {
+  const int workers = static_cast<int>(std::max(2u, std::thread::hardware_concurrency()));
+  const auto model = tables::MakeGaussianModel(60.0);
+  ASSERT_TRUE(model.ok()) << model.error();
+  const TargetScatter normal =
+      TargetIntegralsAt(*model->model, tables::IncidenceNodeOfNumber(101), workers);
+  for (const int number : {301, 504}) {
+    SCOPED_TRACE(number);
+    const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
+    const TargetScatter reused = TargetIntegralsAt(*model->model, node, workers, &normal);
+    const TargetScatter direct = TargetIntegralsAt(*model->model, node, workers);
+    const double light = Sum(direct.cells);
+    EXPECT_LT(AbsoluteDifference(reused.cells, direct.cells), 2.0 * ErrorBudget * light);
+    int takenOver = 0;
+    int cut = 0;
+    for (int c = 0; c < ProjectedCellCount; ++c) {
+      takenOver += reused.cells[c] > 0.0 && reused.cells[c] == normal.cells[c];
+      cut += direct.cells[c] < 0.5 * normal.cells[c];
+    }
+    EXPECT_GT(takenOver, 0);
+    EXPECT_GT(cut, 0);
+    ASSERT_EQ(reused.polar.knots, direct.polar.knots);
+    const double total = TotalOfCurve(direct.polar);
+    EXPECT_NEAR(TotalOfCurve(reused.polar), total, ErrorBudget * total);
+    for (std::size_t k = 0; k < direct.polar.knots.size(); ++k)
+      EXPECT_NEAR(reused.polar.cumulative[k], direct.polar.cumulative[k], ErrorBudget * total)
+          << "G " << direct.polar.knots[k];
   }
 }
 

@@ -112,6 +112,50 @@ TEST_F(FitCommand, TheWorkedExampleRecoversItsGenerator) {
   }
 }
 
+// Conditioning at its edges, on the scans users have: the outlier limit never
+// falls below a factor 1.25, so a noiseless scan loses no point however
+// small its spread between neighbours; and a symmetry is judged by departures
+// scaled to one point's noise, so the worked example, whose pattern is
+// bilateral but not quadrilateral (1.49 times the noise against a limit of
+// 1.3), is refused the one and granted the other.
+TEST_F(FitCommand, ConditioningKeepsGoodPointsAndRefusesAFalseSymmetry) {
+  Write("clean.csv", ScanCsv(SyntheticScan(AbgTruth, AbgLayout, ScanNoise{0.0, 0.0}, 3)));
+  const std::string example = std::string(KORVALIN_EXAMPLES_DIR) + "/fit/noisy-scan.csv";
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    int exitStatus;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a noiseless scan, outliers 5",
+       {"--csv", Path("clean.csv"), "--outliers", "5"},
+       0,
+       "outliers: removed 0 of 2232 points"},
+      {"a noiseless scan, outliers 1",
+       {"--csv", Path("clean.csv"), "--outliers", "1"},
+       0,
+       "outliers: removed 0 of 2232 points"},
+      {"the worked example, quadrilateral",
+       {"--csv", example, "--quantity", "bsdf", "--symmetry", "quadrilateral"},
+       1,
+       "noisy-scan.csv: the data contradict --symmetry quadrilateral"},
+      {"the worked example, bilateral",
+       {"--csv", example, "--quantity", "bsdf", "--symmetry", "bilateral"},
+       0,
+       "symmetry bilateral: 2805 points averaged with their images"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments = {"fit",   "--model",       "abg",    "--plus-floor",
+                                          "--out", Path("fit.txt"), "--force"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const CommandRun run = RunKorvalin(arguments);
+    EXPECT_EQ(run.exitStatus, c.exitStatus) << run.Output();
+    EXPECT_NE(run.Output().find(c.said), std::string::npos) << run.Output();
+  }
+}
+
 // A round diffuser's datasheet curve: a gaussian at normal incidence.
 TEST_F(FitCommand, FitsAProfile) {
   std::string curve = "angle,intensity\n";

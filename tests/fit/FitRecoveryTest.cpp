@@ -85,28 +85,30 @@ TEST(FitRecovery, RecoversKnownParametersDespiteOutliers) {
 
 // Over 200 scans of fixed seeds, each parameter's 95% interval holds the
 // truth in 88% to 99% of them (a binomial count of 200 at 95% lies there with
-// near certainty).
+// near certainty), under either robust loss.
 TEST(FitRecovery, IntervalsHoldTheTruthNinetyFivePercentOfTheTime) {
   constexpr int Seeds = 200;
   const ScanNoise noise;
-  for (const auto& c : Cases()) {
-    SCOPED_TRACE(c.name);
-    const std::vector<double> truth = TrueParameters(c.truth);
-    std::vector<int> held(truth.size(), 0);
-    for (int seed = 1; seed <= Seeds; ++seed) {
-      const FitOutcome fit = FitScan(c, noise, 1000 + seed);
-      ASSERT_TRUE(fit.errors.empty()) << "seed " << seed << ": " << fit.errors.front();
-      for (std::size_t j = 0; j < truth.size(); ++j)
-        held[j] += std::fabs(fit.result.values[j] - truth[j]) <= Interval95 * fit.result.errors[j];
+  for (const Loss loss : {Loss::SoftL1, Loss::Cauchy})
+    for (const auto& c : Cases()) {
+      SCOPED_TRACE(c.name + ", loss " + LossName(loss));
+      const std::vector<double> truth = TrueParameters(c.truth);
+      std::vector<int> held(truth.size(), 0);
+      for (int seed = 1; seed <= Seeds; ++seed) {
+        const FitOutcome fit = FitScan(c, noise, 1000 + seed, loss);
+        ASSERT_TRUE(fit.errors.empty()) << "seed " << seed << ": " << fit.errors.front();
+        for (std::size_t j = 0; j < truth.size(); ++j)
+          held[j] +=
+              std::fabs(fit.result.values[j] - truth[j]) <= Interval95 * fit.result.errors[j];
+      }
+      for (std::size_t j = 0; j < truth.size(); ++j) {
+        const double coverage = static_cast<double>(held[j]) / Seeds;
+        EXPECT_GE(coverage, 0.88) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3},
+                                                   j);
+        EXPECT_LE(coverage, 0.99) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3},
+                                                   j);
+      }
     }
-    for (std::size_t j = 0; j < truth.size(); ++j) {
-      const double coverage = static_cast<double>(held[j]) / Seeds;
-      EXPECT_GE(coverage, 0.88) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3},
-                                                 j);
-      EXPECT_LE(coverage, 0.99) << ParameterName(ParameterLayout{c.shape, c.truth.floor > 0.0, 3},
-                                                 j);
-    }
-  }
 }
 
 }  // namespace

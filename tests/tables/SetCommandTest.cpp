@@ -132,6 +132,13 @@ TEST(SetCommand, MakeRefusesWhatIsNoSet) {
        },
        "/QVX: holds files that are no part of a table set (my notes.txt): make replaces only a "
        "folder of table files"},
+      {"a folder named like a table file in QVX",
+       [](const std::string& out) {
+         fs::create_directories(SetFolderPath(out) + "/Korvalin_48207101.bin");
+         std::ofstream(SetFolderPath(out) + "/Korvalin_48207101.bin/kept.txt") << "kept";
+         std::ofstream(SetFolderPath(out) + "/Korvalin_48207102.bin") << "a table";
+       },
+       "/QVX: holds files that are no part of a table set (Korvalin_48207101.bin)"},
       {"a link for QVX",
        [&](const std::string& out) {
          fs::create_directories(out);
@@ -234,6 +241,28 @@ TEST(SetCommand, RecordSaysHowTheSetWasMadeAndShowAndCheckPrintItFirst) {
       "tables make --model gaussian --fwhm 9 --entries quantiles --replace --out '{}'", set));
   ASSERT_EQ(quantiles.exitStatus, 0) << quantiles.err;
   EXPECT_EQ(RecordValue(ReadSetRecord(set).reading.entries, "entries"), "quantiles");
+}
+
+// An input given by a relative path is recorded as the file it named, from
+// wherever the command ran, so that the record still says which file it was.
+TEST(SetCommand, RecordNamesAnInputGivenByARelativePathByItsWholePath) {
+  const testing::TemporaryDirectory directory;
+  const std::string work = directory.path() + "/work";
+  fs::create_directory(work);
+  const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/goniometer/scan-0-10-20.csv";
+  fs::copy_file(scan, work + "/scan.csv");
+  const std::string set = directory.path() + "/set";
+  const auto make = testing::RunKorvalinShellThrough(
+      "cd " + Quoted(work) + " &&",
+      "tables make --model measured --csv scan.csv --frame surface --extend direction-cosines "
+      "--out ../set");
+  ASSERT_EQ(make.exitStatus, 0) << make.err;
+  const SetRecordFile record = ReadSetRecord(set);
+  ASSERT_TRUE(record.present);
+  const fs::path recorded = RecordValue(record.reading.entries, "input --csv");
+  EXPECT_TRUE(recorded.is_absolute()) << recorded;
+  std::error_code error;
+  EXPECT_TRUE(fs::equivalent(recorded, work + "/scan.csv", error)) << recorded;
 }
 
 TEST(SetCommand, ASetWithoutRecordIsAcceptedAndSaidToHaveNone) {

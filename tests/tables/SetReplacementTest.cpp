@@ -2,6 +2,7 @@
 // operations, by a kill or by a failure such as a full disk: afterwards
 // DIR/QVX holds exactly the old set or exactly the new one, file by file and
 // byte by byte, and the next make finishes whatever was left.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -9,7 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,23 @@
 #include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
+
+// What fsync(2) flushed while a test listens: "flushed PATH", PATH the file
+// or folder the descriptor names, in order among the test's own entries.
+static std::vector<std::string>* flushLog = nullptr;
+
+// Every fsync of this test program passes through here on its way to the system's.
+extern "C" int fsync(int descriptor) {
+  if (flushLog != nullptr) {
+    char target[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(descriptor);
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    if (length > 0) flushLog->push_back("flushed " + std::string(target, length));
+  }
+  using Fsync = int (*)(int);
+  static const auto systemFsync = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  return systemFsync(descriptor);
+}
 
 namespace korvalin {
 namespace {
@@ -288,6 +308,61 @@ TEST(SetReplacement, ASecondMakeIntoTheSameFolderIsRefused) {
             std::string::npos)
       << writing.written.error();
   EXPECT_EQ(DescribeSetFolder(directory.path()), OldSet().name);
+}
+
+// A make holds the folder from its first step to its last: a second make
+// started meanwhile, at its start or at its swap, is turned away, and the
+// first one finishes.
+TEST(SetReplacement, AMakeKeepsASecondMakeOutUntilItEnds) {
+  const testing::TemporaryDirectory directory;
+  ASSERT_TRUE(Write(directory.path(), OldSet(), true).written.ok());
+  std::vector<std::string> second;
+  const SetWriting first = Write(directory.path(), NewSet(), true, [&](const FileStep& step) {
+    if (step.number == 1 || step.what == "swap in the new set") {
+      const SetWriting meanwhile = Write(directory.path(), NextSet(), true);
+      second.push_back(meanwhile.written.ok() ? "written" : meanwhile.written.error());
+    }
+    return ToolStatus(Done{});
+  });
+  ASSERT_TRUE(first.written.ok()) << first.written.error();
+  ASSERT_EQ(second.size(), 2u);
+  for (const std::string& said : second)
+    EXPECT_NE(said.find(directory.path() + ": another korvalin is writing a table set here"),
+              std::string::npos)
+        << said;
+  EXPECT_EQ(DescribeSetFolder(directory.path()), NewSet().name);
+}
+
+// Each new table file, the record and the new folder's own names reach the
+// disk before the new set takes the old one's place, so that a power cut
+// after the swap cannot leave a set of empty or missing files.
+TEST(SetReplacement, EveryNewFileAndItsFolderReachTheDiskBeforeTheSwap) {
+  for (const Scenario& scenario : Scenarios) {
+    SCOPED_TRACE(scenario.name);
+    const testing::TemporaryDirectory directory;
+    const std::string base = std::filesystem::canonical(directory.path()).string();
+    Prepare(base, scenario);
+    std::vector<std::string> events;
+    flushLog = &events;
+    const SetWriting writing = Write(base, NewSet(), scenario.exchange, [&](const FileStep& step) {
+      events.push_back("step " + step.what);
+      return ToolStatus(Done{});
+    });
+    flushLog = nullptr;
+    ASSERT_TRUE(writing.written.ok()) << writing.written.error();
+    const auto swap = std::find_if(events.begin(), events.end(), [](const std::string& event) {
+      return event == "step swap in the new set" || event == "step move the new set in";
+    });
+    ASSERT_NE(swap, events.end());
+    const std::set<std::string> flushedBefore(events.begin(), swap);
+    const std::string fresh = NewSetFolderPath(base);
+    const std::set<std::string> names = testing::NamesIn(SetFolderPath(base));
+    EXPECT_EQ(names.size(), static_cast<std::size_t>(TableCount) + 1)
+        << "the tables and the record";
+    for (const std::string& name : names)
+      EXPECT_EQ(flushedBefore.count("flushed " + fresh + "/" + name), 1u) << name;
+    EXPECT_EQ(flushedBefore.count("flushed " + fresh), 1u) << "the new folder's names";
+  }
 }
 
 }  // namespace

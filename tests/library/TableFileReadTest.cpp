@@ -2,8 +2,6 @@
 // shell around it (missing, short, long, unreadable files).
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 
 #include "common/TableSetFiles.h"
+#include "support/OrdinaryUser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
 #include "tables/ScatterTableSet.h"
@@ -117,14 +116,15 @@ TEST(TableFileRead, ReadsTheFirst125000BytesOfASoundFileOnly) {
 }
 
 TEST(TableFileRead, FileWithoutReadPermissionIsNotRead) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root reads every file; a directory stands for an unreadable file above";
   const testing::TemporaryDirectory directory;
   const std::string path = directory.path() + "/table.bin";
   ASSERT_TRUE(WriteScatterTableFile(path, testing::FixedAngleTable(10.0)).ok());
+  fs::permissions(directory.path(), fs::perms::owner_all | fs::perms::others_exec);
   fs::permissions(path, fs::perms::none);
-  ScatterTable table;
-  EXPECT_FALSE(ReadScatterTable(path.c_str(), table));
+  testing::AsAnOrdinaryUser([&] {
+    ScatterTable table;
+    EXPECT_FALSE(ReadScatterTable(path.c_str(), table));
+  });
 }
 
 }  // namespace

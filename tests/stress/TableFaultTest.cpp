@@ -1,12 +1,12 @@
 // A table file that exists but may not be read: the load fails like any other
 // defect, and a later call with a sound set loads it.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
+#include "support/OrdinaryUser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
 #include "common/TableSetFiles.h"
@@ -15,24 +15,28 @@ namespace korvalin {
 namespace {
 
 TEST(TableFaults, UnreadableFileIsRefusedAndASoundSetLoadsAfterIt) {
-  if (geteuid() == 0) GTEST_SKIP() << "root may read a file whatever its permissions";
+  namespace fs = std::filesystem;
   testing::TemporaryDirectory damaged;
   testing::TemporaryDirectory sound;
   testing::WriteTableSet(damaged.path(), testing::UniformTableSet(testing::FixedAngleTable(10.0)));
-  std::filesystem::permissions(*TableFilePath(damaged.path(), 304), std::filesystem::perms::none);
+  fs::permissions(*TableFilePath(damaged.path(), 304), fs::perms::none);
   testing::WriteTableSet(sound.path(), testing::UniformTableSet(testing::FixedAngleTable(15.0)));
+  for (const std::string& folder : {damaged.path(), sound.path()})
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::others_exec);
   const testing::LibraryInstance library;
 
-  testing::HostDataArray refused;
-  refused.SetDirectory(damaged.path());
-  EXPECT_EQ(library.Scatter(refused.data()), -1);
-  EXPECT_EQ(refused.Incident().n, 1.0) << "the incident direction stays";
+  testing::AsAnOrdinaryUser([&] {
+    testing::HostDataArray refused;
+    refused.SetDirectory(damaged.path());
+    EXPECT_EQ(library.Scatter(refused.data()), -1);
+    EXPECT_EQ(refused.Incident().n, 1.0) << "the incident direction stays";
 
-  testing::HostDataArray served;
-  served.SetDirectory(sound.path());
-  served.SetSeed(5.0);  // its first polar draw lies above the first percentile
-  ASSERT_EQ(library.Scatter(served.data()), 0);
-  EXPECT_NEAR(testing::AngleBetweenDegrees({0.0, 0.0, 1.0}, served.Incident()), 15.0, 1e-9);
+    testing::HostDataArray served;
+    served.SetDirectory(sound.path());
+    served.SetSeed(5.0);  // its first polar draw lies above the first percentile
+    ASSERT_EQ(library.Scatter(served.data()), 0);
+    EXPECT_NEAR(testing::AngleBetweenDegrees({0.0, 0.0, 1.0}, served.Incident()), 15.0, 1e-9);
+  });
 }
 
 }  // namespace

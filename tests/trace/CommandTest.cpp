@@ -90,6 +90,30 @@ TEST_F(TraceCommand, WritesThePictureAndTheHistograms) {
   EXPECT_NEAR(expected, 20000.0, 1e-6);
 }
 
+// The transmission the user gives goes to the library in slot 51, and the
+// report shows what the library hands back in slot 12: the value itself
+// within (0, 1], and 1 in place of a value of 0 or less, or above 1.
+TEST_F(TraceCommand, ReportsTheTransmissionTheLibraryHandsBack) {
+  const struct {
+    const char* given;
+    const char* handedBack;
+  } cases[] = {{"0.37", "0.37"}, {"1", "1"}, {"0", "1"}, {"-0.2", "1"}, {"1.5", "1"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    const testing::CommandRun run =
+        RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence",
+                     "3", "--rays", "2000", "--transmission", c.given});
+    ASSERT_EQ(run.exitStatus, 0) << run.Output();
+    const std::size_t line = run.out.find("transmission handed back");
+    ASSERT_NE(line, std::string::npos) << run.out;
+    std::string handedBack, rest;
+    std::istringstream(run.out.substr(line + 24, run.out.find('\n', line) - line - 24)) >>
+        handedBack >> rest;
+    EXPECT_EQ(handedBack, c.handedBack) << run.out;
+    EXPECT_EQ(rest, "") << "one value for every ray";
+  }
+}
+
 // The first two numbers after `label` in the report: the traced figure and
 // the level of sampling alone; -1 where there is none.
 std::pair<double, double> FiguresAfter(const std::string& report, const std::string& label) {

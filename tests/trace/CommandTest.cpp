@@ -2,6 +2,7 @@
 // picture and the histograms, and the message and exit status of bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +113,36 @@ TEST_F(TraceCommand, ReportsTheTransmissionTheLibraryHandsBack) {
     EXPECT_EQ(handedBack, c.handedBack) << run.out;
     EXPECT_EQ(rest, "") << "one value for every ray";
   }
+}
+
+// Each incidence is tested at the level that keeps the whole trace's at 0.01
+// (Sidak): 0.002008 for each of five. With seed 86 the sound library's draws
+// at 5 degrees give p = 0.0063, between that level and 0.01: consistent with
+// the tables, and the trace passes. Tested at 0.01 each, it would fail.
+TEST_F(TraceCommand, EachIncidenceIsTestedAtTheLevelSharedByAll) {
+  const std::string set = InDirectory("gaussian 20");
+  const testing::CommandRun make = RunKorvalin({"tables", "make", "--model", "gaussian", "--fwhm",
+                                                "20", "--entries", "quantiles", "--out", set});
+  ASSERT_EQ(make.exitStatus, 0) << make.Output();
+  const testing::CommandRun run =
+      RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", set, "--incidence", "0",
+                   "--incidence", "5", "--incidence", "10,30", "--incidence", "17,60",
+                   "--incidence", "12,45", "--rays", "20000", "--seed", "86"});
+  EXPECT_NE(run.out.find("0.002008 for each of 5 incidences"), std::string::npos) << run.out;
+  std::vector<double> pValues;
+  for (std::size_t at = run.out.find("p = "); at != std::string::npos;
+       at = run.out.find("p = ", at + 1)) {
+    pValues.push_back(std::stod(run.out.substr(at + 4)));
+    EXPECT_EQ(run.out.compare(run.out.find(',', at), 28, ", consistent with the tables"), 0)
+        << run.out;
+  }
+  ASSERT_EQ(pValues.size(), 5u) << run.out;
+  const auto between = std::count_if(pValues.begin(), pValues.end(),
+                                     [](double p) { return p > 0.002008 && p < 0.01; });
+  ASSERT_EQ(between, 1) << "the case no longer lies between the two levels: choose a seed that "
+                           "puts one incidence there\n"
+                        << run.out;
+  EXPECT_EQ(run.exitStatus, 0) << run.Output();
 }
 
 // The first two numbers after `label` in the report: the traced figure and

@@ -37,6 +37,7 @@ import re
 import shutil
 import subprocess
 import sys
+import time
 
 ELISION = "..."
 MACHINE_FIGURE = "\u2026"
@@ -226,13 +227,13 @@ def run_page(commands, folder, build):
     env["PATH"] = os.path.join(os.path.abspath(build), "tools", "korvalin") + os.pathsep + env["PATH"]
     env["LC_ALL"] = "C.UTF-8"
     env.pop("TERM", None)
-    results = []
+    results, start = [], time.monotonic()
     for command in commands:
         finished = subprocess.run(["bash", "-c", "set -o pipefail\n" + command.text], cwd=folder,
                                   env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                   stderr=subprocess.STDOUT, timeout=COMMAND_TIMEOUT_S)
         results.append((command, finished.returncode, normalised_output(finished.stdout)))
-    return results
+    return results, time.monotonic() - start
 
 
 def output_problems(command, status, output):
@@ -332,7 +333,9 @@ def main():
                     runs[page] = pool.submit(run_page, page_commands, folder, arguments.build)
         printed = []
         for page, run in runs.items():
-            for command, status, output in run.result():
+            results, seconds = run.result()
+            print(f"{page}: {len(results)} commands in {seconds:.1f} s")
+            for command, status, output in results:
                 problems += output_problems(command, status, output)
                 printed.append(output)
         sources = source_text(arguments.source)

@@ -53,11 +53,12 @@ COMMAND_TIMEOUT_S = 900
 
 
 class Block:
-    def __init__(self, page, line, kind, lines):
+    def __init__(self, page, line, kind, lines, steps_of=None):
         self.page = page
         self.line = line
         self.kind = kind
         self.lines = lines
+        self.steps_of = steps_of
 
     def where(self, offset=0):
         return f"{self.page}:{self.line + 1 + offset}"
@@ -92,7 +93,9 @@ def fenced_blocks(page, text):
         while i < len(lines) and not re.match(r"^\s*```\s*$", lines[i]):
             body.append(lines[i][indent:] if lines[i][:indent].strip() == "" else lines[i].lstrip())
             i += 1
-        blocks.append(Block(page, start, info, body))
+        marker = re.match(r"^\s*<!-- the steps of (\S+) -->\s*$", lines[start - 1]) \
+            if start > 0 else None
+        blocks.append(Block(page, start, info, body, marker.group(1) if marker else None))
         prose.append("")
         i += 1
     return blocks, "\n".join(prose)
@@ -293,6 +296,31 @@ def phrase_problems(page, phrases, printed, sources):
     return problems
 
 
+def script_commands(text):
+    """A script's text as one line of words, with simple assignments (name=value) expanded."""
+    text = re.sub(r"\\\n", " ", text)
+    for name, value in re.findall(r"^([A-Za-z_]\w*)=(\S+)$", text, flags=re.M):
+        text = text.replace(f'"${name}"', value).replace(f"${name}", value)
+    return re.sub(r"\s+", " ", text)
+
+
+def steps_problems(source, blocks):
+    """Console blocks marked as a script's steps whose commands the script no longer runs."""
+    problems = []
+    for block in blocks:
+        if block.kind != "console" or not block.steps_of:
+            continue
+        with open(os.path.join(source, block.steps_of), encoding="utf-8") as file:
+            script = script_commands(file.read())
+        for command in console_commands(block):
+            words = re.sub(r"\s+", " ", command.text.replace("\\\n", " "))
+            words = re.sub(r"^korvalin ", "build/tools/korvalin/korvalin ", words)
+            if words not in script:
+                problems.append(f"{block.where(command.offset)}: `{words}` is quoted as a step "
+                                f"of {block.steps_of}, which does not run it")
+    return problems
+
+
 def read_page(source, page):
     with open(os.path.join(source, page), encoding="utf-8") as file:
         return file.read()
@@ -317,6 +345,7 @@ def main():
             blocks, prose = [], plain_text_prose(text)
         for block in blocks:
             problems += block_problems(block)
+        problems += steps_problems(arguments.source, blocks)
         commands[page] = [command for block in blocks if block.kind == "console" and
                           not block_problems(block) for command in console_commands(block)]
         phrases[page] = quoted_phrases(prose)

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,6 +175,46 @@ TEST_F(FitCommand, FitsAProfile) {
   EXPECT_NEAR(reading.fitted.parameters[0].second, 12.0, 1e-6);
 }
 
+// Fits that do not fit, or whose parameters the data do not determine: the
+// warning names the figure on standard error and in the fit file's comments,
+// the file and pictures are still written, and the exit status is 2.
+TEST_F(FitCommand, AFitThatDoesNotFitIsWrittenWithItsWarning) {
+  const std::string examples = KORVALIN_EXAMPLES_DIR;
+  // A gaussian 60 degrees wide seen only out to G = 3 degrees.
+  const ScanTruth wide{"gaussian", {60.0}, 0.0, {1.0}};
+  const ScanLayout near{{{0, 0}}, Steps(0, 3, 6), Steps(0, 330, 11)};
+  const std::string shallow = ScanCsv(SyntheticScan(wide, near, ScanNoise{0.05, 0.0}, 1));
+  Write("shallow.csv", shallow);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string warning;
+  };
+  const std::vector<Case> cases = {
+      {{"--model", "elliptical", "--csv-a", examples + "/datasheet/line-diffuser-a.csv", "--csv-b",
+        examples + "/datasheet/line-diffuser-b.csv"},
+       "warning: lack of fit: reduced chi-square"},
+      {{"--model", "abg", "--csv", examples + "/fit/noisy-scan.csv", "--quantity", "bsdf"},
+       "warning: lack of fit: the median residuals of the polar rows"},
+      {{"--model", "gaussian", "--csv", Path("shallow.csv")},
+       "warning: parameter F is "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[1]);
+    std::vector<std::string> arguments = {"fit"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    for (const std::string& more :
+         std::vector<std::string>{"--out", Path("fit.txt"), "--force", "--png", Path("pic")})
+      arguments.push_back(more);
+    const CommandRun fit = RunKorvalin(arguments);
+    EXPECT_EQ(fit.exitStatus, 2) << fit.Output();
+    EXPECT_NE(fit.err.find(c.warning), std::string::npos) << fit.err;
+    EXPECT_NE(fit.out.find("reduced chi-square: "), std::string::npos) << fit.out;
+    EXPECT_NE(FileContent(Path("fit.txt")).find("# " + c.warning), std::string::npos)
+        << FileContent(Path("fit.txt"));
+    EXPECT_TRUE(fs::exists(Path("pic-0-0.png")));
+  }
+}
+
 TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
   const std::string header = "theta_in,phi_in,polar,azimuth,value\n";
   std::string flat = header;
@@ -187,6 +228,12 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
   Write("scan.csv", ScanCsv(SyntheticScan(AbgTruth, AbgLayout, ScanNoise{}, 3)));
   Write("curve.csv", "0,1\n5,0.5\n10,0.0625\n15,0.0039\n");
   Write("kept.txt", "model gaussian\nfwhm 3\n");
+  std::string huge = header;
+  for (int polar = 0; polar <= 20; polar += 2)
+    for (int azimuth = 0; azimuth < 360; azimuth += 90)
+      huge += fmt::format("0,0,{},{},{:.9g}\n", polar, azimuth,
+                          1.5e308 * std::exp(-4.0 * std::log(2.0) * polar * polar / 400.0));
+  Write("huge.csv", huge);
   struct Case {
     std::string arguments;
     std::string message;
@@ -221,6 +268,9 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
        "--outliers and --symmetry apply to --csv"},
       {"--model gaussian --csv '{0}/flat.csv' --exclude-around specular",
        "--exclude-around needs --exclude-cone"},
+      {"--model gaussian --csv '{0}/huge.csv'",
+       "huge.csv: values from 9.375e+306 to 1.5e+308 overflow a double in the fit: the range of "
+       "parameter peak 1 reaches beyond the largest double"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments);

@@ -178,6 +178,7 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
     std::vector<std::string> comments = {fmt::format(
         "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
     for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
+    for (const auto& warning : outcome.warnings) comments.push_back("warning: " + warning);
     if (ToolStatus whole =
             WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments));
         !whole) {
@@ -215,7 +216,9 @@ int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven
     ReportError(written.error());
     return ExitBadInput;
   }
-  return ExitSuccess;
+  std::fflush(stdout);  // the warnings follow the report, also where both streams share one file
+  for (const auto& warning : outcome.warnings) fmt::print(stderr, "warning: {}\n", warning);
+  return outcome.warnings.empty() ? ExitSuccess : ExitCheckFailed;
 }
 
 }  // namespace

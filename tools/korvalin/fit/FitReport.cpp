@@ -3,12 +3,11 @@
 #include <fmt/format.h>
 
 #include "korvalin/fit/FitSummary.h"
+#include "korvalin/fit/Identifiability.h"
+#include "korvalin/fit/LackOfFit.h"
 
 namespace korvalin::fit {
 namespace {
-
-// The half width of a 95% interval, in standard errors of ln p.
-constexpr double Interval95 = 1.959964;
 
 std::string ModelDescription(const ParameterLayout& layout) {
   return fmt::format("{}{}", ShapeName(layout.shape), layout.floor ? " with a floor" : "");
@@ -28,11 +27,10 @@ std::string ParameterTable(const FitOutcome& outcome) {
   std::string text = fmt::format("{:<10} {:>14} {:>14} {:>9}   {}\n", "parameter", "value",
                                  "std. error", "relative", "95% interval");
   for (int j = 0; j < layout.Count(); ++j) {
-    const double low = r.values[j] * std::exp(-Interval95 * r.logErrors[j]);
-    const double high = r.values[j] * std::exp(Interval95 * r.logErrors[j]);
-    text += fmt::format("{:<10} {:>14.6g} {:>14.4g} {:>8.3f}%   [{:.6g}, {:.6g}]\n",
+    const ParameterInterval interval = IntervalOf(outcome.problem, r, j);
+    text += fmt::format("{:<10} {:>14.6g} {:>14.4g} {:>8.3f}%   [{:.6g}, {:.6g}]{}\n",
                         ParameterName(layout, j), r.values[j], r.errors[j], 100.0 * r.logErrors[j],
-                        low, high);
+                        interval.low, interval.high, interval.cut ? " cut at the range" : "");
   }
   return text;
 }
@@ -69,6 +67,7 @@ std::string FitReportText(const FitData& data, const FitOutcome& outcome) {
   const ResidualFigures figures = ResidualFiguresOf(outcome);
   text += fmt::format("RMS residual: {:.4f} in ln units; {:.3f}% of the peak\n", figures.rmsLog,
                       100.0 * figures.rmsOfPeak);
+  for (const auto& line : LackOfFitLines(TestLackOfFit(data, outcome))) text += line + "\n";
   if (outcome.problem.loss != Loss::None)
     text +=
         fmt::format("loss scale {:.4g} in ln units; {} points weigh less than half (outliers)\n",

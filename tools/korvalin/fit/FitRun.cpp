@@ -1,7 +1,13 @@
 #include "korvalin/fit/FitRun.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include <fmt/format.h>
 
+#include "korvalin/fit/Identifiability.h"
+#include "korvalin/fit/LackOfFit.h"
 #include "korvalin/fit/StartingValues.h"
 
 namespace korvalin::fit {
@@ -34,6 +40,28 @@ std::vector<std::string> ProblemsBeforeFitting(const FitData& data, const Cullin
   return problems;
 }
 
+// The problem of values so large (or small) that a parameter's range, which reaches
+// far beyond its start, overflows (or underflows) a double; empty when none.
+std::string RangeOverflow(const FitData& data, const Culling& culling,
+                          const StartAndBounds& start, const ParameterLayout& layout) {
+  for (int j = 0; j < layout.Count(); ++j) {
+    const Bounds& bounds = start.bounds[j];
+    const bool over = !std::isfinite(std::log(bounds.upper));
+    const bool under = !std::isfinite(std::log(bounds.lower));
+    if (!over && !under) continue;
+    const auto [least, most] = std::minmax_element(
+        culling.used.begin(), culling.used.end(),
+        [](const FitPoint& a, const FitPoint& b) { return a.value < b.value; });
+    return fmt::format(
+        "{}: values from {:.4g} to {:.4g} {} a double in the fit: the range of parameter {} "
+        "reaches {} {:.4g}; rescale the values (the fitted shape does not depend on their unit)",
+        data.source, least->value, most->value, over ? "overflow" : "underflow",
+        ParameterName(layout, j), over ? "beyond the largest double," : "below the smallest,",
+        over ? std::numeric_limits<double>::max() : std::numeric_limits<double>::denorm_min());
+  }
+  return {};
+}
+
 // The parameters with their values, one line, for messages about the last state.
 std::string ParameterList(const ParameterLayout& layout, const std::vector<double>& values) {
   std::string list;
@@ -45,6 +73,13 @@ std::string ParameterList(const ParameterLayout& layout, const std::vector<doubl
 // The problems of a finished solve.
 std::vector<std::string> ProblemsOfResult(const std::string& source, const FitProblem& problem,
                                           const FitResult& result) {
+  const auto notFinite = std::find_if(result.values.begin(), result.values.end(),
+                                      [](double v) { return !std::isfinite(v); });
+  if (notFinite != result.values.end())
+    return {fmt::format("{}: the fit overflowed: parameter {} became {}; rescale the values", source,
+                        ParameterName(problem.layout,
+                                      static_cast<int>(notFinite - result.values.begin())),
+                        *notFinite)};
   if (!result.converged)
     return {fmt::format("{}: the fit did not converge: {}; last state: {}", source, result.failure,
                         ParameterList(problem.layout, result.values))};
@@ -89,10 +124,19 @@ FitOutcome RunFit(const FitData& data, const FitSettings& settings) {
   outcome.errors = ProblemsBeforeFitting(data, outcome.culling, layout);
   if (!outcome.errors.empty()) return outcome;
   const StartAndBounds start = EstimateStart(layout, outcome.culling.used);
+  if (std::string overflow = RangeOverflow(data, outcome.culling, start, layout);
+      !overflow.empty()) {
+    outcome.errors = {std::move(overflow)};
+    return outcome;
+  }
   outcome.problem = FitProblem{layout,      outcome.culling.used, start.bounds,
                                start.start, settings.loss,        settings.maxEvaluations};
   outcome.result = FitLeastSquares(outcome.problem);
   outcome.errors = ProblemsOfResult(data.source, outcome.problem, outcome.result);
+  if (!outcome.errors.empty()) return outcome;
+  outcome.warnings = LackOfFitWarnings(TestLackOfFit(data, outcome));
+  for (auto& warning : IdentifiabilityWarnings(outcome.problem, outcome.result))
+    outcome.warnings.push_back(std::move(warning));
   return outcome;
 }
 

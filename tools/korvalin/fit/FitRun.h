@@ -32,10 +32,12 @@ struct FitOutcome {
   Culling culling;
   FitProblem problem;
   FitResult result;
-  std::vector<std::string> errors;  // empty when the result stands
+  std::vector<std::string> errors;    // empty when the result stands
+  std::vector<std::string> warnings;  // why the result, though it stands, should not be trusted
 };
 
-// Fits the data; `source` names the data in the messages.
+// Fits the data; `source` names the data in the messages. A fit that stands
+// is judged for lack of fit and for parameters the data do not determine.
 FitOutcome RunFit(const FitData& data, const FitSettings& settings);
 
 }  // namespace korvalin::fit

@@ -166,10 +166,12 @@ void FillErrors(const FitProblem& problem, FitResult& result) {
   const MatrixXd covariance =
       result.residualVariance * (scale.asDiagonal() * lu.inverse() * scale.asDiagonal());
   for (std::size_t j = 0; j < free.size(); ++j) {
-    const double logError =
-        std::sqrt(covariance(static_cast<Eigen::Index>(j), static_cast<Eigen::Index>(j)));
+    const auto jj = static_cast<Eigen::Index>(j);
+    const double logError = std::sqrt(covariance(jj, jj));
     result.logErrors[free[j]] = logError;
     result.errors[free[j]] = result.values[free[j]] * logError;
+    for (std::size_t l = 0; l < free.size(); ++l)
+      result.covariance[free[j] * k + free[l]] = covariance(jj, static_cast<Eigen::Index>(l));
   }
 }
 
@@ -223,6 +225,7 @@ FitResult FitLeastSquares(const FitProblem& problem) {
     result.atBound[j] = std::fabs(std::sin(theta[j])) >= 1.0 - AtBoundTolerance;
   result.errors.assign(k, 0.0);
   result.logErrors.assign(k, 0.0);
+  result.covariance.assign(static_cast<std::size_t>(k) * k, 0.0);
   if (result.converged) FillErrors(problem, result);
   return result;
 }

@@ -34,6 +34,7 @@ struct FitResult {
   std::vector<double> values;
   std::vector<double> errors;     // standard errors (delta method from ln p); 0 at a bound
   std::vector<double> logErrors;  // standard errors of ln p
+  std::vector<double> covariance;  // of ln p, k x k row by row; 0 for a parameter at a bound
   std::vector<bool> atBound;      // the parameter ended at (within 1e-6 of) an end of its range
   std::vector<double> residuals;  // ln I - ln value, per point
   std::vector<double> weights;    // the loss's final weight per point

@@ -25,6 +25,9 @@ constexpr double LegendSize = 12.0;
 
 constexpr Colour DataColour{0.85, 0.33, 0.10};
 constexpr Colour ModelColour{0.0, 0.45, 0.70};
+// The cut across the plane of incidence.
+constexpr Colour AcrossDataColour{0.0, 0.62, 0.45};
+constexpr Colour AcrossModelColour{0.80, 0.47, 0.65};
 constexpr Colour MissingColour{0.85, 0.85, 0.85};
 
 // A point lies on the plane of incidence when it is at most this far off it, degrees.
@@ -47,6 +50,31 @@ Direction InPlaneSquare(const FitIncidence& incidence) {
   const Direction v = PlaneNormal(incidence);
   const Direction& k = incidence.frame.k;
   return {v.m * k.n - v.n * k.m, v.n * k.l - v.l * k.n, v.l * k.m - v.m * k.l};
+}
+
+// A plane through the incident ray k: the points within OnPlane of it, at the
+// signed angle atan2(s . along, s . k) from k.
+struct CutPlane {
+  Direction normal;
+  Direction along;
+  Colour data;
+  Colour model;
+  std::string name;
+};
+
+// The plane of incidence (angles positive away from the normal) and the plane
+// across it through the incident ray (positive toward v, the plane of incidence's normal).
+std::vector<CutPlane> CutPlanes(const FitIncidence& incidence) {
+  return {{PlaneNormal(incidence), InPlaneSquare(incidence), DataColour, ModelColour,
+           "plane of incidence"},
+          {InPlaneSquare(incidence), PlaneNormal(incidence), AcrossDataColour, AcrossModelColour,
+           "across it"}};
+}
+
+// The signed angle of s from k in the cut, degrees, or nothing when s lies off it.
+std::optional<double> AngleInCut(const CutPlane& cut, const Direction& k, const Direction& s) {
+  if (std::fabs(Dot(s, cut.normal)) > std::sin(OnPlane * Deg)) return std::nullopt;
+  return std::atan2(Dot(s, cut.along), Dot(s, k)) * InverseDeg;
 }
 
 // The residual of each fitted point of the incidence, by grid cell (NaN where none).
@@ -101,12 +129,13 @@ struct CutPoints {
   std::vector<PlotPoint> residuals;
 };
 
-CutPoints PointsOnCut(const FitData& data, const FitOutcome& outcome, int index) {
+CutPoints PointsOnCut(const FitData& data, const FitOutcome& outcome, int index,
+                      const CutPlane& plane) {
   CutPoints cut;
   const auto& points = outcome.problem.points;
   for (std::size_t i = 0; i < points.size(); ++i) {
     if (points[i].incidence != index) continue;
-    const auto angle = AngleInPlaneOfIncidence(data.incidences[index], points[i].s);
+    const auto angle = AngleInCut(plane, data.incidences[index].frame.k, points[i].s);
     if (!angle) continue;
     cut.data.push_back({*angle, std::log10(points[i].value)});
     cut.residuals.push_back({*angle, -outcome.result.residuals[i]});
@@ -114,13 +143,11 @@ CutPoints PointsOnCut(const FitData& data, const FitOutcome& outcome, int index)
   return cut;
 }
 
-// log10 of the model along the plane of incidence from `low` to `high` degrees, where it is above
-// 0.
+// log10 of the model along the cut from `low` to `high` degrees, where it is above 0.
 std::vector<PlotPoint> ModelOnCut(const FitData& data, const FitOutcome& outcome, int index,
-                                  double low, double high) {
-  const FitIncidence& incidence = data.incidences[index];
-  const Direction u = InPlaneSquare(incidence);
-  const Direction& k = incidence.frame.k;
+                                  const CutPlane& plane, double low, double high) {
+  const Direction& u = plane.along;
+  const Direction& k = data.incidences[index].frame.k;
   std::vector<PlotPoint> curve;
   for (int j = 0; j < CurvePoints; ++j) {
     const double t = low + (high - low) * j / (CurvePoints - 1);
@@ -156,47 +183,71 @@ std::vector<PlotPoint> WithinRange(const std::vector<PlotPoint>& points, const A
   return within;
 }
 
-void DrawCut(cairo_t* cr, const FitData& data, const FitOutcome& outcome, int index) {
-  const CutPoints cut = PointsOnCut(data, outcome, index);
-  const AxisRange angles = RangeOf(cut.data, &PlotPoint::x, {-90.0, 90.0});
-  const std::vector<PlotPoint> model = ModelOnCut(data, outcome, index, angles.low, angles.high);
-  std::vector<PlotPoint> both = cut.data;
-  both.insert(both.end(), model.begin(), model.end());
+// One legend entry: a point mark or a line, and its label.
+void DrawLegendEntry(cairo_t* cr, double x, double y, const Colour& colour, bool mark,
+                     const std::string& label) {
+  const Box box{x, y, 20.0, 16.0};
+  if (mark)
+    DrawPointMarks(cr, box, {0, 1}, {0, 1}, {{0.5, 0.5}}, colour);
+  else
+    DrawCurve(cr, box, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}}, colour);
+  SetColour(cr, Ink);
+  DrawText(cr, label, x + 28.0, y + 8.0, LegendSize, 0.0, 0.5);
+}
+
+// The data and the model along each cut through the incident ray, and their residuals.
+void DrawCuts(cairo_t* cr, const FitData& data, const FitOutcome& outcome, int index) {
+  const std::vector<CutPlane> planes = CutPlanes(data.incidences[index]);
+  std::vector<CutPoints> cuts;
+  std::vector<PlotPoint> allData;
+  std::vector<PlotPoint> allResiduals;
+  for (const auto& plane : planes) {
+    cuts.push_back(PointsOnCut(data, outcome, index, plane));
+    allData.insert(allData.end(), cuts.back().data.begin(), cuts.back().data.end());
+    allResiduals.insert(allResiduals.end(), cuts.back().residuals.begin(),
+                        cuts.back().residuals.end());
+  }
+  const AxisRange angles = RangeOf(allData, &PlotPoint::x, {-90.0, 90.0});
+  std::vector<std::vector<PlotPoint>> models;
+  std::vector<PlotPoint> both = allData;
+  for (const auto& plane : planes) {
+    models.push_back(ModelOnCut(data, outcome, index, plane, angles.low, angles.high));
+    both.insert(both.end(), models.back().begin(), models.back().end());
+  }
   AxisRange values = RangeOf(both, &PlotPoint::y, {-1.0, 1.0});
   values.low = std::max(values.low, values.high - DecadesShown);
-  DrawCurve(cr, CutBox, angles, values, model, ModelColour);
-  DrawPointMarks(cr, CutBox, angles, values, WithinRange(cut.data, values), DataColour);
+  for (std::size_t c = 0; c < planes.size(); ++c) {
+    DrawCurve(cr, CutBox, angles, values, models[c], planes[c].model);
+    DrawPointMarks(cr, CutBox, angles, values, WithinRange(cuts[c].data, values), planes[c].data);
+  }
   DrawAxes(cr, CutBox, angles, values, "", "log10 intensity");
-  const double legendX = CutBox.x + CutBox.width - 120.0;
-  DrawPointMarks(cr, {legendX, CutBox.y + 8.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.5, 0.5}},
-                 DataColour);
-  DrawCurve(cr, {legendX, CutBox.y + 28.0, 20.0, 16.0}, {0, 1}, {0, 1}, {{0.0, 0.5}, {1.0, 0.5}},
-            ModelColour);
-  SetColour(cr, Ink);
-  DrawText(cr, "data", legendX + 28.0, CutBox.y + 16.0, LegendSize, 0.0, 0.5);
-  DrawText(cr, "fit", legendX + 28.0, CutBox.y + 36.0, LegendSize, 0.0, 0.5);
-  if (cut.data.empty())
-    DrawText(cr, "no data point lies on the plane of incidence", CutBox.x + CutBox.width / 2,
+  const double legendX = CutBox.x + CutBox.width - 200.0;
+  for (std::size_t c = 0; c < planes.size(); ++c) {
+    const double y = CutBox.y + 8.0 + 40.0 * static_cast<double>(c);
+    DrawLegendEntry(cr, legendX, y, planes[c].data, true, "data, " + planes[c].name);
+    DrawLegendEntry(cr, legendX, y + 20.0, planes[c].model, false, "fit, " + planes[c].name);
+  }
+  if (allData.empty())
+    DrawText(cr, "no data point lies on either cut", CutBox.x + CutBox.width / 2,
              CutBox.y + 20.0, LegendSize, 0.5, 0.5);
 
-  const double reach =
-      std::max(SmallestMapSpan, RangeOf(cut.residuals, &PlotPoint::y, {-1.0, 1.0}).high);
-  const double lowest = std::min(-reach, RangeOf(cut.residuals, &PlotPoint::y, {-1.0, 1.0}).low);
+  const AxisRange spread = RangeOf(allResiduals, &PlotPoint::y, {-1.0, 1.0});
+  const double reach = std::max(SmallestMapSpan, spread.high);
+  const double lowest = std::min(-reach, spread.low);
   const AxisRange residualRange{lowest, std::max(reach, -lowest)};
-  DrawCurve(cr, StripBox, angles, residualRange, {{angles.low, 0.0}, {angles.high, 0.0}},
-            ModelColour);
-  DrawPointMarks(cr, StripBox, angles, residualRange, cut.residuals, DataColour);
+  DrawCurve(cr, StripBox, angles, residualRange, {{angles.low, 0.0}, {angles.high, 0.0}}, Ink);
+  for (std::size_t c = 0; c < planes.size(); ++c)
+    DrawPointMarks(cr, StripBox, angles, residualRange, cuts[c].residuals, planes[c].data);
   DrawAxes(cr, StripBox, angles, residualRange,
-           "angle from the incident ray in the plane of incidence (degrees; positive away from the "
-           "normal)",
+           "angle from the incident ray, degrees (plane of incidence: + away from the normal; "
+           "across: + toward phi_in + 90)",
            "ln(data / fit)");
 }
 
 }  // namespace
 
 std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, const Direction& s) {
-  if (std::fabs(Dot(s, PlaneNormal(incidence))) > std::sin(OnPlane * Deg)) return std::nullopt;
-  return std::atan2(Dot(s, InPlaneSquare(incidence)), Dot(s, incidence.frame.k)) * InverseDeg;
+  return AngleInCut(CutPlanes(incidence).front(), incidence.frame.k, s);
 }
 
 ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
@@ -217,9 +268,9 @@ ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, i
            PictureWidth / 2.0, 44.0, LegendSize, 0.5, 0.5);
   DrawMap(cr, incidence, outcome, index, span);
   SetColour(cr, Ink);
-  DrawText(cr, "the cut along the plane of incidence", PictureWidth / 2.0, CutBox.y - 30.0,
-           TitleSize, 0.5, 0.5);
-  DrawCut(cr, data, outcome, index);
+  DrawText(cr, "the cuts through the incident ray: along the plane of incidence and across it",
+           PictureWidth / 2.0, CutBox.y - 30.0, TitleSize, 0.5, 0.5);
+  DrawCuts(cr, data, outcome, index);
   return WritePng(canvas, path);
 }
 

@@ -1,7 +1,8 @@
 // The picture of a fit at one incidence: the map of the residuals
 // ln(value / model) over the grid the data were read on (polar rows by azimuth
-// columns, cells without a fitted point grey), and the cut along the plane of
-// incidence with the data, the fitted model and the residuals.
+// columns, cells without a fitted point grey), and the cuts through the
+// incident ray along the plane of incidence and across it, each with its data,
+// the fitted model and the residuals.
 #pragma once
 
 #include <optional>

@@ -1,0 +1,295 @@
+#include "korvalin/fit/LackOfFit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+#include <boost/math/distributions/fisher_f.hpp>
+#include <boost/math/distributions/normal.hpp>
+#include <fmt/format.h>
+
+#include "common/RobustStatistics.h"
+
+namespace korvalin::fit {
+namespace {
+
+// A figure fails when it lies beyond this many of its sampling spreads from its
+// value for a right model (a one-sided normal tail of 3e-5)...
+constexpr double FalseAlarmSpreads = 4.0;
+// ...and beyond a material margin: a reduced chi-square of 1.1^2 (a misfit of
+// 0.46 of the noise added in quadrature), runs 10% fewer than expected.
+constexpr double MaterialChiSquare = 1.21;
+constexpr double MaterialRunsShare = 0.9;
+// The sampling spread of ln(residual spread / noise) for a right model is about
+// this over the square root of the points: robust spreads of n values vary by
+// 1.17 / sqrt(n), and the noise's second differences are correlated with each other.
+constexpr double SpreadRatioSampling = 1.85;
+// Residuals smaller than this, in ln units, are the rounding of the data: the
+// model reproduces them and there is nothing to judge.
+constexpr double ExactResidual = 1e-6;
+// The smallest noise divided by, for data whose neighbours agree exactly.
+constexpr double SmallestNoise = 1e-12;
+// The standard deviation of the median of m normal values is about this times sigma / sqrt(m).
+constexpr double MedianSpread = 1.2533;
+// Cuts of fewer points do not enter the test of the cuts' centres.
+constexpr std::size_t FewestCentrePoints = 5;
+// The noise from n second differences weighs like a variance of this share of n
+// degrees of freedom: a median absolute deviation has 37% of the efficiency of
+// a standard deviation, and neighbouring second differences share points.
+constexpr double NoiseFreedomShare = 0.25;
+// Fewer second differences or cut points than these leave a figure unjudged.
+constexpr std::size_t FewestDifferences = 8;
+constexpr double FewestRunsPoints = 8.0;
+
+// A cut through the points: the points sharing `Key` (an incidence and a row,
+// column or curve), ordered by `Position` (an angle along the cut).
+struct CutDirection {
+  std::string along;
+  std::uint64_t (*key)(const FitData&, const FitPoint&);
+  double (*position)(const FitData&, const FitPoint&);
+};
+
+std::uint64_t Pack(int incidence, int line) {
+  return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(incidence)) << 32) |
+         static_cast<std::uint32_t>(line);
+}
+
+bool OnGrid(const FitData& data, const FitPoint& point) {
+  return point.row >= 0 && !data.incidences[point.incidence].gridPolars.empty();
+}
+
+// Along polar angle: a scan's azimuth columns.
+std::uint64_t ColumnKey(const FitData&, const FitPoint& p) { return Pack(p.incidence, p.column); }
+double RowPolar(const FitData& data, const FitPoint& p) {
+  return data.incidences[p.incidence].gridPolars[p.row];
+}
+// Along azimuth: a scan's polar rows.
+std::uint64_t RowKey(const FitData&, const FitPoint& p) { return Pack(p.incidence, p.row); }
+double ColumnAzimuth(const FitData& data, const FitPoint& p) {
+  return data.incidences[p.incidence].gridAzimuths[p.column];
+}
+// Along a profile curve: the signed angle, negative on the curve's far side
+// (azimuth 180 for curve a, 270 for curve b).
+double SignedAngle(const FitData&, const FitPoint& p) {
+  return p.cosAzimuth + p.sinAzimuth > 0.0 ? p.polar : -p.polar;
+}
+
+// The indices of the points ordered cut by cut, along each cut.
+std::vector<std::uint32_t> CutOrder(const FitData& data, const std::vector<FitPoint>& points,
+                                    const CutDirection& cut) {
+  std::vector<std::uint32_t> order(points.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const std::uint64_t ka = cut.key(data, points[a]);
+    const std::uint64_t kb = cut.key(data, points[b]);
+    if (ka != kb) return ka < kb;
+    return cut.position(data, points[a]) < cut.position(data, points[b]);
+  });
+  return order;
+}
+
+// Runs of one sign along one cut, and the count of each sign.
+struct CutRuns {
+  double runs = 0.0;
+  double positive = 0.0;
+  double negative = 0.0;
+};
+
+// Adds one cut's runs to the totals: the Wald-Wolfowitz mean 1 + 2 n+ n- / n and
+// variance 2 n+ n- (2 n+ n- - n) / (n^2 (n - 1)) of independent signs.
+void AddRuns(const CutRuns& cut, RunsFigures& figures, double& variance, double& points) {
+  const double n = cut.positive + cut.negative;
+  if (n < 2.0) return;
+  const double product = 2.0 * cut.positive * cut.negative;
+  figures.runs += cut.runs;
+  figures.expected += 1.0 + product / n;
+  variance += product * (product - n) / (n * n * (n - 1.0));
+  points += n;
+}
+
+// Walks the cuts of one direction: the runs of the residuals' signs, and each
+// normalised second difference d = r_i - (w r_(i-1) + (1 - w) r_(i+1)), w the
+// share of the gap on the far side, over sqrt(1 + w^2 + (1 - w)^2), into `differences`.
+// The medians of the cuts' residuals, with their counts, into `medians`.
+RunsFigures WalkCuts(const FitData& data, const FitOutcome& outcome, const CutDirection& cut,
+                     std::vector<double>& differences,
+                     std::vector<std::pair<double, std::size_t>>& medians) {
+  const auto& points = outcome.problem.points;
+  const auto& r = outcome.result.residuals;
+  const std::vector<std::uint32_t> order = CutOrder(data, points, cut);
+  RunsFigures figures;
+  figures.along = cut.along;
+  double variance = 0.0;
+  double counted = 0.0;
+  CutRuns runs;
+  std::vector<double> cutResiduals;
+  const auto endCut = [&] {
+    AddRuns(runs, figures, variance, counted);
+    if (cutResiduals.size() >= FewestCentrePoints)
+      medians.emplace_back(Median(cutResiduals), cutResiduals.size());
+    runs = CutRuns{};
+    cutResiduals.clear();
+  };
+  for (std::size_t at = 0; at < order.size(); ++at) {
+    const FitPoint& point = points[order[at]];
+    const bool starts = at == 0 || cut.key(data, points[order[at - 1]]) != cut.key(data, point);
+    const bool positive = r[order[at]] >= 0.0;
+    if (starts) endCut();
+    cutResiduals.push_back(r[order[at]]);
+    if (starts || positive != (r[order[at - 1]] >= 0.0)) runs.runs += 1.0;
+    (positive ? runs.positive : runs.negative) += 1.0;
+    const bool middle = !starts && at + 1 < order.size() &&
+                        cut.key(data, points[order[at + 1]]) == cut.key(data, point);
+    if (!middle) continue;
+    const double before = cut.position(data, points[order[at - 1]]);
+    const double here = cut.position(data, point);
+    const double after = cut.position(data, points[order[at + 1]]);
+    if (!(after > before)) continue;
+    const double w = (after - here) / (after - before);
+    const double d = r[order[at]] - (w * r[order[at - 1]] + (1.0 - w) * r[order[at + 1]]);
+    differences.push_back(d / std::sqrt(1.0 + w * w + (1.0 - w) * (1.0 - w)));
+  }
+  endCut();
+  if (counted < FewestRunsPoints || !(variance > 0.0)) {
+    figures.expected = 0.0;
+    return figures;
+  }
+  figures.z = (figures.runs - figures.expected) / std::sqrt(variance);
+  return figures;
+}
+
+// The robust spread of values whose centre is 0: 1.4826 times their median magnitude.
+double SpreadAboutZero(std::vector<double> values) {
+  for (double& v : values) v = std::fabs(v);
+  return 1.4826 * Median(std::move(values));
+}
+
+// The share of a normal variable beyond FalseAlarmSpreads: the level of every test.
+double FalseAlarmLevel() {
+  return boost::math::cdf(boost::math::complement(boost::math::normal(), FalseAlarmSpreads));
+}
+
+// The chi-square of the cuts' medians against the noise of a median, and its limit:
+// cuts times the F quantile of (cuts, the noise's degrees of freedom) at the tests' level.
+CutCentres CentresOf(const std::string& across,
+                     const std::vector<std::pair<double, std::size_t>>& medians, double noise,
+                     std::size_t differences) {
+  CutCentres centres;
+  centres.across = across;
+  for (const auto& [median, count] : medians) {
+    const double z = median * std::sqrt(static_cast<double>(count)) /
+                     (MedianSpread * std::max(noise, SmallestNoise));
+    centres.chiSquare += z * z;
+    centres.cuts += 1.0;
+  }
+  const double noiseFreedom = NoiseFreedomShare * static_cast<double>(differences);
+  if (centres.cuts > 0.0 && noiseFreedom >= 1.0) {
+    const boost::math::fisher_f ratio(centres.cuts, noiseFreedom);
+    centres.limit =
+        centres.cuts * boost::math::quantile(boost::math::complement(ratio, FalseAlarmLevel()));
+  }
+  return centres;
+}
+
+}  // namespace
+
+LackOfFit TestLackOfFit(const FitData& data, const FitOutcome& outcome) {
+  const auto& points = outcome.problem.points;
+  LackOfFit figures;
+  if (points.empty()) return figures;
+  std::vector<CutDirection> directions;
+  if (OnGrid(data, points.front()))
+    directions = {{"polar angle", ColumnKey, RowPolar}, {"azimuth", RowKey, ColumnAzimuth}};
+  else
+    directions = {{"the curves", ColumnKey, SignedAngle}};
+  std::vector<double> differences;
+  std::vector<std::vector<std::pair<double, std::size_t>>> medians(directions.size());
+  for (std::size_t d = 0; d < directions.size(); ++d)
+    figures.runs.push_back(WalkCuts(data, outcome, directions[d], differences, medians[d]));
+  figures.differences = differences.size();
+  figures.residualSpread = RobustSpread(outcome.result.residuals);
+  figures.noise = SpreadAboutZero(std::move(differences));
+  if (directions.size() == 2) {
+    const char* const across[] = {"azimuth columns", "polar rows"};
+    for (std::size_t d = 0; d < 2; ++d)
+      figures.centres.push_back(
+          CentresOf(across[d], medians[d], figures.noise, figures.differences));
+  }
+  figures.exact = figures.residualSpread < ExactResidual;
+  const double ratio = figures.residualSpread / std::max(figures.noise, SmallestNoise);
+  figures.reducedChiSquare = ratio * ratio;
+  const double n = static_cast<double>(std::min(points.size(), figures.differences));
+  const double sampled = std::exp(2.0 * FalseAlarmSpreads * SpreadRatioSampling / std::sqrt(n));
+  figures.chiSquareLimit = std::max(MaterialChiSquare, sampled);
+  if (figures.exact) return figures;
+  figures.chiSquareFails = figures.differences >= FewestDifferences &&
+                           figures.reducedChiSquare > figures.chiSquareLimit;
+  for (auto& runs : figures.runs)
+    runs.fails = runs.expected > 0.0 && runs.z < -FalseAlarmSpreads &&
+                 runs.runs < MaterialRunsShare * runs.expected;
+  for (auto& centres : figures.centres)
+    centres.fails = centres.limit > 0.0 && centres.chiSquare > centres.limit;
+  return figures;
+}
+
+std::vector<std::string> LackOfFitLines(const LackOfFit& figures) {
+  if (figures.exact)
+    return {fmt::format(
+        "lack of fit: none to judge; the residuals ({:.2g} in ln units) are the data's rounding",
+        figures.residualSpread)};
+  std::vector<std::string> lines;
+  if (figures.differences < FewestDifferences)
+    lines.push_back(fmt::format(
+        "reduced chi-square: not judged; {} second differences along the cuts give the data's "
+        "noise, fewer than {}",
+        figures.differences, FewestDifferences));
+  else
+    lines.push_back(fmt::format(
+        "reduced chi-square: {:.3g} (residuals' robust spread {:.4g} over the data's own noise "
+        "{:.4g} between neighbours along the cuts, squared; lack of fit above {:.3g})",
+        figures.reducedChiSquare, figures.residualSpread, figures.noise, figures.chiSquareLimit));
+  for (const auto& runs : figures.runs) {
+    if (runs.expected > 0.0)
+      lines.push_back(
+          fmt::format("runs of one sign along {}: {:.0f} against {:.1f} expected (z {:+.2f}; "
+                      "lack of fit below z -{:.0f} and {:.0f}% of the expected)",
+                      runs.along, runs.runs, runs.expected, runs.z, FalseAlarmSpreads,
+                      100.0 * MaterialRunsShare));
+    else
+      lines.push_back(fmt::format("runs of one sign along {}: not judged (too few points on cuts)",
+                                  runs.along));
+  }
+  for (const auto& centres : figures.centres)
+    if (centres.limit > 0.0)
+      lines.push_back(fmt::format(
+          "median residuals of the {}: chi-square {:.4g} over {:.0f} (lack of fit above {:.4g})",
+          centres.across, centres.chiSquare, centres.cuts, centres.limit));
+  return lines;
+}
+
+std::vector<std::string> LackOfFitWarnings(const LackOfFit& figures) {
+  std::vector<std::string> warnings;
+  if (figures.chiSquareFails)
+    warnings.push_back(fmt::format(
+        "lack of fit: reduced chi-square {:.3g} exceeds {:.3g}: the residuals (robust spread "
+        "{:.4g}) are {:.1f} times the data's own noise ({:.4g} in ln units); the model does not "
+        "describe these data and its errors understate the uncertainty",
+        figures.reducedChiSquare, figures.chiSquareLimit, figures.residualSpread,
+        std::sqrt(figures.reducedChiSquare), figures.noise));
+  for (const auto& runs : figures.runs)
+    if (runs.fails)
+      warnings.push_back(fmt::format(
+          "lack of fit: runs test along {}: {:.0f} runs of one sign where {:.1f} are expected "
+          "(z {:.2f}): the residuals follow a pattern the model lacks",
+          runs.along, runs.runs, runs.expected, runs.z));
+  for (const auto& centres : figures.centres)
+    if (centres.fails)
+      warnings.push_back(fmt::format(
+          "lack of fit: the median residuals of the {} stand out of the noise (chi-square {:.4g} "
+          "over {:.0f}, above {:.4g}): the model misses a shape the data share along their cuts",
+          centres.across, centres.chiSquare, centres.cuts, centres.limit));
+  return warnings;
+}
+
+}  // namespace korvalin::fit

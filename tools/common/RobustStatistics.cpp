@@ -39,4 +39,9 @@ double RobustSpread(std::vector<double> values) {
   return MadToStandardDeviation * Median(std::move(values));
 }
 
+double RobustSpreadAboutZero(std::vector<double> values) {
+  for (double& v : values) v = std::fabs(v);
+  return MadToStandardDeviation * Median(std::move(values));
+}
+
 }  // namespace korvalin

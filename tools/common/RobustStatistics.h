@@ -20,4 +20,7 @@ double HigherMedian(std::vector<double> values);
 // absolute deviation from their median (the standard deviation of normal ones).
 double RobustSpread(std::vector<double> values);
 
+// The same for values whose centre is known to be 0: 1.4826 times their median magnitude.
+double RobustSpreadAboutZero(std::vector<double> values);
+
 }  // namespace korvalin

@@ -159,12 +159,6 @@ RunsFigures WalkCuts(const FitData& data, const FitOutcome& outcome, const CutDi
   return figures;
 }
 
-// The robust spread of values whose centre is 0: 1.4826 times their median magnitude.
-double SpreadAboutZero(std::vector<double> values) {
-  for (double& v : values) v = std::fabs(v);
-  return 1.4826 * Median(std::move(values));
-}
-
 // The share of a normal variable beyond FalseAlarmSpreads: the level of every test.
 double FalseAlarmLevel() {
   return boost::math::cdf(boost::math::complement(boost::math::normal(), FalseAlarmSpreads));
@@ -209,7 +203,7 @@ LackOfFit TestLackOfFit(const FitData& data, const FitOutcome& outcome) {
     figures.runs.push_back(WalkCuts(data, outcome, directions[d], differences, medians[d]));
   figures.differences = differences.size();
   figures.residualSpread = RobustSpread(outcome.result.residuals);
-  figures.noise = SpreadAboutZero(std::move(differences));
+  figures.noise = RobustSpreadAboutZero(std::move(differences));
   if (directions.size() == 2) {
     const char* const across[] = {"azimuth columns", "polar rows"};
     for (std::size_t d = 0; d < 2; ++d)

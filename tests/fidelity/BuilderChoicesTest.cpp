@@ -305,21 +305,21 @@ TEST_F(BuilderChoices, FittedPolarEntriesCutW1AndKs) {
   EXPECT_GT(FiguresOf(*planted).polarW1, today_->polarW1 / 3.0);
 }
 
-// Rows from the edge of a lobe cut the excess halo and the TV on their own;
-// with the fitted polar entries the halo falls below a quarter, and rows put
-// back from alpha = 0 undo that.
+// Rows from the edge of a lobe cut the stray light and the TV on their own;
+// with the fitted polar entries the stray light falls below a quarter, and
+// rows put back from alpha = 0 undo that.
 TEST_F(BuilderChoices, RowsFromTheEdgeOfALobeCutTheHalo) {
   const FidelityFigures rowsAlone = FiguresOf(*WithQuantilePolar());
-  EXPECT_LT(rowsAlone.excessHalo, 0.75 * today_->excessHalo);
+  EXPECT_LT(rowsAlone.strayLight, 0.75 * today_->strayLight);
   EXPECT_LT(rowsAlone.totalVariation, today_->totalVariation);
-  EXPECT_GT(FiguresOf(*WithQuantileRows()).excessHalo, today_->excessHalo / 4.0);
+  EXPECT_GT(FiguresOf(*WithQuantileRows()).strayLight, today_->strayLight / 4.0);
 }
 
 // Together: every figure better than the exact quantiles', the TV by a tenth.
 TEST_F(BuilderChoices, TheDefaultBuildIsCloserOnEveryFigure) {
   const FidelityFigures leastLoss = FiguresOf(*built_->leastLoss);
   EXPECT_LT(leastLoss.totalVariation, 0.9 * today_->totalVariation);
-  EXPECT_LT(leastLoss.excessHalo, today_->excessHalo / 4.0);
+  EXPECT_LT(leastLoss.strayLight, today_->strayLight / 4.0);
   EXPECT_LT(leastLoss.polarKs, today_->polarKs / 2.0);
   EXPECT_LT(leastLoss.polarW1, today_->polarW1 / 3.0);
 }
@@ -352,12 +352,12 @@ TEST_F(BuilderChoices, NeighbouringRowsShareTheFanBetweenBothSides) {
 
 // ---- The halo term against the figure it targets -----------------------------------
 
-// A round Gaussian (FWHM 20 degrees), whose rows are round, so that its halo
-// is the polar entries' alone: the default fit holds the excess halo to a
-// quarter of the exact quantiles' with KS at a half and W1 at a third of
-// theirs; the polar entries planted back at the least W1 alone (the last
-// percentile spread flat out to a hard edge) light the halo above a quarter.
-TEST(HaloTerm, TheGaussiansHaloFallsToAQuarter) {
+// A round Gaussian (FWHM 20 degrees), whose rows are round, so that its stray
+// light is the polar entries' alone: the default fit holds it below 0.6 of
+// the exact quantiles' with KS at a half and W1 at a third of theirs; the
+// polar entries planted back at the least W1 alone (the last percentile
+// spread flat out to a hard edge) light the halo more.
+TEST(HaloTerm, TheGaussiansStrayLightFalls) {
   const auto model = tables::MakeGaussianModel(20.0);
   ASSERT_TRUE(model.ok()) << model.error();
   const TargetScatter target = NormalisedTarget(TargetIntegralsAt(*model->model, Normal, Workers));
@@ -371,7 +371,7 @@ TEST(HaloTerm, TheGaussiansHaloFallsToAQuarter) {
   tables::BuildScatterTable(*model->model, Normal, TableEntries::LeastLoss, *leastLoss);
   const FidelityFigures today = figuresOf(*quantiles);
   const FidelityFigures fitted = figuresOf(*leastLoss);
-  EXPECT_LE(fitted.excessHalo, today.excessHalo / 4.0);
+  EXPECT_LE(fitted.strayLight, 0.6 * today.strayLight);
   EXPECT_LT(fitted.polarKs, today.polarKs / 2.0);
   EXPECT_LT(fitted.polarW1, today.polarW1 / 3.0);
   EXPECT_LE(fitted.totalVariation, today.totalVariation);
@@ -380,19 +380,18 @@ TEST(HaloTerm, TheGaussiansHaloFallsToAQuarter) {
   std::memcpy(planted->PolarQuantiles, quantiles->PolarQuantiles, sizeof planted->PolarQuantiles);
   tables::FitPolarEntries(tables::NormalisedCurve(target.polar),
                           tables::LargestTabulatedPolarAngle(), 0.0, planted->PolarQuantiles);
-  EXPECT_GT(figuresOf(*planted).excessHalo, today.excessHalo / 4.0);
+  EXPECT_GT(figuresOf(*planted).strayLight, fitted.strayLight);
 }
 
 // ---- The rows' halo term against the figure it targets ------------------------------
 
 // The spot of 60 by 10 degrees, one table for every node, at normal incidence
 // and at node 403 (15 degrees of incidence), where the horizon takes the
-// target's own faint light beyond the last polar entry and leaves the rows'
-// bridging fans as the excess halo: rows chosen with their halo light
-// weighed hold it to a quarter of the exact quantiles' at both, at a TV no
-// worse than rows chosen by their loss alone; those rows, planted back, light
-// the halo at node 403 above a quarter.
-TEST(RowHaloTerm, TheBridgingFansFallToAQuarterAtObliqueIncidence) {
+// target's own faint light beyond the last polar entry: rows chosen with
+// their halo light weighed hold the stray light to 0.6 of the exact
+// quantiles' at both, at a TV no worse than rows chosen by their loss alone;
+// those rows, planted back, light the halo more.
+TEST(RowHaloTerm, TheBridgingFansFallAtObliqueIncidence) {
   const auto model = tables::MakeEllipticalModel(60.0, 10.0);
   ASSERT_TRUE(model.ok()) << model.error();
   auto quantiles = std::make_unique<ScatterTable>();
@@ -411,11 +410,9 @@ TEST(RowHaloTerm, TheBridgingFansFallToAQuarterAtObliqueIncidence) {
     const FidelityFigures today = figuresOf(*quantiles);
     const FidelityFigures fitted = figuresOf(*weighed);
     const FidelityFigures planted = figuresOf(*lossAlone);
-    EXPECT_LE(fitted.excessHalo, today.excessHalo / 4.0) << number;
+    EXPECT_LE(fitted.strayLight, 0.6 * today.strayLight) << number;
     EXPECT_LE(fitted.totalVariation, planted.totalVariation) << number;
-    if (number == 403) {
-      EXPECT_GT(planted.excessHalo, today.excessHalo / 4.0);
-    }
+    EXPECT_GT(planted.strayLight, fitted.strayLight) << number;
   }
 }
 

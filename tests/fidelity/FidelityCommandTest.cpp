@@ -72,7 +72,7 @@ TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
                                         "tophat", "--half-angle", "10"};
   auto loose = all, tight = all;
   loose.insert(loose.end(),
-               {"--max-tv", "0.01", "--max-halo", "0.01", "--max-ks", "0.01", "--max-w1", "0.01"});
+               {"--max-tv", "0.01", "--max-stray", "0.01", "--max-ks", "0.01", "--max-w1", "0.01"});
   tight.insert(tight.end(), {"--max-tv", "0.00001", "--max-w1", "0.01"});
   const auto passed = RunKorvalin(loose);
   EXPECT_EQ(passed.exitStatus, 0) << passed.Output();
@@ -82,6 +82,47 @@ TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
   EXPECT_EQ(failed.exitStatus, 2) << failed.Output();
   EXPECT_NE(failed.out.find("worst TV"), std::string::npos) << failed.out;
   EXPECT_EQ(failed.out.find("worst W1"), std::string::npos) << failed.out;
+}
+
+// The default spot (20 by 5 degrees): its tables bridge each empty arc
+// toward b with a faint fan, while the target's faint tail beyond P[100],
+// which the tables leave out, lies elsewhere. The stray light of node 101 is
+// the fans', never netted against that tail: above zero and the worst over
+// the nodes at least as large; --max-stray below it fails with exit 2 and
+// --max-halo, its other name, the same way.
+TEST_F(FidelityCommand, StrayLightOfTheDefaultSpotIsNotNetted) {
+  const std::string set = InDirectory("default-spot");
+  const std::vector<std::string> model = {"--model", "elliptical", "--fwhm-a",
+                                          "20",      "--fwhm-b",   "5"};
+  std::vector<std::string> make = {"tables", "make", "--out", set};
+  make.insert(make.end(), model.begin(), model.end());
+  ASSERT_EQ(RunKorvalin(make).exitStatus, 0);
+  std::vector<std::string> fidelity = {"tables", "fidelity", set, "--node", "101", "--node", "503"};
+  fidelity.insert(fidelity.end(), model.begin(), model.end());
+  const auto report = RunKorvalin(fidelity);
+  ASSERT_EQ(report.exitStatus, 0) << report.Output();
+  std::smatch node, worst;
+  ASSERT_TRUE(std::regex_search(report.out, node,
+                                std::regex("table 101: TV \\S+  stray light (\\S+)%.*"
+                                           "target beyond P\\[100\\] (\\S+)%")))
+      << report.out;
+  ASSERT_TRUE(
+      std::regex_search(report.out, worst, std::regex("worst of 2 nodes: .*stray light (\\S+)%")))
+      << report.out;
+  const double stray = std::stod(node[1]);
+  EXPECT_GT(stray, 0.05) << report.out;
+  EXPECT_GT(std::stod(node[2]), 0.05) << report.out;  // the tail left out, its own figure
+  EXPECT_GE(std::stod(worst[1]), stray) << report.out;
+
+  for (const char* flag : {"--max-stray", "--max-halo"}) {
+    auto limited = fidelity;
+    limited.insert(limited.end(), {flag, "0.05"});
+    const auto failed = RunKorvalin(limited);
+    EXPECT_EQ(failed.exitStatus, 2) << failed.Output();
+    EXPECT_NE(failed.out.find("worst stray light (%) "), std::string::npos) << failed.out;
+    limited.back() = std::to_string(stray + 0.001);
+    EXPECT_EQ(RunKorvalin(limited).exitStatus, 0) << flag;
+  }
 }
 
 TEST_F(FidelityCommand, BadInputGetsAMessageAndWritesNothing) {
@@ -127,7 +168,7 @@ TEST_F(FidelityCommand, MakeRecordsTheWorstFiguresTheReportPrints) {
   std::smatch worst;
   ASSERT_TRUE(std::regex_search(
       report.out, worst,
-      std::regex("worst of (\\d+) nodes: TV (\\S+)  excess halo (\\S+)%  KS (\\S+)  W1 (\\S+) deg  "
+      std::regex("worst of (\\d+) nodes: TV (\\S+)  stray light (\\S+)%  KS (\\S+)  W1 (\\S+) deg  "
                  "FWHM miss (\\S+)%  target beyond P\\[100\\] (\\S+)%")))
       << report.out;
   const RecordReading record =
@@ -135,7 +176,7 @@ TEST_F(FidelityCommand, MakeRecordsTheWorstFiguresTheReportPrints) {
   ASSERT_TRUE(record.problems.empty()) << record.problems.front();
   const char* names[] = {"nodes",
                          "TV",
-                         "excess halo percent",
+                         "stray light percent",
                          "KS",
                          "W1 deg",
                          "FWHM miss percent",

@@ -13,20 +13,46 @@ namespace {
 using tables::CumulativeOfLinearDensity;
 
 // Two cells of two distributions, the rest empty: TV is half the sum of the
-// differences; the halo is what lies where the target is below 1e-6.
-TEST(FidelityFigures, TotalVariationAndHaloOfFewCells) {
+// differences.
+TEST(FidelityFigures, TotalVariationOfFewCells) {
   ProjectedCells tables = EmptyProjectedCells();
   ProjectedCells target = EmptyProjectedCells();
-  tables[10] = 0.7, tables[11] = 0.2999995, tables[12] = 5e-7;
-  target[10] = 0.5, target[11] = 0.4999995, target[12] = 5e-7;
+  tables[10] = 0.7, tables[11] = 0.3;
+  target[10] = 0.5, target[11] = 0.5;
   EXPECT_NEAR(TotalVariation(tables, target), 0.2, 1e-12);
   EXPECT_DOUBLE_EQ(TotalVariation(target, target), 0.0);
-  EXPECT_DOUBLE_EQ(HaloLight(tables, target), 5e-7 + 0.0);  // cell 12 and the empty cells
-  EXPECT_DOUBLE_EQ(ExcessHalo(tables, target), 0.0);
-  tables[13] = 1e-3;  // light where the target has none
-  tables[10] -= 1e-3;
-  EXPECT_NEAR(ExcessHalo(tables, target), 1e-3, 1e-15);
-  EXPECT_NEAR(TotalVariation(tables, target), 0.2, 1e-12);  // moved within the tables' excess
+}
+
+// Stray light counts, in each cell where the target has less than a
+// millionth, only what the tables put there beyond the target's own: the
+// target's faint light the tables miss in one halo cell cancels nothing they
+// put in another, and no light of a lit cell counts however far off it is.
+TEST(FidelityFigures, StrayLightIsOneSidedCellByCell) {
+  constexpr int Lit = 10, Faint = 20, Empty = 30, OtherEmpty = 31;
+  struct Case {
+    const char* what;
+    double lit, faint, empty, otherEmpty;  // the tables' light in each cell
+    double stray;
+  };
+  // The target: 1 - 8e-7 in the lit cell, 8e-7 in a faint one, none in the rest.
+  const Case cases[] = {
+      {"the target itself", 1.0 - 8e-7, 8e-7, 0.0, 0.0, 0.0},
+      {"less in the faint cell", 1.0, 0.0, 0.0, 0.0, 0.0},
+      {"more in the faint cell", 1.0 - 1e-3, 1e-3, 0.0, 0.0, 1e-3 - 8e-7},
+      {"the faint cell missed, as much put in an empty one", 1.0 - 8e-7, 0.0, 8e-7, 0.0, 8e-7},
+      {"a fan over two empty cells", 1.0 - 3e-3, 8e-7, 1e-3, 2e-3 - 8e-7, 3e-3 - 8e-7},
+      {"a lit cell far off, no halo", 0.5, 8e-7, 0.0, 0.0, 0.0},
+  };
+  ProjectedCells target = EmptyProjectedCells();
+  target[Lit] = 1.0 - 8e-7, target[Faint] = 8e-7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProjectedCells tables = EmptyProjectedCells();
+    tables[Lit] = c.lit, tables[Faint] = c.faint, tables[Empty] = c.empty;
+    tables[OtherEmpty] = c.otherEmpty;
+    EXPECT_NEAR(StrayLight(tables, target), c.stray, 1e-15);
+    EXPECT_GE(StrayLight(tables, target), 0.0);
+  }
 }
 
 // A target uniform over [0, 10] degrees against steps of G: KS and W1 by hand.

@@ -100,7 +100,7 @@ TEST(KnownError, ATopHatBuiltExactlySitsAtTheFormatsFloor) {
     EXPECT_NEAR(figures.totalVariation, floor, granularity + 2e-5);
 
     EXPECT_LT(figures.polarKs, 1e-3);
-    EXPECT_NEAR(figures.excessHalo, 0.0, 1e-4);
+    EXPECT_NEAR(figures.strayLight, 0.0, 1e-4);
     EXPECT_DOUBLE_EQ(figures.beyondLastEntry, 0.0);
     EXPECT_NEAR(figures.tables.alongA, 2.0 * halfAngle, 0.1);
     EXPECT_NEAR(figures.target.alongB, 2.0 * halfAngle, 0.05);

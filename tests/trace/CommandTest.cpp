@@ -181,6 +181,87 @@ TEST_F(TraceCommand, MeasuresTheRaysAgainstATarget) {
   EXPECT_NEAR(FiguresAfter(atWider.out, "    TV ").first, missing, 0.03) << atWider.out;
 }
 
+// The verdict on the target: never "passed" without a limit, whatever the
+// tables' verdict says; --max-tv and --max-stray judge each incidence, with
+// exit status 2 beyond them and an incidence that scattered no ray (beyond
+// the grid) never counted as within them. The table 101 is a cone of 6
+// degrees: a cone of 5 has none of the light the tables put between 5 and 6
+// (stray light), a cone of 7 misses a third of its own (TV).
+TEST_F(TraceCommand, JudgesTheTargetOnlyByTheLimitsGiven) {
+  struct Case {
+    const char* target;
+    std::vector<std::string> options;
+    int exitStatus;
+    std::string verdict;
+  };
+  const Case cases[] = {
+      {"--model tophat --half-angle 7", {}, 0, "target: not judged, no --max-tv or --max-stray"},
+      {"--model tophat --half-angle 6",
+       {"--max-tv", "0.1", "--max-stray", "1"},
+       0,
+       "target: passed --max-tv 0.1 and --max-stray 1 at every incidence"},
+      {"--model tophat --half-angle 7",
+       {"--max-tv", "0.1"},
+       2,
+       "target: FAILED at incidence 0°: TV "},
+      {"--model tophat --half-angle 5",
+       {"--max-stray", "1"},
+       2,
+       "target: FAILED at incidence 0°: stray light "},
+      {"--model tophat --half-angle 6",
+       {"--max-tv", "0.1", "--incidence", "40"},
+       2,
+       "target: FAILED at incidence 40°: not measured: no ray scattered"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> trace = {
+        "trace",  "--lib",  testing::ModulePath(), "--tables", tables(), "--incidence", "0",
+        "--rays", "100000", "--against",           c.target};
+    trace.insert(trace.end(), c.options.begin(), c.options.end());
+    const testing::CommandRun run = RunKorvalin(trace);
+    SCOPED_TRACE(run.Output());
+    EXPECT_EQ(run.exitStatus, c.exitStatus);
+    EXPECT_NE(run.out.find("\n" + c.verdict), std::string::npos) << c.verdict;
+    const bool passes = c.verdict.rfind("target: passed", 0) == 0;
+    EXPECT_EQ(run.out.find("target: passed") != std::string::npos, passes);
+  }
+  const testing::CommandRun unmeasured =
+      RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence",
+                   "0", "--rays", "100", "--max-tv", "0.1"});
+  EXPECT_EQ(unmeasured.exitStatus, 1) << unmeasured.Output();
+  EXPECT_NE(unmeasured.err.find("give --against"), std::string::npos) << unmeasured.Output();
+}
+
+// A round Gaussian's set traced against the elongated default spot: the
+// tables pass, the target is far off and never said to pass.
+TEST_F(TraceCommand, AWrongTargetIsNeverSaidToPass) {
+  const std::string set = InDirectory("gaussian");
+  const auto made =
+      RunKorvalin({"tables", "make", "--model", "gaussian", "--fwhm", "20", "--out", set});
+  ASSERT_EQ(made.exitStatus, 0) << made.Output();
+  std::vector<std::string> trace = {"trace",
+                                    "--lib",
+                                    testing::ModulePath(),
+                                    "--tables",
+                                    set,
+                                    "--incidence",
+                                    "0",
+                                    "--rays",
+                                    "200000",
+                                    "--against",
+                                    "--model elliptical --fwhm-a 20 --fwhm-b 5"};
+  const testing::CommandRun unlimited = RunKorvalin(trace);
+  EXPECT_EQ(unlimited.out.find("target: passed"), std::string::npos) << unlimited.Output();
+  EXPECT_NE(unlimited.out.find("target: not judged"), std::string::npos) << unlimited.Output();
+  const auto [stray, strayNoise] = FiguresAfter(unlimited.out, "    stray light ");
+  EXPECT_GT(stray, 10.0 * strayNoise) << unlimited.out;
+  trace.insert(trace.end(), {"--max-tv", "0.1"});
+  const testing::CommandRun limited = RunKorvalin(trace);
+  EXPECT_EQ(limited.exitStatus, 2) << limited.Output();
+  EXPECT_NE(limited.out.find("target: FAILED at incidence 0°: TV "), std::string::npos)
+      << limited.Output();
+}
+
 struct BadInputCase {
   const char* name;
   std::vector<std::string> arguments;  // "{tables}" and "{lib}" are filled in

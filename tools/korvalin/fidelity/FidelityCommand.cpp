@@ -132,8 +132,8 @@ void AddFidelityCommand(CLI::App& tables, int& status) {
       "Write the picture of each node here (with -NNN before the extension for several)");
   AddLimit(*fidelity, "--max-tv", options->limits.totalVariation,
            "Fail (exit 2) if the worst TV exceeds this");
-  AddLimit(*fidelity, "--max-halo", options->limits.excessHalo,
-           "Fail (exit 2) if the worst excess halo exceeds this many percent");
+  AddLimit(*fidelity, "--max-stray,--max-halo", options->limits.strayLight,
+           "Fail (exit 2) if the worst stray light exceeds this many percent");
   AddLimit(*fidelity, "--max-ks", options->limits.polarKs,
            "Fail (exit 2) if the worst KS of G exceeds this");
   AddLimit(*fidelity, "--max-w1", options->limits.polarW1,

@@ -71,15 +71,11 @@ double TotalVariation(const ProjectedCells& p, const ProjectedCells& q) {
   return 0.5 * sum;
 }
 
-double HaloLight(const ProjectedCells& light, const ProjectedCells& target) {
+double StrayLight(const ProjectedCells& tables, const ProjectedCells& target) {
   double sum = 0.0;
-  for (std::size_t c = 0; c < light.size(); ++c)
-    if (target[c] < HaloCellShare) sum += light[c];
+  for (std::size_t c = 0; c < tables.size(); ++c)
+    if (target[c] < HaloCellShare) sum += std::max(0.0, tables[c] - target[c]);
   return sum;
-}
-
-double ExcessHalo(const ProjectedCells& tables, const ProjectedCells& target) {
-  return HaloLight(tables, target) - HaloLight(target, target);
 }
 
 double PolarKolmogorovSmirnov(const std::vector<PolarStep>& steps, const CumulativeCurve& target) {

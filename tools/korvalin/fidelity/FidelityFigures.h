@@ -28,8 +28,7 @@ struct FullWidths {
 
 struct FidelityFigures {
   double totalVariation;  // half the sum over the cells of |tables - target|
-  double excessHalo;      // ExcessHalo below
-  double tablesHalo;      // the tables' light in the halo cells, HaloLight below
+  double strayLight;      // StrayLight below
   double polarKs;         // largest difference of the cumulative probabilities of G
   double polarW1;         // mean angle by which the drawn light must move, degrees
   FullWidths tables;
@@ -41,14 +40,13 @@ struct FidelityFigures {
 // probability the two put on any set of cells.
 double TotalVariation(const ProjectedCells& p, const ProjectedCells& q);
 
-// The probability `light` puts in the halo cells of `target`: those where the
-// target has less than HaloCellShare of its light.
-double HaloLight(const ProjectedCells& light, const ProjectedCells& target);
-
-// The probability the tables put in halo cells minus what the target itself
-// puts there. The two need not lie in the same cells: HaloLight of each says
-// how much light both put in the faint region.
-double ExcessHalo(const ProjectedCells& tables, const ProjectedCells& target);
+// The light the tables put where the target has next to none: the sum, over
+// the target's halo cells (those where it has less than HaloCellShare of its
+// light), of max(0, tables - target). Each cell counts only what the tables
+// put there beyond the target's own, so the figure is never negative and
+// light the tables miss in one cell cancels nothing they put in another: the
+// faint fans and rims a map on a log scale shows.
+double StrayLight(const ProjectedCells& tables, const ProjectedCells& target);
 
 // sup over G of |F_tables(G) - F_target(G)|, steps in increasing G and the
 // target normalised; exact, the target's cumulative being monotone between steps.

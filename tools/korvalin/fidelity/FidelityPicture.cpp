@@ -152,9 +152,9 @@ void DrawPolarPanel(cairo_t* cr, const Box& box, const TablesScatter& tables,
 
 std::string FiguresLine(const FidelityFigures& f) {
   return fmt::format(
-      "TV {:.4f}   excess halo {:.3f}%   KS of G {:.4f}   W1 of G {:.4f} deg   "
+      "TV {:.4f}   stray light {:.3f}%   KS of G {:.4f}   W1 of G {:.4f} deg   "
       "target beyond P[100] {:.3f}%",
-      f.totalVariation, 100.0 * f.excessHalo, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry);
+      f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry);
 }
 
 }  // namespace

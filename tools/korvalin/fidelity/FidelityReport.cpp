@@ -26,25 +26,24 @@ std::optional<std::string> Exceeded(const char* what, double worst,
 std::string NodeLine(const NodeFigures& node) {
   const FidelityFigures& f = node.figures;
   return fmt::format(
-      "table {}: TV {:.4f}  excess halo {:.3f}% (tables {:.3f}%)  KS {:.4f}  W1 {:.4f} deg  "
+      "table {}: TV {:.4f}  stray light {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
       "FWHM a {}  b {}  target beyond P[100] {:.3f}%",
-      node.tableNumber, f.totalVariation, 100.0 * f.excessHalo, 100.0 * f.tablesHalo, f.polarKs,
-      f.polarW1, WidthText(f.tables.alongA, f.target.alongA),
+      node.tableNumber, f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, WidthText(f.tables.alongA, f.target.alongA),
       WidthText(f.tables.alongB, f.target.alongB), 100.0 * f.beyondLastEntry);
 }
 
 std::string WorstLine(const WorstFigures& worst, std::size_t nodes) {
   return fmt::format(
-      "worst of {} node{}: TV {:.4f}  excess halo {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
+      "worst of {} node{}: TV {:.4f}  stray light {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
       "FWHM miss {:.1f}%  target beyond P[100] {:.3f}%",
-      nodes, nodes == 1 ? "" : "s", worst.totalVariation, 100.0 * worst.excessHalo, worst.polarKs,
+      nodes, nodes == 1 ? "" : "s", worst.totalVariation, 100.0 * worst.strayLight, worst.polarKs,
       worst.polarW1, 100.0 * worst.fullWidthMiss, 100.0 * worst.beyondLastEntry);
 }
 
 std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes) {
   return {{"nodes", fmt::format("{}", nodes)},
           {"TV", fmt::format("{:.4f}", worst.totalVariation)},
-          {"excess halo percent", fmt::format("{:.3f}", 100.0 * worst.excessHalo)},
+          {"stray light percent", fmt::format("{:.3f}", 100.0 * worst.strayLight)},
           {"KS", fmt::format("{:.4f}", worst.polarKs)},
           {"W1 deg", fmt::format("{:.4f}", worst.polarW1)},
           {"FWHM miss percent", fmt::format("{:.1f}", 100.0 * worst.fullWidthMiss)},
@@ -54,7 +53,7 @@ std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes
 std::vector<std::string> ExceededLimits(const WorstFigures& worst, const FidelityLimits& limits) {
   std::vector<std::string> lines;
   for (const auto& line : {Exceeded("TV", worst.totalVariation, limits.totalVariation),
-                           Exceeded("excess halo (%)", 100.0 * worst.excessHalo, limits.excessHalo),
+                           Exceeded("stray light (%)", 100.0 * worst.strayLight, limits.strayLight),
                            Exceeded("KS", worst.polarKs, limits.polarKs),
                            Exceeded("W1 (degrees)", worst.polarW1, limits.polarW1)})
     if (line) lines.push_back(*line);

@@ -15,19 +15,19 @@ namespace korvalin::fidelity {
 // its limit when it is not above it.
 struct FidelityLimits {
   std::optional<double> totalVariation;
-  std::optional<double> excessHalo;  // percent
+  std::optional<double> strayLight;  // percent
   std::optional<double> polarKs;
   std::optional<double> polarW1;  // degrees
 };
 
-// "table 101: TV 0.0200  halo 0.004%  ...".
+// "table 101: TV 0.0200  stray light 0.104%  ...".
 std::string NodeLine(const NodeFigures& node);
 
 // "worst of 35 nodes: TV ...".
 std::string WorstLine(const WorstFigures& worst, std::size_t nodes);
 
 // The worst figures as record entries, named and printed as in the worst line:
-// "nodes", "TV", "excess halo percent", "KS", "W1 deg", "FWHM miss percent",
+// "nodes", "TV", "stray light percent", "KS", "W1 deg", "FWHM miss percent",
 // "target beyond P[100] percent".
 std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes);
 

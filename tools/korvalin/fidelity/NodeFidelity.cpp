@@ -35,8 +35,7 @@ TablesScatter TablesScatterOf(const trace::ProjectedScatter& states) {
 FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& target,
                           double lastEntry) {
   return FidelityFigures{TotalVariation(tables.cells, target.cells),
-                         ExcessHalo(tables.cells, target.cells),
-                         HaloLight(tables.cells, target.cells),
+                         StrayLight(tables.cells, target.cells),
                          PolarKolmogorovSmirnov(tables.polar, target.polar),
                          PolarWasserstein(tables.polar, target.polar),
                          FullWidthsOf(tables.cells),

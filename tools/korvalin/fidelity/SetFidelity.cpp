@@ -162,7 +162,7 @@ WorstFigures WorstOf(const std::vector<NodeFigures>& nodes) {
   for (const NodeFigures& node : nodes) {
     const FidelityFigures& f = node.figures;
     worst.totalVariation = std::max(worst.totalVariation, f.totalVariation);
-    worst.excessHalo = std::max(worst.excessHalo, f.excessHalo);
+    worst.strayLight = std::max(worst.strayLight, f.strayLight);
     worst.polarKs = std::max(worst.polarKs, f.polarKs);
     worst.polarW1 = std::max(worst.polarW1, f.polarW1);
     worst.fullWidthMiss = std::max(worst.fullWidthMiss, FullWidthMiss(f));

@@ -40,11 +40,11 @@ std::vector<NodeFigures> MeasureSetFidelity(const tables::ScatterModel& model,
                                             const std::vector<int>& tableNumbers, int workers,
                                             const NodeListener& listener = nullptr);
 
-// The worst of each figure over the nodes: the largest distances and halo,
+// The worst of each figure over the nodes: the largest distances and stray light,
 // the largest relative miss of each full width, the largest mass beyond P[100].
 struct WorstFigures {
   double totalVariation;
-  double excessHalo;
+  double strayLight;
   double polarKs;
   double polarW1;
   double fullWidthMiss;  // |tables / target - 1| of either width

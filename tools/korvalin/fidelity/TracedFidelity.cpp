@@ -67,10 +67,14 @@ TargetScatter TargetAtIncidence(const tables::ScatterModel& model,
   return mixed;
 }
 
-SamplingNoise NoiseAt(double rays, const TargetScatter& target, double halo) {
-  SamplingNoise noise{0.0, std::sqrt(halo * (1.0 - halo) / rays), MeanKolmogorovSmirnov(rays),
-                      MeanWasserstein(target.polar, rays)};
-  for (const double p : target.cells) noise.totalVariation += 0.5 * MeanAbsoluteDeviation(p, rays);
+SamplingNoise NoiseAt(double rays, const TargetScatter& target) {
+  SamplingNoise noise{0.0, 0.0, MeanKolmogorovSmirnov(rays), MeanWasserstein(target.polar, rays)};
+  for (const double p : target.cells) {
+    // A count's mean excess over its mean, E max(0, X/N - p), is half its mean |X/N - p|.
+    const double excess = 0.5 * MeanAbsoluteDeviation(p, rays);
+    noise.totalVariation += excess;
+    if (p < HaloCellShare) noise.strayLight += excess;
+  }
   return noise;
 }
 
@@ -87,14 +91,13 @@ TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,
   const std::vector<PolarStep> steps = FineSteps(finePolar, std::max(polarRays, 1.0));
   const double last = steps.empty() ? 0.0 : steps.back().polar;
   const FidelityFigures figures{TotalVariation(traced, target.cells),
-                                ExcessHalo(traced, target.cells),
-                                HaloLight(traced, target.cells),
+                                StrayLight(traced, target.cells),
                                 PolarKolmogorovSmirnov(steps, target.polar),
                                 PolarWasserstein(steps, target.polar),
                                 FullWidthsOf(traced),
                                 FullWidthsOf(target.cells),
                                 1.0 - tables::CumulativeAt(target.polar, last)};
-  return {rays, figures, NoiseAt(std::max(rays, 1.0), target, figures.tablesHalo)};
+  return {rays, figures, NoiseAt(std::max(rays, 1.0), target)};
 }
 
 }  // namespace korvalin::fidelity

@@ -16,7 +16,7 @@ namespace korvalin::fidelity {
 // on average: the level below which a traced figure says nothing.
 struct SamplingNoise {
   double totalVariation;  // the mean TV of the rays' cells from their own distribution
-  double haloSpread;      // the standard deviation of the excess halo (which has no bias)
+  double strayLight;      // the mean stray light of the rays from their own distribution
   double polarKs;         // the mean KS of the rays' G from their own distribution
   double polarW1;         // the mean W1, degrees
 };
@@ -39,8 +39,7 @@ TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,
                                     const std::vector<double>& finePolar,
                                     const TargetScatter& target);
 
-// The sampling noise of each figure for `rays` rays from the target, of which
-// a share `halo` lands in its halo cells.
-SamplingNoise NoiseAt(double rays, const TargetScatter& target, double halo);
+// The sampling noise of each figure for `rays` rays from the target.
+SamplingNoise NoiseAt(double rays, const TargetScatter& target);
 
 }  // namespace korvalin::fidelity

@@ -54,7 +54,9 @@ IncidenceResult TraceIncidence(const TraceSettings& settings,
       TimedExpectedScatter(tables, incident, settings.surface.normal);
   const ScatterTally& tally = traced.tally;
   std::optional<fidelity::TracedFidelity> againstTarget;
-  if (settings.against)
+  // Rays that all fell beyond the grid scattered nothing to measure, and no
+  // node's target weighs in.
+  if (settings.against && tally.scattered > 0)
     againstTarget = fidelity::FidelityOfTracedRays(
         tally.projected, tally.moments.finePolar,
         fidelity::TargetAtIncidence(*settings.against, expected.nodes, settings.threads));

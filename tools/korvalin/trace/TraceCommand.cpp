@@ -14,6 +14,7 @@
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
+#include "korvalin/trace/TargetVerdict.h"
 #include "common/ToolLimits.h"
 #include "common/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
@@ -43,6 +44,7 @@ struct TraceOptions {
   std::string png;
   std::string csv;
   std::string against;  // the target's options as for tables make, or empty
+  TargetLimits targetLimits;
 };
 
 void ReportError(const std::string& message) {
@@ -155,6 +157,12 @@ int RunTrace(const TraceOptions& options) {
     return ExitBadInput;
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
+  if (options.against.empty() &&
+      (options.targetLimits.totalVariation || options.targetLimits.strayLight)) {
+    ReportError(
+        "--max-tv and --max-stray limit the rays' figures against a target: give --against");
+    return ExitBadInput;
+  }
   const ToolResult<tables::BuiltModel> target =
       options.against.empty() ? tables::BuiltModel{} : TargetOf(options);
   if (!target) {
@@ -184,8 +192,14 @@ int RunTrace(const TraceOptions& options) {
     return ExitBadInput;
   }
   PrintTraceVerdict(results);
+  bool targetPassed = true;
+  if (!options.against.empty()) {
+    const TargetVerdict verdict = JudgeTarget(results, options.targetLimits);
+    fmt::print("{}\n", verdict.line);
+    targetPassed = verdict.passed || !verdict.judged;
+  }
   if (!WriteOutputs(options, results)) return ExitBadInput;
-  return TracePassed(results) ? 0 : ExitCheckFailed;
+  return TracePassed(results) && targetPassed ? ExitSuccess : ExitCheckFailed;
 }
 
 }  // namespace
@@ -235,7 +249,19 @@ void AddTraceCommand(CLI::App& app, int& status) {
   trace->add_option(
       "--against", options->against,
       "Also measure the rays against a target, given in one argument as for tables make "
-      "(\"--model elliptical --fwhm-a 20 --fwhm-b 5\"): TV, halo, KS and W1 of the rays "
-      "beside the level of sampling alone; the surface normal must be +z");
+      "(\"--model elliptical --fwhm-a 20 --fwhm-b 5\"): TV, stray light, KS and W1 of the "
+      "rays beside the level of sampling alone; the surface normal must be +z");
+  trace
+      ->add_option_function<double>(
+          "--max-tv", [options](double value) { options->targetLimits.totalVariation = value; },
+          "With --against: fail (exit 2) if the rays' TV against the target exceeds this at "
+          "any incidence")
+      ->check(CLI::NonNegativeNumber);
+  trace
+      ->add_option_function<double>(
+          "--max-stray", [options](double value) { options->targetLimits.strayLight = value; },
+          "With --against: fail (exit 2) if the rays' stray light exceeds this many percent at "
+          "any incidence")
+      ->check(CLI::NonNegativeNumber);
   trace->callback([options, &status] { status = RunTrace(*options); });
 }

@@ -109,9 +109,8 @@ void PrintFidelity(const fidelity::TracedFidelity& against) {
              fmt::format("sampling alone at {:.0f} rays", against.rays));
   fmt::print("    {:<{}}{:>9.4f}   {:.4f} (of the same order: not subtracted)\n", "TV",
              LabelWidth - 2, f.totalVariation, noise.totalVariation);
-  fmt::print("    {:<{}}{:>8.3f}%   ± {:.3f}% (no bias; the rays' light there {:.3f}%)\n",
-             "excess halo", LabelWidth - 2, 100.0 * f.excessHalo, 100.0 * noise.haloSpread,
-             100.0 * f.tablesHalo);
+  fmt::print("    {:<{}}{:>8.3f}%   {:.3f}%\n", "stray light", LabelWidth - 2,
+             100.0 * f.strayLight, 100.0 * noise.strayLight);
   fmt::print("    {:<{}}{:>9.4f}   {:.4f}\n", "KS of G", LabelWidth - 2, f.polarKs, noise.polarKs);
   fmt::print("    {:<{}}{:>8.4f}°   {:.4f}°\n", "W1 of G", LabelWidth - 2, f.polarW1,
              noise.polarW1);

@@ -300,6 +300,7 @@ def script_commands(text):
     """A script's text as one line of words, with simple assignments (name=value) expanded."""
     text = re.sub(r"\\\n", " ", text)
     for name, value in re.findall(r"^([A-Za-z_]\w*)=(\S+)$", text, flags=re.M):
+        value = value.strip("\"'")
         text = text.replace(f'"${name}"', value).replace(f"${name}", value)
     return re.sub(r"\s+", " ", text)
 

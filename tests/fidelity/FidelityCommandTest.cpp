@@ -84,6 +84,59 @@ TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
   EXPECT_EQ(failed.out.find("worst W1"), std::string::npos) << failed.out;
 }
 
+// Each limit judges its own figure and no other: on the default spot's node
+// 101, whose four figures are all above zero, a limit a tenth below its
+// figure fails the run (exit 2) naming that figure alone, while the other
+// three sit a tenth above theirs; all four a tenth above pass.
+TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
+  const std::string set = InDirectory("spot for limits");
+  const std::vector<std::string> model = {"--model", "elliptical", "--fwhm-a",
+                                          "20",      "--fwhm-b",   "5"};
+  std::vector<std::string> make = {"tables", "make", "--out", set};
+  make.insert(make.end(), model.begin(), model.end());
+  ASSERT_EQ(RunKorvalin(make).exitStatus, 0);
+  std::vector<std::string> fidelity = {"tables", "fidelity", set, "--node", "101"};
+  fidelity.insert(fidelity.end(), model.begin(), model.end());
+  const auto unlimited = RunKorvalin(fidelity);
+  ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.Output();
+  std::smatch worst;
+  ASSERT_TRUE(std::regex_search(
+      unlimited.out, worst,
+      std::regex("worst of 1 node: TV (\\S+)  stray light (\\S+)%  KS (\\S+)  W1 (\\S+) deg")))
+      << unlimited.out;
+  const struct {
+    const char* option;
+    const char* named;  // in "worst NAMED ... exceeds the limit"
+  } limits[] = {{"--max-tv", "TV"},
+                {"--max-stray", "stray light (%)"},
+                {"--max-ks", "KS"},
+                {"--max-w1", "W1 (degrees)"}};
+  const auto run = [&](std::size_t tripped, double below) {
+    std::vector<std::string> arguments = fidelity;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const double figure = std::stod(worst[static_cast<int>(k) + 1]);
+      EXPECT_GT(figure, 0.0) << limits[k].option << "\n" << unlimited.out;
+      arguments.insert(arguments.end(),
+                       {limits[k].option, std::to_string(figure * (k == tripped ? below : 1.1))});
+    }
+    return RunKorvalin(arguments);
+  };
+  for (std::size_t k = 0; k < 4; ++k) {
+    SCOPED_TRACE(limits[k].option);
+    const auto failed = run(k, 0.9);
+    EXPECT_EQ(failed.exitStatus, 2) << failed.Output();
+    for (std::size_t other = 0; other < 4; ++other)
+      EXPECT_EQ(
+          failed.out.find(std::string("worst ") + limits[other].named + " ") != std::string::npos,
+          other == k)
+          << limits[other].named << "\n"
+          << failed.out;
+  }
+  const auto passed = run(4, 1.1);
+  EXPECT_EQ(passed.exitStatus, 0) << passed.Output();
+  EXPECT_EQ(passed.out.find("exceeds the limit"), std::string::npos) << passed.out;
+}
+
 // The default spot (20 by 5 degrees): its tables bridge each empty arc
 // toward b with a faint fan, while the target's faint tail beyond P[100],
 // which the tables leave out, lies elsewhere. The stray light of node 101 is

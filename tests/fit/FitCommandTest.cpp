@@ -288,16 +288,18 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
 }
 
 // A fit whose last file cannot be written removes the pictures it made, and
-// never a picture the user had under one of their names.
+// never a picture the user had under one of their names. The fit file's name
+// is longer than a file system takes, so its folder passes the check before
+// the run and only the write fails.
 TEST_F(FitCommand, AFailedWriteRemovesOnlyThePicturesItMade) {
   Write("scan.csv", ScanCsv(SyntheticScan(AbgTruth, AbgLayout, ScanNoise{}, 3)));
   Write("pic-0-0.png", "the user's own picture");
+  const std::string tooLongName = std::string(300, 'f') + ".txt";
   const CommandRun run = RunKorvalinShell(fmt::format(
-      "fit --model abg --plus-floor --csv '{0}/scan.csv' --out '{0}/no such folder/fit.txt' "
-      "--png '{0}/pic'",
-      directory_.path()));
+      "fit --model abg --plus-floor --csv '{0}/scan.csv' --out '{0}/{1}' --png '{0}/pic'",
+      directory_.path(), tooLongName));
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.err.find("fit.txt: cannot write"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(tooLongName + ": cannot write"), std::string::npos) << run.err;
   EXPECT_TRUE(fs::exists(Path("pic-0-0.png")));
   EXPECT_FALSE(fs::exists(Path("pic-10-0.png")));
   EXPECT_FALSE(fs::exists(Path("pic-20-30.png")));

@@ -150,8 +150,10 @@ TEST(CheckCommand, ARowOfOneTurnFromAnyStartIsSound) {
   }
 }
 
-TEST(CheckCommand, ADirectoryWithNoSetFailsForEveryFile) {
+// A folder with the QVX folder but not one table: every file is missing.
+TEST(CheckCommand, AnEmptySetFolderFailsForEveryFile) {
   const testing::TemporaryDirectory directory;
+  std::filesystem::create_directory(directory.path() + "/QVX");
   const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
   EXPECT_EQ(run.exitStatus, 1);
   EXPECT_NE(run.out.find("35 errors, 0 warnings: the library refuses this set"), std::string::npos)

@@ -241,7 +241,7 @@ TEST(ProfileCommand, BadCurvesGetAMessageAndNoFiles) {
        "--csv-b needs --between separable or --between elliptical"},
       {"--csv-a '{0}/good.csv' --between separable", "--between needs --csv-b"},
       {"--csv-b '{0}/good.csv' --between separable", "--model profile needs --csv-a"},
-      {"--csv-a '{0}/none.csv'", "none.csv: cannot open"},
+      {"--csv-a '{0}/none.csv'", "none.csv: no such file"},
       {"--csv-a '{0}/good.csv' --fwhm 3", "--fwhm does not apply to --model profile"},
   };
   for (const auto& c : cases) {

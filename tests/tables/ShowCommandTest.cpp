@@ -135,8 +135,8 @@ TEST_F(ShowCommand, BadInputGetsAMessageAndAFailure) {
   const std::vector<Case> cases = {
       {dir + " --node 108", "--node 108 is not a table number"},
       {dir + " --png '" + directory.path() + "/none/picture.png'",
-       "picture.png: cannot write the picture"},
-      {"'" + directory.path() + "/none'", "the library refuses this set; `korvalin tables check"},
+       "picture.png: no such folder " + directory.path() + "/none"},
+      {"'" + directory.path() + "/none'", directory.path() + "/none: no such folder"},
   };
   for (const auto& c : cases) {
     const auto run = testing::RunKorvalinShell("tables show " + c.arguments);

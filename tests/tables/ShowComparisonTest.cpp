@@ -132,7 +132,7 @@ TEST_F(ShowComparison, BadDataGetAMessageAndAFailure) {
   const std::vector<Case> cases = {
       {fmt::format("--compare '{}'", path("bad.csv")), "bad.csv line 2: intensity -1 is negative"},
       {fmt::format("--compare '{}'", path("far.csv")), "far.csv: no data at any node"},
-      {fmt::format("--compare '{}'", path("none.csv")), "none.csv: cannot open"},
+      {fmt::format("--compare '{}'", path("none.csv")), "none.csv: no such file"},
       {fmt::format("--compare '{}' --cut c", path("off.csv")), "--cut: c not in"},
   };
   for (const auto& c : cases) {

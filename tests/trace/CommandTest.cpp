@@ -302,10 +302,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInputCase{"missing_table_directory",
                      {"--lib", "{lib}", "--tables", "{tables}/absent", "--incidence", "0"},
-                     {"{tables}/absent: no such table directory"}},
-        BadInputCase{"table_directory_with_a_trailing_separator",
-                     {"--lib", "{lib}", "--tables", "{tables}/", "--incidence", "0"},
-                     {"{tables}/: give the table directory without a trailing separator"}},
+                     {"{tables}/absent: no such folder"}},
+        BadInputCase{"table_directory_that_is_the_set_s_QVX_folder",
+                     {"--lib", "{lib}", "--tables", "{tables}/QVX/", "--incidence", "0"},
+                     {"{tables}/QVX looks like the QVX folder itself: give its parent"}},
         BadInputCase{
             "table_directory_longer_than_the_library_takes",
             {"--lib", "{lib}", "--tables", "/" + std::string(373, 'd'), "--incidence", "0"},

@@ -98,7 +98,6 @@ TEST_F(UnpackedPackage, TraceRefusesADirectoryTextTheDllCannotTake) {
     std::string tables;
     std::string said;
   } cases[] = {
-      {sampleTables + "\\", "without a trailing separator"},
       {tooLong, "the directory text is 374 characters long; the library takes at most 373"},
   };
   for (const auto& c : cases) {
@@ -108,6 +107,25 @@ TEST_F(UnpackedPackage, TraceRefusesADirectoryTextTheDllCannotTake) {
     EXPECT_EQ(trace.status, 1) << trace.output;
     EXPECT_NE(trace.output.find(c.said), std::string::npos) << trace.output;
   }
+}
+
+// A set's folder ending in a backslash is the same folder, for check as for
+// trace; the DLL is given it without the separator.
+TEST_F(UnpackedPackage, ASetFolderEndingInABackslashIsTheSameFolder) {
+  const std::string sampleTables = WindowsPath(root_ + "/tables");
+  const CommandOutput check = RunPackagedTool("tables check " + ShellQuote(sampleTables + "\\"));
+  EXPECT_EQ(check.status, 0) << check.output;
+  EXPECT_NE(check.output.find(sampleTables + ": 0 errors, 0 warnings"), std::string::npos)
+      << check.output;
+  const CommandOutput trace = RunPackagedTool("trace --lib Korvalin_48207.dll --tables " +
+                                              ShellQuote(sampleTables + "\\") +
+                                              " --incidence 0 --rays 1000");
+  EXPECT_EQ(trace.status, 0) << trace.output;
+  const std::string header = "tables    " + sampleTables;
+  const std::size_t at = trace.output.find(header);
+  ASSERT_NE(at, std::string::npos) << trace.output;
+  EXPECT_TRUE(trace.output[at + header.size()] == '\r' || trace.output[at + header.size()] == '\n')
+      << trace.output;
 }
 
 // The Linux path of a path on Wine's drive C:, which lies in the prefix.

@@ -5,6 +5,7 @@
 #include "KorvalinVersion.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
+#include "korvalin/cli/CommandLineMistakes.h"
 #include "korvalin/fidelity/FidelityCommand.h"
 #include "korvalin/fidelity/MadeSetFidelity.h"
 #include "korvalin/fit/FitCommand.h"
@@ -13,6 +14,7 @@
 
 int main(int argc, char** argv) {
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};
+  app.name("korvalin");
   app.set_version_flag("--version", std::string("korvalin ") + korvalin::ProjectVersion);
   app.require_subcommand(1);
   int status = 0;
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // Help and --version exit with 0; a command line that cannot be parsed is bad input.
-    return app.exit(error) == 0 ? korvalin::ExitSuccess : korvalin::ExitBadInput;
+    return korvalin::cli::ReportParseError(app, error);
   }
   return status;
 }

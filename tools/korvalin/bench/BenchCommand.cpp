@@ -15,6 +15,7 @@
 #include "korvalin/bench/ScatterMix.h"
 #include "korvalin/bench/ScratchDirectory.h"
 #include "common/HostCall.h"
+#include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
 
 namespace korvalin::bench {
@@ -42,12 +43,14 @@ void ReportError(const std::string& message) {
   fmt::print(stderr, "korvalin bench: {}\n", message);
 }
 
-// Whether the library can be given this table set, or why not.
-ToolStatus CheckOwnTableSet(const std::string& directory) {
-  if (directory.empty()) return ToolError{"--tables is empty: give the folder that holds QVX"};
-  const auto tables = ReadTableSet(directory);
+// The folder of this table set as the library is given it, or why the library cannot take it.
+ToolResult<std::string> CheckOwnTableSet(const std::string& argument) {
+  if (argument.empty()) return ToolError{"--tables is empty: give the folder that holds QVX"};
+  ToolResult<std::string> folder = SetFolderArgument(argument);
+  if (!folder) return folder;
+  const auto tables = ReadTableSet(*folder);
   if (!tables) return ToolError{tables.error()};
-  return Done{};
+  return folder;
 }
 
 // One call at normal incidence: the call that loads the table set.
@@ -111,12 +114,13 @@ int TimeLibrary(const BenchOptions& options, const std::string& directory) {
 int RunBench(const BenchOptions& options) {
   fmt::print("library: {}\n", options.library);
   if (options.ownTables) {
-    if (const ToolStatus checked = CheckOwnTableSet(options.tables); !checked) {
-      ReportError(checked.error());
+    const ToolResult<std::string> folder = CheckOwnTableSet(options.tables);
+    if (!folder) {
+      ReportError(folder.error());
       return ExitBadInput;
     }
-    fmt::print("table set: {}, timed with the mix's incidences\n", options.tables);
-    return TimeLibrary(options, options.tables);
+    fmt::print("table set: {}, timed with the mix's incidences\n", *folder);
+    return TimeLibrary(options, *folder);
   }
   const ToolResult<ScratchDirectory> scratch = ScratchDirectory::Create(ScratchPrefix);
   if (!scratch) {

@@ -7,8 +7,10 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
 #include "common/ToolLimits.h"
+#include "korvalin/cli/PathChecks.h"
 #include "korvalin/fidelity/FidelityPicture.h"
 #include "korvalin/fidelity/FidelityReport.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -73,7 +75,12 @@ int RunFidelity(const FidelityOptions& options) {
     return ExitBadInput;
   }
   for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
-  const auto set = ReadTableSet(options.directory);
+  const ToolResult<std::string> folder = SetFolderArgument(options.directory);
+  if (!folder) {
+    ReportError(folder.error());
+    return ExitBadInput;
+  }
+  const auto set = ReadTableSet(*folder);
   if (!set) {
     ReportError(set.error());
     return ExitBadInput;
@@ -129,7 +136,8 @@ void AddFidelityCommand(CLI::App& tables, int& status) {
                        "Table number of a node to measure (repeatable); all 35 if none");
   fidelity->add_option(
       "--png", options->png,
-      "Write the picture of each node here (with -NNN before the extension for several)");
+      "Write the picture of each node here (with -NNN before the extension for several)")
+      ->check(cli::NewFileCheck());
   AddLimit(*fidelity, "--max-tv", options->limits.totalVariation,
            "Fail (exit 2) if the worst TV exceeds this");
   AddLimit(*fidelity, "--max-stray,--max-halo", options->limits.strayLight,

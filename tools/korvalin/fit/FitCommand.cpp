@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "korvalin/cli/PathChecks.h"
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
 #include "common/FileReplacement.h"
@@ -121,7 +122,8 @@ std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quant
            "--csv";
   if (options.excludeCone == 0.0 && options.excludeAround != "beam")
     return "--exclude-around needs --exclude-cone";
-  if (!options.out.empty() && !options.force && fs::exists(options.out))
+  std::error_code error;
+  if (!options.out.empty() && !options.force && fs::exists(options.out, error))
     return fmt::format("{} exists; give --force to replace it, or another --out", options.out);
   return {};
 }
@@ -246,22 +248,27 @@ void AddFitCommand(CLI::App& app, int& status) {
          "residual evaluations each solve may take before the fit counts as not converging")
       ->check(CLI::Range(1, 1000000));
   fit->add_option("--csv", options->csv,
-                  "a measured scan as `tables make --model measured` reads it");
+                  "a measured scan as `tables make --model measured` reads it")
+      ->check(korvalin::cli::ExistingFileCheck());
   auto* frame = fit->add_option("--frame", options->frame, "--csv: ray (the default) or surface")
                     ->check(CLI::IsMember({"ray", "surface"}));
   auto* quantity =
       fit->add_option("--quantity", options->quantity, "--csv: intensity (the default) or bsdf")
           ->check(CLI::IsMember({"intensity", "bsdf"}));
   fit->add_option("--csv-a", options->csvA,
-                  "a profile along a, as `tables make --model profile` reads it");
-  fit->add_option("--csv-b", options->csvB, "a profile along b");
+                  "a profile along a, as `tables make --model profile` reads it")
+      ->check(korvalin::cli::ExistingFileCheck());
+  fit->add_option("--csv-b", options->csvB, "a profile along b")
+      ->check(korvalin::cli::ExistingFileCheck());
   fit->add_option("--out", options->out,
-                  "write the fitted model here, for `tables make --model fitted --from-fit FILE`");
+                  "write the fitted model here, for `tables make --model fitted --from-fit FILE`")
+      ->check(korvalin::cli::NewFileCheck());
   fit->add_flag("--force", options->force, "replace the --out file if it exists");
   fit->add_option(
       "--png", options->png,
       "write a residual map and the cut along the plane of incidence for each incidence to "
-      "PREFIX-THETA-PHI.png");
+      "PREFIX-THETA-PHI.png")
+      ->check(korvalin::cli::NewFileCheck());
   const std::vector<CLI::Option*> conditioning = {
       fit->add_option(
              "--max-polar", options->maxPolar,

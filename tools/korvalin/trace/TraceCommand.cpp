@@ -11,11 +11,13 @@
 #include <variant>
 
 #include "ScatterLibrary.h"
+#include "korvalin/cli/PathChecks.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/ProgressBar.h"
 #include "korvalin/trace/TargetVerdict.h"
 #include "common/ToolLimits.h"
+#include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
@@ -140,7 +142,13 @@ ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
   return target;
 }
 
-int RunTrace(const TraceOptions& options) {
+int RunTrace(TraceOptions options) {
+  const ToolResult<std::string> folder = SetFolderArgument(options.tables);
+  if (!folder) {
+    ReportError(folder.error());
+    return ExitBadInput;
+  }
+  options.tables = *folder;
   const auto incidences = ParseIncidences(options);
   if (!incidences) {
     ReportError(incidences.error());
@@ -244,8 +252,10 @@ void AddTraceCommand(CLI::App& app, int& status) {
   trace->add_option("--normal", options->normal, "Surface normal")
       ->check(CLI::IsMember({"+z", "-z"}))
       ->capture_default_str();
-  trace->add_option("--png", options->png, "Write the picture of the trace to this PNG file");
-  trace->add_option("--csv", options->csv, "Write the histograms to this CSV file");
+  trace->add_option("--png", options->png, "Write the picture of the trace to this PNG file")
+      ->check(korvalin::cli::NewFileCheck());
+  trace->add_option("--csv", options->csv, "Write the histograms to this CSV file")
+      ->check(korvalin::cli::NewFileCheck());
   trace->add_option(
       "--against", options->against,
       "Also measure the rays against a target, given in one argument as for tables make "

@@ -6,6 +6,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "common/CountedNoun.h"
+#include "common/SetFolderArgument.h"
 #include "common/ToolLimits.h"
 #include "common/TableSetCheck.h"
 #include "korvalin/tables/commands/SetRecordPrinting.h"
@@ -22,13 +24,19 @@ std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
                      diagnostic.message);
 }
 
-int RunCheck(const std::string& directory) {
+int RunCheck(const std::string& argument) {
+  const ToolResult<std::string> folder = SetFolderArgument(argument);
+  if (!folder) {
+    fmt::print(stderr, "korvalin tables check: {}\n", folder.error());
+    return ExitBadInput;
+  }
+  const std::string& directory = *folder;
   PrintSetRecord(directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(directory);
   for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
   const int errors = CountDiagnostics(reading.diagnostics, Severity::Error);
   const int warnings = CountDiagnostics(reading.diagnostics, Severity::Warning);
-  fmt::print("{}: {} errors, {} warnings: {}\n", directory, errors, warnings,
+  fmt::print("{}: {}, {}: {}\n", directory, CountOf(errors, "error"), CountOf(warnings, "warning"),
              errors     ? "the library refuses this set"
              : warnings ? "the library loads this set"
                         : "the set is sound");

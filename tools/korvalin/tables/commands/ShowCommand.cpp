@@ -7,6 +7,8 @@
 #include <fmt/format.h>
 
 #include "common/TableSetCheck.h"
+#include "korvalin/cli/PathChecks.h"
+#include "common/SetFolderArgument.h"
 #include "common/ToolLimits.h"
 #include "korvalin/tables/commands/SetRecordPrinting.h"
 #include "korvalin/tables/commands/ShowComparison.h"
@@ -52,13 +54,18 @@ int RunShow(const ShowOptions& options) {
                options.node);
     return ExitBadInput;
   }
-  PrintSetRecord(options.directory);
-  const TableSetReading reading = ReadTableSetWithDiagnostics(options.directory);
+  const ToolResult<std::string> folder = SetFolderArgument(options.directory);
+  if (!folder) {
+    fmt::print(stderr, "korvalin tables show: {}\n", folder.error());
+    return ExitBadInput;
+  }
+  PrintSetRecord(*folder);
+  const TableSetReading reading = ReadTableSetWithDiagnostics(*folder);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr,
                "korvalin tables show: {}: the library refuses this set; "
                "`korvalin tables check {}` lists why\n",
-               options.directory, options.directory);
+               *folder, *folder);
     return ExitBadInput;
   }
   if (!options.compare.empty()) {
@@ -98,11 +105,13 @@ void AddShowCommand(CLI::App& tables, int& status) {
   show->add_option("--node", options->node, "only this table number (101 to 507)");
   show->add_option("--png", options->png,
                    "write a picture of the node, or of all 35 tables; with --compare, of the data "
-                   "and the tables along the cut");
+                   "and the tables along the cut")
+      ->check(cli::NewFileCheck());
   show->add_option(
       "--compare", options->compare,
       "CSV of the data the set was made from (a profile, or measured data in the ray or "
-      "surface frame): prints the RMS difference per curve or node");
+      "surface frame): prints the RMS difference per curve or node")
+      ->check(cli::ExistingFileCheck());
   show->add_option("--cut", options->cut,
                    "with --compare: the profile's axis and the picture's cut, a or b")
       ->check(CLI::IsMember({"a", "b"}));

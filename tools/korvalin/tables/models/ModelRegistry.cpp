@@ -5,6 +5,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "korvalin/cli/PathChecks.h"
+
 namespace korvalin::tables {
 
 // Each model file defines one function that returns its entry; the build lists
@@ -105,6 +107,7 @@ void AddModelOptions(CLI::App& command, ModelChoice& choice) {
                              ? command.add_option(flag, choice.numbers[flag], HelpOf(flag))
                              : command.add_option(flag, choice.texts[flag], HelpOf(flag));
     if (!option.choices.empty()) added->check(CLI::IsMember(option.choices));
+    if (option.kind == OptionKind::InputFile) added->check(cli::ExistingFileCheck());
   }
 }
 

@@ -1,0 +1,60 @@
+#include "common/SetFolderArgument.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "common/SetFolderNames.h"
+#include "common/TableSetFiles.h"
+
+namespace korvalin {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The separators a folder's name may end in: Windows takes both slashes.
+bool IsSeparator(char c) {
+#if defined(_WIN32)
+  return c == '\\' || c == '/';
+#else
+  return c == '/';
+#endif
+}
+
+// `text` less its trailing separators, keeping the first character (a root).
+std::string WithoutTrailingSeparators(std::string text) {
+  while (text.size() > 1 && IsSeparator(text.back())) text.pop_back();
+  return text;
+}
+
+// True when the last part of the path is the set's subfolder name, in any case.
+bool NamesTheSubfolder(const std::string& folder) {
+  const std::string last = fs::path(folder).filename().string();
+  const std::string subfolder = SetFolderName();
+  return std::equal(last.begin(), last.end(), subfolder.begin(), subfolder.end(),
+                    [](char a, char b) { return std::toupper(a) == std::toupper(b); });
+}
+
+}  // namespace
+
+ToolResult<std::string> SetFolderArgument(const std::string& text) {
+  if (text.empty()) return ToolError{"the set's folder is empty: give the folder that holds QVX"};
+  const std::string folder = WithoutTrailingSeparators(text);
+  if (ToolStatus length = CheckTableDirectoryText(folder); !length) return ToolError{length.error()};
+  std::error_code error;
+  const fs::file_status status = fs::status(folder, error);
+  if (!fs::exists(status)) return ToolError{folder + ": no such folder"};
+  if (!fs::is_directory(status))
+    return ToolError{folder + " is a file, not a folder: give the folder that holds QVX"};
+  // A make that was interrupted may have left the set only in the folders it
+  // writes and swaps; `tables check` names them.
+  for (const std::string& held :
+       {SetFolderPath(folder), NewSetFolderPath(folder), OldSetFolderPath(folder)})
+    if (fs::is_directory(held, error)) return folder;
+  if (NamesTheSubfolder(folder))
+    return ToolError{folder + " looks like the QVX folder itself: give its parent"};
+  return ToolError{folder + " holds no QVX folder: give the folder that holds QVX"};
+}
+
+}  // namespace korvalin

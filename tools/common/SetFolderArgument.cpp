@@ -13,18 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The separators a folder's name may end in: Windows takes both slashes.
-bool IsSeparator(char c) {
-#if defined(_WIN32)
-  return c == '\\' || c == '/';
-#else
-  return c == '/';
-#endif
-}
-
 // `text` less its trailing separators, keeping the first character (a root).
 std::string WithoutTrailingSeparators(std::string text) {
-  while (text.size() > 1 && IsSeparator(text.back())) text.pop_back();
+  while (text.size() > 1 && IsPathSeparator(text.back())) text.pop_back();
   return text;
 }
 

@@ -17,9 +17,6 @@ std::optional<std::string> TableFilePath(const std::string& directory, int table
   return std::string(path);
 }
 
-namespace {
-
-// The separators a path may end in here: Windows takes both slashes.
 bool IsPathSeparator(char c) {
 #if defined(_WIN32)
   return c == '\\' || c == '/';
@@ -27,8 +24,6 @@ bool IsPathSeparator(char c) {
   return c == '/';
 #endif
 }
-
-}  // namespace
 
 ToolStatus CheckTableDirectoryText(const std::string& directory) {
   if (directory.size() > MaxDirectoryLength)

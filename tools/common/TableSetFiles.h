@@ -15,6 +15,9 @@ namespace korvalin {
 // the directory text is too long for the library's path buffer.
 std::optional<std::string> TableFilePath(const std::string& directory, int tableNumber);
 
+// True for a character that separates folders in a path: Windows takes both slashes.
+bool IsPathSeparator(char c);
+
 // Whether a directory text can be handed to the library as it stands, or why
 // not: longer than the library takes, or ending in a path separator (the
 // library adds its own before "QVX").

@@ -12,7 +12,7 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${wine_prefix} WINEDEBUG=-all
           WINEDLLOVERRIDES=mscoree,mshtml=
           ${KORVALIN_WINE} $<TARGET_FILE:korvalin> tables make
-          --model elliptical --fwhm-a 20 --fwhm-b 5 --out ${sample_tables} --replace
+          --model elliptical --fwhm-a 20 --fwhm-b 5 --tables ${sample_tables} --replace
   DEPENDS korvalin
   COMMENT "Sample table set (elliptical Gaussian, 20 by 5 degrees) made by korvalin.exe under Wine")
 add_custom_target(sample_tables ALL DEPENDS ${sample_tables}/QVX/Korvalin_48207507.bin)

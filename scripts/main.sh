@@ -21,7 +21,7 @@ if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
 fi
 
 echo "== Default table set: elliptical Gaussian, 20 by 5 degrees"
-"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --out out/tables --replace
+"$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --tables out/tables --replace
 
 echo "== Fidelity of the default set to its model, worst over the 35 nodes (docs/fidelity.md)"
 "$korvalin" tables fidelity out/tables --model elliptical --fwhm-a 20 --fwhm-b 5 | tail -n 1
@@ -30,6 +30,6 @@ echo "== Trace: 1,000,000 rays per incidence"
 status=0
 "$korvalin" trace --lib build/Korvalin_48207.so --tables out/tables \
   --incidence 0 --incidence 10,30 --incidence 22.5 --rays 1000000 \
-  --png out/trace.png --csv out/trace.csv || status=$?
+  --png out/trace.png --histograms out/trace.csv || status=$?
 echo "picture: out/trace.png; histograms: out/trace.csv"
 exit "$status"

@@ -3,11 +3,13 @@
 // nothing is run and nothing is written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include <fmt/format.h>
 
+#include "common/PicturePaths.h"
 #include "common/TableSetFiles.h"
 #include "support/CommandRun.h"
 #include "support/LibraryInstance.h"
@@ -24,7 +26,11 @@ class CommandLineMessages : public ::testing::Test {
   void SetUp() override {
     WriteTableSet(Path("set"), UniformTableSet(FixedAngleTable(10.0)));
     fs::create_directory(Path("empty"));
-    std::ofstream(Path("profile.csv")) << "angle,intensity\n0,1\n10,0.5\n";
+    // A gaussian profile of FWHM 20 degrees, for fits that converge.
+    std::ofstream profile(Path("profile.csv"));
+    profile << "angle,intensity\n";
+    for (int angle = -40; angle <= 40; angle += 5)
+      profile << angle << "," << std::exp(-4.0 * std::log(2.0) * angle * angle / 400.0) << "\n";
   }
 
   std::string Path(const std::string& name) const { return directory_.path() + "/" + name; }
@@ -49,7 +55,8 @@ struct Mistake {
 TEST_F(CommandLineMessages, EachMistakeGetsOneLineThatSaysWhatToDo) {
   const Mistake mistakes[] = {
       {"tabels", "korvalin: tabels is not a command; did you mean `tables`?"},
-      {"tables mkae --model gaussian", "korvalin tables: mkae is not a command; did you mean `make`?"},
+      {"tables mkae --model gaussian",
+       "korvalin tables: mkae is not a command; did you mean `make`?"},
       {"tables make --model gaussian --fwmh 20 --out '{d}/new'",
        "korvalin tables make: --fwmh is not an option here; did you mean `--fwhm`?"},
       {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rasy 10",
@@ -119,6 +126,48 @@ TEST_F(CommandLineMessages, ASetFolderEndingInASeparatorIsTheSameFolder) {
       Filled("trace --lib '{lib}' --tables '{d}/set//' --incidence 0 --rays 1000"));
   EXPECT_EQ(trace.exitStatus, 0) << trace.Output();
   EXPECT_NE(trace.out.find(Filled("tables    {d}/set\n")), std::string::npos) << trace.out;
+}
+
+// The old spellings of renamed options keep working: make --out (now
+// --tables), trace --csv (now --histograms), fit --force (now --replace).
+TEST_F(CommandLineMessages, OldSpellingsOfRenamedOptionsStillWork) {
+  const CommandRun make =
+      RunKorvalinShell(Filled("tables make --model gaussian --fwhm 20 --out '{d}/made'"));
+  EXPECT_EQ(make.exitStatus, 0) << make.Output();
+  EXPECT_TRUE(fs::exists(*TableFilePath(Path("made"), 507)));
+
+  const CommandRun trace = RunKorvalinShell(
+      Filled("trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays 1000 --csv '{d}/h.csv'"));
+  EXPECT_EQ(trace.exitStatus, 0) << trace.Output();
+  EXPECT_TRUE(fs::exists(Path("h.csv")));
+
+  std::ofstream(Path("fit.txt")) << "an older fit\n";
+  const std::string fit = "fit --model gaussian --csv-a '{d}/profile.csv' --out '{d}/fit.txt'";
+  const CommandRun refused = RunKorvalinShell(Filled(fit));
+  EXPECT_EQ(refused.exitStatus, 1) << refused.Output();
+  EXPECT_NE(refused.err.find("give --replace to replace it"), std::string::npos) << refused.err;
+  const CommandRun forced = RunKorvalinShell(Filled(fit + " --force"));
+  EXPECT_EQ(forced.exitStatus, 0) << forced.Output();
+  const std::string written = FileContent(Path("fit.txt"));
+  EXPECT_NE(written.find("\nmodel gaussian\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("an older fit"), std::string::npos) << written;
+}
+
+// One --png FILE names every picture of a command: "-WHICH" goes before a
+// .png extension (in any case) and the extension is added when FILE has none.
+TEST(PicturePaths, WhichGoesBeforeThePngExtension) {
+  const struct {
+    const char* png;
+    const char* which;
+    const char* path;
+  } cases[] = {
+      {"fit.png", "10-0", "fit-10-0.png"},
+      {"fit", "10-0", "fit-10-0.png"},
+      {"pictures/node.PNG", "101", "pictures/node-101.PNG"},
+      {"v1.2/fit", "5-0", "v1.2/fit-5-0.png"},
+      {"pictures/.png", "101", "pictures/.png-101.png"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PicturePathOf(c.png, c.which), c.path) << c.png;
 }
 
 // Counts read as English: one of a thing is singular.

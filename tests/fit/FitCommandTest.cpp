@@ -260,7 +260,7 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
       {"--model gaussian --csv-a '{0}/curve.csv' --frame surface",
        "--frame and --quantity apply to --csv"},
       {"--model gaussian --csv-a '{0}/curve.csv' --out '{0}/kept.txt'",
-       "kept.txt exists; give --force to replace it"},
+       "kept.txt exists; give --replace to replace it"},
       {"--model abg --plus-floor --csv '{0}/scan.csv' --symmetry isotropic",
        "scan.csv: the data contradict --symmetry isotropic: the points depart from the mean of "
        "their images by"},

@@ -213,7 +213,7 @@ TEST(MakeCommand, BadOptionsGetAMessageAndAFailure) {
       {"--model abg --A 1 --B 0.1 --g -1", "--g must be a finite number, 0 or more, not -1"},
       {"--model abg --A 1e308 --B 1e-300 --g 2",
        "table 101: the model's intensity is too large to integrate"},
-      {"--model measured --csv '" + directory.path() + "/none.csv'", "none.csv: cannot open"},
+      {"--model measured --csv '" + directory.path() + "/none.csv'", "none.csv: no such file"},
       {"--model cubic --fwhm 2", "--model: cubic not in"},
       {"--model gaussian --fwhm 2 --out '" + file + "'", "file: a file is in the way"},
   };

@@ -117,9 +117,9 @@ TEST_F(UnpackedPackage, ASetFolderEndingInABackslashIsTheSameFolder) {
   EXPECT_EQ(check.status, 0) << check.output;
   EXPECT_NE(check.output.find(sampleTables + ": 0 errors, 0 warnings"), std::string::npos)
       << check.output;
-  const CommandOutput trace = RunPackagedTool("trace --lib Korvalin_48207.dll --tables " +
-                                              ShellQuote(sampleTables + "\\") +
-                                              " --incidence 0 --rays 1000");
+  const CommandOutput trace =
+      RunPackagedTool("trace --lib Korvalin_48207.dll --tables " + ShellQuote(sampleTables + "\\") +
+                      " --incidence 0 --rays 1000");
   EXPECT_EQ(trace.status, 0) << trace.output;
   const std::string header = "tables    " + sampleTables;
   const std::size_t at = trace.output.find(header);

@@ -32,7 +32,8 @@ bool NamesTheSubfolder(const std::string& folder) {
 ToolResult<std::string> SetFolderArgument(const std::string& text) {
   if (text.empty()) return ToolError{"the set's folder is empty: give the folder that holds QVX"};
   const std::string folder = WithoutTrailingSeparators(text);
-  if (ToolStatus length = CheckTableDirectoryText(folder); !length) return ToolError{length.error()};
+  if (ToolStatus length = CheckTableDirectoryText(folder); !length)
+    return ToolError{length.error()};
   std::error_code error;
   const fs::file_status status = fs::status(folder, error);
   if (!fs::exists(status)) return ToolError{folder + ": no such folder"};

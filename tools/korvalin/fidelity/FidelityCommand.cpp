@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "common/PicturePaths.h"
 #include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
 #include "common/ToolLimits.h"
@@ -54,12 +55,7 @@ std::string TargetText(const tables::ModelChoice& choice) {
 
 // The picture of a node: `png` itself for one node, else with -NNN before its extension.
 std::string PicturePath(const std::string& png, int tableNumber, bool several) {
-  if (!several) return png;
-  const std::size_t dot = png.rfind('.');
-  const std::size_t slash = png.find_last_of("/\\");
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string stem = hasExtension ? png.substr(0, dot) : png;
-  return fmt::format("{}-{}{}", stem, tableNumber, hasExtension ? png.substr(dot) : "");
+  return several ? PicturePathOf(png, std::to_string(tableNumber)) : png;
 }
 
 int RunFidelity(const FidelityOptions& options) {
@@ -130,13 +126,14 @@ void AddFidelityCommand(CLI::App& tables, int& status) {
       "fidelity",
       "Measure how far what the library draws from a set lies from the target it was made for");
   auto options = std::make_shared<FidelityOptions>();
-  fidelity->add_option("DIR", options->directory, "directory that holds QVX/")->required();
+  fidelity->add_option("DIR,--tables", options->directory, "directory that holds QVX/")->required();
   tables::AddModelOptions(*fidelity, options->choice);
   fidelity->add_option("--node", options->nodes,
                        "Table number of a node to measure (repeatable); all 35 if none");
-  fidelity->add_option(
-      "--png", options->png,
-      "Write the picture of each node here (with -NNN before the extension for several)")
+  fidelity
+      ->add_option(
+          "--png", options->png,
+          "Write the picture of each node here (with -NNN before the extension for several)")
       ->check(cli::NewFileCheck());
   AddLimit(*fidelity, "--max-tv", options->limits.totalVariation,
            "Fail (exit 2) if the worst TV exceeds this");

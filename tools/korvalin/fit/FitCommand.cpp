@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
@@ -124,7 +125,7 @@ std::string OptionProblem(const FitOptions& options, bool frameGiven, bool quant
     return "--exclude-around needs --exclude-cone";
   std::error_code error;
   if (!options.out.empty() && !options.force && fs::exists(options.out, error))
-    return fmt::format("{} exists; give --force to replace it, or another --out", options.out);
+    return fmt::format("{} exists; give --replace to replace it, or another --out", options.out);
   return {};
 }
 
@@ -263,11 +264,12 @@ void AddFitCommand(CLI::App& app, int& status) {
   fit->add_option("--out", options->out,
                   "write the fitted model here, for `tables make --model fitted --from-fit FILE`")
       ->check(korvalin::cli::NewFileCheck());
-  fit->add_flag("--force", options->force, "replace the --out file if it exists");
+  auto* replace = fit->add_flag("--replace", options->force, "replace the --out file if it exists");
+  korvalin::cli::AddFlagAlias(*fit, "--force", options->force, replace);
   fit->add_option(
-      "--png", options->png,
-      "write a residual map and the cut along the plane of incidence for each incidence to "
-      "PREFIX-THETA-PHI.png")
+         "--png", options->png,
+         "write a residual map and the cut along the plane of incidence for each incidence to "
+         "FILE-THETA-PHI.png (FILE less its .png)")
       ->check(korvalin::cli::NewFileCheck());
   const std::vector<CLI::Option*> conditioning = {
       fit->add_option(

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/ScatterConstants.h"
+#include "common/PicturePaths.h"
 #include "common/PlotDrawing.h"
 #include "common/TurnAngles.h"
 #include "korvalin/fit/FitSummary.h"
@@ -274,8 +275,8 @@ ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, i
   return WritePng(canvas, path);
 }
 
-std::string ResidualPicturePath(const std::string& prefix, const FitIncidence& incidence) {
-  return fmt::format("{}-{}-{}.png", prefix, incidence.theta, incidence.phi);
+std::string ResidualPicturePath(const std::string& png, const FitIncidence& incidence) {
+  return PicturePathOf(png, fmt::format("{}-{}", incidence.theta, incidence.phi));
 }
 
 }  // namespace korvalin::fit

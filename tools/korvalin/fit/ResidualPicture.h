@@ -23,7 +23,7 @@ std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, con
 ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
                                const std::string& path);
 
-// The file of incidence `index` for the prefix: PREFIX-THETA-PHI.png.
-std::string ResidualPicturePath(const std::string& prefix, const FitIncidence& incidence);
+// The picture of an incidence for --png FILE: FILE-THETA-PHI.png (FILE less its .png).
+std::string ResidualPicturePath(const std::string& png, const FitIncidence& incidence);
 
 }  // namespace korvalin::fit

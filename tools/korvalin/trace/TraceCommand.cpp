@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "ScatterLibrary.h"
+#include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
@@ -254,7 +255,10 @@ void AddTraceCommand(CLI::App& app, int& status) {
       ->capture_default_str();
   trace->add_option("--png", options->png, "Write the picture of the trace to this PNG file")
       ->check(korvalin::cli::NewFileCheck());
-  trace->add_option("--csv", options->csv, "Write the histograms to this CSV file")
+  auto* histograms =
+      trace->add_option("--histograms", options->csv, "Write the histograms to this CSV file")
+          ->check(korvalin::cli::NewFileCheck());
+  korvalin::cli::AddOptionAlias(*trace, "--csv", options->csv, histograms)
       ->check(korvalin::cli::NewFileCheck());
   trace->add_option(
       "--against", options->against,

@@ -48,7 +48,7 @@ int RunCheck(const std::string& argument) {
 void AddCheckCommand(CLI::App& tables, int& status) {
   auto* check = tables.add_subcommand("check", "Validate a table set");
   auto directory = std::make_shared<std::string>();
-  check->add_option("DIR", *directory, "directory that holds QVX/")->required();
+  check->add_option("DIR,--tables", *directory, "directory that holds QVX/")->required();
   check->callback([directory, &status] { status = RunCheck(*directory); });
 }
 

@@ -9,6 +9,7 @@
 
 #include "common/TableSetFiles.h"
 #include "common/ToolLimits.h"
+#include "korvalin/cli/OptionAliases.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -90,7 +91,9 @@ void AddMakeCommand(CLI::App& tables, int& status, SetFidelityMeasure measure) {
                    "quantiles: every entry the exact quantile at its probability")
       ->check(CLI::IsMember({LeastLossEntries, QuantileEntries}))
       ->capture_default_str();
-  make->add_option("--out", options->out, "directory that receives QVX/")->required();
+  auto* folder =
+      make->add_option("--tables", options->out, "directory that receives QVX/ (required)");
+  auto* oldName = cli::AddOptionAlias(*make, "--out", options->out, folder);
   make->add_flag("--replace", options->replace,
                  "replace the table set already in the directory; it stays whole until the new "
                  "one is complete");
@@ -98,7 +101,13 @@ void AddMakeCommand(CLI::App& tables, int& status, SetFidelityMeasure measure) {
                  "measure the set against its model as `tables fidelity` does (the worst over the "
                  "35 nodes) and keep the figures in the set's record");
   make->footer(DataRules());
-  make->callback([make, options, measure = std::move(measure), &status] {
+  make->callback([make, options, folder, oldName, measure = std::move(measure), &status] {
+    if (folder->count() + oldName->count() == 0) {
+      fmt::print(stderr,
+                 "korvalin tables make: --tables is required: the folder to write the set into\n");
+      status = ExitBadInput;
+      return;
+    }
     NoteGivenOptions(*make, options->choice);
     status = RunMake(*options, measure);
   });

@@ -101,16 +101,16 @@ int RunShow(const ShowOptions& options) {
 void AddShowCommand(CLI::App& tables, int& status) {
   auto* show = tables.add_subcommand("show", "Show the figures and a picture of a table set");
   auto options = std::make_shared<ShowOptions>();
-  show->add_option("DIR", options->directory, "directory that holds QVX/")->required();
+  show->add_option("DIR,--tables", options->directory, "directory that holds QVX/")->required();
   show->add_option("--node", options->node, "only this table number (101 to 507)");
   show->add_option("--png", options->png,
                    "write a picture of the node, or of all 35 tables; with --compare, of the data "
                    "and the tables along the cut")
       ->check(cli::NewFileCheck());
   show->add_option(
-      "--compare", options->compare,
-      "CSV of the data the set was made from (a profile, or measured data in the ray or "
-      "surface frame): prints the RMS difference per curve or node")
+          "--compare", options->compare,
+          "CSV of the data the set was made from (a profile, or measured data in the ray or "
+          "surface frame): prints the RMS difference per curve or node")
       ->check(cli::ExistingFileCheck());
   show->add_option("--cut", options->cut,
                    "with --compare: the profile's axis and the picture's cut, a or b")

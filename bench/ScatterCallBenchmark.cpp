@@ -1,8 +1,10 @@
 // Cost of one scattering call, at normal and at oblique incidence and on the
 // host's mix of incidences, beside a floor that does only the math a call
-// cannot avoid on the same inputs.
+// cannot avoid on the same inputs; and the first call of a fresh module, which
+// loads the set.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -123,6 +125,30 @@ void UnavoidableMathMix(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The first call of a fresh module: the load of the 35 files (warm in the
+// system's cache) and one scattering at normal incidence, by 10 degrees from
+// every table. Only that call is timed, not the copy and the load of the
+// module itself.
+void SetLoad(benchmark::State& state) {
+  const testing::TemporaryDirectory directory;
+  testing::WriteTableSet(directory.path(), testing::UniformTableSet(testing::FixedAngleTable(10.0)));
+  testing::HostDataArray array;
+  array.SetDirectory(directory.path());
+  array.SetSeed(5.0);  // its first polar draw lies above the first percentile
+  for (auto _ : state) {
+    const testing::LibraryInstance fresh;
+    array.SetIncident(Direction{0.0, 0.0, 1.0});
+    const auto start = std::chrono::steady_clock::now();
+    const std::int32_t result = fresh.Scatter(array.data());
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    if (result != ResultSuccess) {
+      state.SkipWithError("the set did not load");
+      break;
+    }
+    state.SetIterationTime(took.count());
+  }
+}
+
 BENCHMARK_CAPTURE(UnavoidableMath, normal, 0.0, 0.0);
 BENCHMARK_CAPTURE(ScatterCall, normal, 0.0, 0.0)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK_CAPTURE(UnavoidableMath, oblique, 12.0, 37.0);
@@ -131,6 +157,7 @@ BENCHMARK_CAPTURE(ScatterCall, oblique, 12.0, 37.0)->ThreadRange(1, 8)->UseRealT
 BENCHMARK_CAPTURE(ScatterCall, refused, 40.0, 37.0)->UseRealTime();
 BENCHMARK(UnavoidableMathMix)->ThreadRange(1, 8)->UseRealTime();
 BENCHMARK(ScatterCallMix)->ThreadRange(1, 8)->UseRealTime();
+BENCHMARK(SetLoad)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace korvalin

@@ -10,11 +10,15 @@
 
 namespace korvalin {
 
-// Sub-folder and file-name prefix of the tables, appended to the directory text.
+// Sub-folder and file-name prefix of the tables, appended to the directory
+// text; and its two parts, the sub-folder and the files' prefix in it.
 #if defined(_WIN32)
 constexpr char TableNamePrefix[] = "\\QVX\\Korvalin_48207";
+constexpr char TableFolderPart[] = "\\QVX";
 #else
 constexpr char TableNamePrefix[] = "/QVX/Korvalin_48207";
+constexpr char TableFolderPart[] = "/QVX";
 #endif
+constexpr char TableFilePrefix[] = "Korvalin_48207";
 
 }  // namespace korvalin

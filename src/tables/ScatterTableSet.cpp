@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "tables/TableFileName.h"
+#include "tables/TableFolder.h"
 
 namespace korvalin {
 namespace {
@@ -15,17 +16,22 @@ double capSineStore[TableCount];
 std::atomic<bool> tablesLoaded{false};
 std::mutex loadMutex;
 
-// Fills the store in TableRow order 101..107, 201..207, ... 501..507.
+// Fills the store in TableRow order 101..107, 201..207, ... 501..507, from
+// the files of the one folder that stood at the set's name when it began.
 bool ReadAllScatterTables(const double* data) {
   char directory[TableDirectoryBytes];
   if (!ReadTableDirectory(data, directory)) return false;
-  for (int row = 0; row < TableCount; ++row) {
-    char path[PathBufferBytes];
-    if (!FormatTablePath(directory, TableNumberOfRow(row), path)) return false;
-    if (!ReadScatterTable(path, tableStore[row])) return false;
-    capSineStore[row] = CapSineOf(tableStore[row]);
+  char folderPath[PathBufferBytes];
+  if (!FormatTableFolderPath(directory, folderPath)) return false;
+  TableFolder folder;
+  if (!OpenTableFolder(folderPath, folder)) return false;
+  bool complete = true;
+  for (int row = 0; complete && row < TableCount; ++row) {
+    complete = ReadScatterTableInFolder(folder, directory, TableNumberOfRow(row), tableStore[row]);
+    if (complete) capSineStore[row] = CapSineOf(tableStore[row]);
   }
-  return true;
+  CloseTableFolder(folder);
+  return complete;
 }
 
 }  // namespace

@@ -24,4 +24,15 @@ bool FormatTablePath(const char* directory, int tableNumber, char (&path)[PathBu
   return pathLength >= 0 && static_cast<std::size_t>(pathLength) < sizeof path;
 }
 
+bool FormatTableFolderPath(const char* directory, char (&folder)[PathBufferBytes]) {
+  const int length = std::snprintf(folder, sizeof folder, "%s%s", directory, TableFolderPart);
+  return length >= 0 && static_cast<std::size_t>(length) < sizeof folder;
+}
+
+bool FormatTableFileName(int tableNumber, char (&name)[NamePartBytes]) {
+  const int length =
+      std::snprintf(name, sizeof name, "%s%3d.bin", TableFilePrefix, tableNumber);
+  return length >= 0 && static_cast<std::size_t>(length) < sizeof name;
+}
+
 }  // namespace korvalin

@@ -16,4 +16,10 @@ bool ReadTableDirectory(const double* data, char (&directory)[TableDirectoryByte
 // Joins directory, prefix, number and ".bin". False if the path would not fit.
 bool FormatTablePath(const char* directory, int tableNumber, char (&path)[PathBufferBytes]);
 
+// The same path in two parts, which the separator joins: the set's folder,
+// the directory text and the sub-folder; and the file's name in it, the prefix,
+// number and ".bin". False if a part would not fit.
+bool FormatTableFolderPath(const char* directory, char (&folder)[PathBufferBytes]);
+bool FormatTableFileName(int tableNumber, char (&name)[NamePartBytes]);
+
 }  // namespace korvalin

@@ -32,6 +32,28 @@ TEST(TableFileName, JoinsDirectoryPrefixNumberAndExtension) {
   EXPECT_STREQ(path, "/QVX/Korvalin_48207507.bin");
 }
 
+// The folder the load opens and the name it opens in it join into the very
+// path of each table, for any directory text the library takes.
+TEST(TableFileName, FolderAndNameJoinIntoTheTablePath) {
+  for (const char* directory : {"/data/surface", "", "relative/dir", "/data/", "C:"}) {
+    char folder[PathBufferBytes];
+    ASSERT_TRUE(FormatTableFolderPath(directory, folder)) << directory;
+    EXPECT_EQ(std::string(folder), std::string(directory) + "/QVX") << directory;
+    for (int row = 0; row < TableCount; ++row) {
+      char name[NamePartBytes];
+      ASSERT_TRUE(FormatTableFileName(TableNumberOfRow(row), name));
+      char path[PathBufferBytes];
+      ASSERT_TRUE(FormatTablePath(directory, TableNumberOfRow(row), path));
+      EXPECT_EQ(std::string(folder) + "/" + name, path) << directory << " row " << row;
+    }
+  }
+  char longest[TableDirectoryBytes];
+  std::memset(longest, 'd', MaxDirectoryLength);
+  longest[MaxDirectoryLength] = '\0';
+  char folder[PathBufferBytes];
+  EXPECT_TRUE(FormatTableFolderPath(longest, folder));
+}
+
 struct DirectoryCase {
   const char* what;
   std::size_t length;  // characters before the NUL; TableDirectoryBytes means no NUL

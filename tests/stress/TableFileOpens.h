@@ -1,6 +1,8 @@
 // Counts the files this process opens under one directory, the loaded module's
-// opens included: the test executable exports its own fopen, which the module
-// resolves to, counts the open and passes it on to the C library's.
+// opens included: the test executable exports its own fopen and openat, which
+// the module resolves to, counts the open and passes it on to the C library's.
+// A file opened relative to a folder's descriptor counts by the path it has
+// under the directory.
 #pragma once
 
 #include <string>
@@ -24,6 +26,7 @@ class TableFileOpens {
 
  private:
   std::string directory_;
+  std::string resolved_;  // the directory with its links resolved
 };
 
 }  // namespace korvalin::testing

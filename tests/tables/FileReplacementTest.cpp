@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "SmallFileSystem.h"
+#include "support/SmallFileSystem.h"
 #include "common/FileReplacement.h"
 #include "support/CommandRun.h"
 #include "support/FolderDigest.h"

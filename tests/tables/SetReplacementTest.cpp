@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "SmallFileSystem.h"
+#include "support/SmallFileSystem.h"
 #include "common/SetFolderNames.h"
 #include "common/SetRecord.h"
 #include "common/SetReplacement.h"

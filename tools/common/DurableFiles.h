@@ -29,7 +29,9 @@ ToolStatus FlushFolder(const std::string& path);
 // Gives the file FROM the name TO in one step, replacing a file of that name.
 ToolStatus RenameFileReplacing(const std::string& from, const std::string& to);
 
-// Gives the folder FROM the name TO, where nothing may be yet.
+// Gives the folder FROM the name TO, where nothing may be yet. On Windows,
+// while another program holds FROM or a file in it (a host loading the set
+// holds its folder), tried again for a few seconds before it gives up.
 ToolStatus RenameFolder(const std::string& from, const std::string& to);
 
 // Whether two folders swapped names in one step, or the system cannot do that.
@@ -39,8 +41,15 @@ enum class Exchange { Done, NotSupported };
 // (Linux 3.15 and later, on most file systems); never on Windows.
 ToolResult<Exchange> ExchangeFolders(const std::string& a, const std::string& b);
 
-// Removes a file or a folder with everything in it; nothing to do if there is none.
+// Removes a file or a folder with everything in it; nothing to do if there is
+// none. What is read-only (a set a user protected) is made writable first
+// where the user may do that.
 ToolStatus RemoveTree(const std::string& path);
+
+// Makes a write beyond the process's file-size limit (POSIX `ulimit -f`) fail
+// with an error that says so, like any other failed write, instead of ending
+// the program with the signal SIGXFSZ. Called once, when a program starts.
+void FailWritesBeyondFileSizeLimit();
 
 // The right to replace the table set of one folder, held while it lives: a
 // second program asking for it is refused at once. Released when the program

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -16,9 +18,20 @@
 namespace korvalin {
 namespace {
 
+// The system's reason for ERROR; for a file grown past the process's
+// file-size limit, that limit too.
+std::string Reason(int error) {
+  std::string reason = std::strerror(error);
+  rlimit limit{};
+  if (error == EFBIG && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    reason += fmt::format(" (the file-size limit of this process is {} bytes; see `ulimit -f`)",
+                          static_cast<unsigned long long>(limit.rlim_cur));
+  return reason;
+}
+
 // "PATH: cannot DOING: the system's reason for ERROR".
 ToolError Failure(const std::string& path, const char* doing, int error) {
-  return ToolError{fmt::format("{}: cannot {}: {}", path, doing, std::strerror(error))};
+  return ToolError{fmt::format("{}: cannot {}: {}", path, doing, Reason(error))};
 }
 
 // Writes every byte, across short writes and interrupted calls; 0 or the error.
@@ -109,6 +122,8 @@ ToolResult<Exchange> ExchangeFolders(const std::string& a, const std::string& b)
 #endif
   return Exchange::NotSupported;
 }
+
+void FailWritesBeyondFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 FolderLock::FolderLock(FolderLock&& other) noexcept : handle_(other.handle_) {
   other.handle_ = NoHandle;

@@ -16,6 +16,12 @@ namespace {
 // The largest piece WriteFile takes in one call.
 constexpr std::size_t MaxWriteBytes = 1u << 30;
 
+// How long a rename waits for a program that holds the folder, or a file in
+// it, to let go, and how often it tries meanwhile. A host holds the set's
+// folder, without sharing its deletion, for the few milliseconds its load takes.
+constexpr ULONGLONG InUseWaitMilliseconds = 5000;
+constexpr DWORD InUseRetryMilliseconds = 5;
+
 // The system's text for an error code from GetLastError, without its line end.
 std::string SystemMessage(DWORD code) {
   char buffer[512] = {};
@@ -29,11 +35,16 @@ std::string SystemMessage(DWORD code) {
   return text;
 }
 
+// Whether CODE is how Windows refuses to rename what another program has open.
+bool IsInUse(DWORD code) {
+  return code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
+         code == ERROR_LOCK_VIOLATION;
+}
+
 // The reason for CODE, saying what it most likely means when a file or a
 // folder is renamed: Windows refuses to rename what another program has open.
 std::string RenameReason(DWORD code) {
-  if (code == ERROR_SHARING_VIOLATION || code == ERROR_ACCESS_DENIED ||
-      code == ERROR_LOCK_VIOLATION)
+  if (IsInUse(code))
     return SystemMessage(code) +
            " (in use: another program has it, or a file in it, open, or it is a program's "
            "current folder; close that program and try again)";
@@ -57,11 +68,17 @@ DWORD WriteAll(HANDLE file, std::string_view bytes) {
 }
 
 // MoveFileEx with FLAGS and MOVEFILE_WRITE_THROUGH: back only once the new
-// name is on the disk.
+// name is on the disk. Tried again while what it renames is in use, for
+// InUseWaitMilliseconds at most.
 ToolStatus Move(const std::string& from, const std::string& to, DWORD flags) {
-  if (MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return Done{};
-  return ToolError{
-      fmt::format("{}: cannot rename it to {}: {}", from, to, RenameReason(GetLastError()))};
+  const ULONGLONG deadline = GetTickCount64() + InUseWaitMilliseconds;
+  for (;;) {
+    if (MoveFileExA(from.c_str(), to.c_str(), flags | MOVEFILE_WRITE_THROUGH)) return Done{};
+    const DWORD code = GetLastError();
+    if (!IsInUse(code) || GetTickCount64() >= deadline)
+      return ToolError{fmt::format("{}: cannot rename it to {}: {}", from, to, RenameReason(code))};
+    Sleep(InUseRetryMilliseconds);
+  }
 }
 
 }  // namespace
@@ -104,6 +121,9 @@ ToolStatus RenameFolder(const std::string& from, const std::string& to) {
 ToolResult<Exchange> ExchangeFolders(const std::string& /*a*/, const std::string& /*b*/) {
   return Exchange::NotSupported;
 }
+
+// Windows has no file-size limit that ends a program.
+void FailWritesBeyondFileSizeLimit() {}
 
 FolderLock::FolderLock(FolderLock&& other) noexcept : handle_(other.handle_) {
   other.handle_ = NoHandle;

@@ -18,6 +18,14 @@ inline constexpr char RecordFileName[] = "Korvalin_48207-record.txt";
 inline constexpr char NewSetSuffix[] = ".korvalin-new";
 inline constexpr char OldSetSuffix[] = ".korvalin-old";
 
+// What follows the set folder's name in the names of the folders that make
+// sets aside when it cannot remove them, numbered from 1 so that none is in
+// the way of a later make: a set already replaced (QVX.korvalin-replaced-1)
+// and a set left unfinished (QVX.korvalin-unfinished-1). Neither is ever read
+// as a set.
+inline constexpr char ReplacedAsideSuffix[] = ".korvalin-replaced-";
+inline constexpr char UnfinishedAsideSuffix[] = ".korvalin-unfinished-";
+
 // The lock file make holds while it writes into a folder (Windows only;
 // deleted by the system when make ends).
 inline constexpr char SetLockSuffix[] = ".korvalin-lock";

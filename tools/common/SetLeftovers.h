@@ -3,11 +3,16 @@
 //
 //   QVX.korvalin-old with no QVX   the old set was moved aside and the new one
 //                                  not yet moved in: the old set is put back
-//   QVX.korvalin-old beside QVX    the new set is in place: the old one is removed
+//   QVX.korvalin-old beside QVX    the new set is in place: the old one is
+//                                  removed (also where a make could not remove it)
 //   QVX.korvalin-new               a new set not yet in place, or an old one
 //                                  swapped out and not yet removed: removed
 //
 // So an interrupted make is undone unless its new set was already in place.
+// A leftover that cannot be removed even once made writable (another user's
+// folder, a file another program holds open) is set aside as
+// QVX.korvalin-replaced-N or QVX.korvalin-unfinished-N, where no make writes,
+// so that it never holds up a later make; each make tries to remove those again.
 #pragma once
 
 #include <string>

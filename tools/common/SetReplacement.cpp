@@ -17,8 +17,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The folder DIRECTORY, made if it is missing; a message if a file is in its
-// way or it cannot be made.
+// DIRECTORY is a symbolic link to nothing: the message that says where it points.
+ToolError DanglingLink(const std::string& directory) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(directory, error);
+  return ToolError{directory + ": a symbolic link to " + target.string() +
+                   ", which does not exist: make that folder first, or give the folder itself"};
+}
+
+// The folder DIRECTORY, made if it is missing; a message if a file or a link
+// to nothing is in its way, or it cannot be made.
 ToolStatus PrepareDirectory(const std::string& directory, FileSteps& steps) {
   std::error_code error;
   const fs::file_status status = fs::status(directory, error);
@@ -26,6 +34,7 @@ ToolStatus PrepareDirectory(const std::string& directory, FileSteps& steps) {
   if (fs::exists(status))
     return ToolError{directory +
                      ": a file is in the way: the table set needs a folder of that name"};
+  if (fs::is_symlink(fs::symlink_status(directory, error))) return DanglingLink(directory);
   return steps.Run("create the folder", directory, [&]() -> ToolStatus {
     fs::create_directories(directory, error);
     if (error) return ToolError{directory + ": cannot create the folder: " + error.message()};
@@ -164,7 +173,9 @@ Swap WriteAndSwapIn(const std::string& directory, const std::vector<ScatterTable
 }
 
 // Flushes the renames in DIRECTORY to the disk and removes the old set; notes
-// for what could not be done, which the next make finishes.
+// for what could not be done, which the next make finishes. An old set that
+// cannot be removed is left under the name of a replaced set (after a swap in
+// one step it has the new set's folder name), never taken for an unfinished one.
 std::vector<std::string> FinishSwap(const std::string& directory, const std::string& oldSetFolder,
                                     FileSteps& steps) {
   std::vector<std::string> notes;
@@ -174,11 +185,17 @@ std::vector<std::string> FinishSwap(const std::string& directory, const std::str
     notes.push_back("the new set is in place, but a power cut now could undo that: " +
                     flushed.error());
   if (oldSetFolder.empty()) return notes;
-  if (auto removed =
-          steps.Run("remove the old set", oldSetFolder, [&] { return RemoveTree(oldSetFolder); });
-      !removed)
-    notes.push_back("the old set could not be removed (the next make removes it): " +
-                    removed.error());
+  const ToolStatus removed =
+      steps.Run("remove the old set", oldSetFolder, [&] { return RemoveTree(oldSetFolder); });
+  if (removed) return notes;
+  std::string note = "the old set could not be removed (the next make removes it): " + removed.error();
+  const std::string replaced = OldSetFolderPath(directory);
+  if (oldSetFolder != replaced) {
+    if (auto renamed = steps.Run("name the old set", oldSetFolder,
+                                 [&] { return RenameFolder(oldSetFolder, replaced); }))
+      note += "; it is kept as " + replaced;
+  }
+  notes.push_back(note);
   return notes;
 }
 

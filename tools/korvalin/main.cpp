@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "KorvalinVersion.h"
+#include "common/DurableFiles.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/cli/CommandLineMistakes.h"
@@ -13,6 +14,7 @@
 #include "korvalin/trace/TraceCommand.h"
 
 int main(int argc, char** argv) {
+  korvalin::FailWritesBeyondFileSizeLimit();
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};
   app.name("korvalin");
   app.set_version_flag("--version", std::string("korvalin ") + korvalin::ProjectVersion);

@@ -1,0 +1,37 @@
+// The set's folder, held open while its 35 files are read, so that every file
+// comes from the folder that stood at the set's name when the load began: a
+// set swapped in or renamed meanwhile cannot mix two sets, and a folder gone
+// before a file is read fails that read, so the load fails whole.
+//
+// On POSIX systems each file is opened by its name relative to the folder's
+// descriptor (openat). On Windows the folder is held without sharing its
+// deletion, so that nothing can rename or remove it until the load closes it,
+// and each file is opened by its whole path, which therefore names a file of
+// that folder.
+#pragma once
+
+#include <cstdint>
+
+#include "base/ScatterConstants.h"
+#include "tables/ScatterTable.h"
+
+namespace korvalin {
+
+struct TableFolder {
+  std::intptr_t handle;  // a descriptor or a HANDLE
+};
+
+// Opens the folder PATH for the load. False if there is no such folder or it
+// cannot be opened.
+bool OpenTableFolder(const char* path, TableFolder& folder);
+
+// Reads the file of table N in the open folder, the set's folder under the
+// directory text DIRECTORY, whole and checks it can be sampled, as
+// ReadScatterTable does a file named by its path.
+bool ReadScatterTableInFolder(const TableFolder& folder, const char* directory, int tableNumber,
+                              ScatterTable& table);
+
+// Closes a folder OpenTableFolder opened.
+void CloseTableFolder(const TableFolder& folder);
+
+}  // namespace korvalin

@@ -5,12 +5,16 @@
 // through both ways a make swaps a set in.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <map>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -29,8 +33,12 @@ namespace {
 // Every table of the first set scatters by 5 degrees, of the second by 30.
 constexpr double FirstSetAngle = 5.0;
 constexpr double SecondSetAngle = 30.0;
-constexpr int Replacements = 400;    // sets swapped in per way of swapping
+constexpr int Loads = 250;           // processes that load, per way of swapping
 constexpr int LoadersAtOnce = 4;     // processes loading at the same time
+constexpr int MaxSeconds = 20;       // per way of swapping, on a slow machine fewer loads
+// Between two replacements, as a make spends building its tables: a load, far
+// slower under the sanitizers, still finds a set in place long enough to read it.
+constexpr auto PauseBetweenReplacements = std::chrono::milliseconds(2);
 constexpr int LoadAttempts = 2000;   // calls a process makes until its set loads
 constexpr std::size_t WorkBytes = 32 << 20;  // two sets and a leftover
 
@@ -75,6 +83,7 @@ LoadOutcome LoadAndScatterAtEveryNode(const std::string& directory) {
 // Runs BODY in a child process; its pid.
 template <typename Body>
 pid_t Spawn(Body body) {
+  std::fflush(nullptr);  // nothing buffered here is written twice
   const pid_t child = fork();
   if (child == 0) _exit(body());
   return child;
@@ -93,9 +102,16 @@ const std::vector<ScatterTable>& SetTables(int set) {
   return tables[set];
 }
 
+// What the test and its writer process share.
+struct Shared {
+  std::atomic<bool> stop{false};  // set by the test once its loads are done
+  std::atomic<int> replaced{0};   // sets the writer has swapped in
+};
+
 // Writes set 0 or 1 as make does, replacing the set there.
 bool WriteSet(const std::string& directory, int set, bool exchange) {
-  const std::string record = RecordText({{"format", RecordFormat}, {"model", "set " + std::to_string(set)}});
+  const std::string record =
+      RecordText({{"format", RecordFormat}, {"model", "set " + std::to_string(set)}});
   return WriteTableSetSafely(directory, SetTables(set), record, {true, exchange, {}}).written.ok();
 }
 
@@ -111,24 +127,38 @@ TEST(SetSwapLoad, LoadersDuringReplacementsAreServedOneSetWhole) {
   for (const auto& way : ways) {
     SCOPED_TRACE(way.name);
     ASSERT_TRUE(WriteSet(directory, 0, way.exchange));
+    // Shared with the writer: the parent's word to stop, and the sets it has swapped in.
+    void* shared = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE,
+                        MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(shared, MAP_FAILED);
+    auto* state = new (shared) Shared{};
     const pid_t writer = Spawn([&] {
       int failed = 0;
-      for (int i = 1; i <= Replacements; ++i) failed += !WriteSet(directory, i % 2, way.exchange);
-      return failed;
+      for (int i = 1; !state->stop.load(); ++i) {
+        failed += !WriteSet(directory, i % 2, way.exchange);
+        ++state->replaced;
+        std::this_thread::sleep_for(PauseBetweenReplacements);
+      }
+      return failed > 0;
     });
     std::map<int, int> outcomes;  // exit status of a loader, and how many had it
     std::vector<pid_t> loaders;
-    int writerStatus = -1;
-    for (bool writing = true; writing || !loaders.empty();) {
-      writing = writing && waitpid(writer, &writerStatus, WNOHANG) == 0;
-      while (writing && loaders.size() < LoadersAtOnce)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(MaxSeconds);
+    for (int started = 0; started < Loads && std::chrono::steady_clock::now() < deadline;) {
+      while (loaders.size() < LoadersAtOnce && started < Loads) {
         loaders.push_back(Spawn([&] { return LoadAndScatterAtEveryNode(directory); }));
-      if (loaders.empty()) break;
+        ++started;
+      }
       ++outcomes[ExitStatus(loaders.front())];
       loaders.erase(loaders.begin());
     }
-    ASSERT_TRUE(WIFEXITED(writerStatus));
-    EXPECT_EQ(WEXITSTATUS(writerStatus), 0) << "replacements that failed";
+    for (const pid_t loader : loaders) ++outcomes[ExitStatus(loader)];
+    state->stop = true;
+    const int writerFailed = ExitStatus(writer);
+    const int replaced = state->replaced.load();
+    munmap(shared, sizeof(Shared));
+    EXPECT_EQ(writerFailed, 0) << "replacements that failed";
+    EXPECT_GT(replaced, 20) << "sets swapped in while the loads ran";
     EXPECT_EQ(outcomes[Mixed], 0) << "processes served by two sets at once";
     EXPECT_EQ(outcomes[NeverLoaded], 0);
     EXPECT_EQ(outcomes[Stray], 0);
@@ -140,8 +170,8 @@ TEST(SetSwapLoad, LoadersDuringReplacementsAreServedOneSetWhole) {
     for (const auto& [status, count] : outcomes)
       tally += " " + std::to_string(status) + ":" + std::to_string(count);
     RecordProperty("outcomes", tally);
-    std::printf("%s: loads by outcome (0 first set, 1 second, 2 mixed):%s\n", way.name,
-                tally.c_str());
+    std::printf("%s: %d sets swapped in; loads by outcome (0 first set, 1 second, 2 mixed):%s\n",
+                way.name, replaced, tally.c_str());
   }
 }
 

@@ -4,7 +4,6 @@
 
 #include "korvalin/fit/FitSummary.h"
 #include "korvalin/fit/Identifiability.h"
-#include "korvalin/fit/LackOfFit.h"
 
 namespace korvalin::fit {
 namespace {
@@ -18,7 +17,7 @@ std::string PointsLine(const FitData& data, const FitOutcome& outcome) {
   return fmt::format(
       "points: {} used, {} culled ({} with value 0, {} where the model is 0 whatever its "
       "parameters)\n",
-      c.used.size(), data.points.size() - c.used.size(), c.notPositive, c.beyondSurface);
+      c.usedCount, data.points.size() - c.usedCount, c.notPositive, c.beyondSurface);
 }
 
 std::string ParameterTable(const FitOutcome& outcome) {
@@ -60,14 +59,14 @@ std::string FitReportText(const FitData& data, const FitOutcome& outcome) {
                   ModelDescription(outcome.problem.layout), data.source, data.incidences.size(),
                   data.incidences.size() == 1 ? "" : "s", LossName(outcome.problem.loss));
   text += PointsLine(data, outcome);
-  text += fmt::format("{} in {} evaluations over {} reweighting round{}\n",
+  text += fmt::format("{} in {} evaluations over {} round{} of the loss scale\n",
                       result.converged ? "converged" : "stopped", result.evaluations, result.rounds,
                       result.rounds == 1 ? "" : "s");
   text += ParameterTable(outcome);
   const ResidualFigures figures = ResidualFiguresOf(outcome);
   text += fmt::format("RMS residual: {:.4f} in ln units; {:.3f}% of the peak\n", figures.rmsLog,
                       100.0 * figures.rmsOfPeak);
-  for (const auto& line : LackOfFitLines(TestLackOfFit(data, outcome))) text += line + "\n";
+  for (const auto& line : outcome.lackOfFit) text += line + "\n";
   if (outcome.problem.loss != Loss::None)
     text +=
         fmt::format("loss scale {:.4g} in ln units; {} points weigh less than half (outliers)\n",

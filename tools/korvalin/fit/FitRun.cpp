@@ -113,6 +113,7 @@ Culling CullForLogFit(Shape shape, const std::vector<FitPoint>& points) {
       culling.used.push_back(point);
     }
   }
+  culling.usedCount = culling.used.size();
   return culling;
 }
 
@@ -129,12 +130,14 @@ FitOutcome RunFit(const FitData& data, const FitSettings& settings) {
     outcome.errors = {std::move(overflow)};
     return outcome;
   }
-  outcome.problem = FitProblem{layout,      outcome.culling.used, start.bounds,
+  outcome.problem = FitProblem{layout,      std::move(outcome.culling.used), start.bounds,
                                start.start, settings.loss,        settings.maxEvaluations};
   outcome.result = FitLeastSquares(outcome.problem);
   outcome.errors = ProblemsOfResult(data.source, outcome.problem, outcome.result);
   if (!outcome.errors.empty()) return outcome;
-  outcome.warnings = LackOfFitWarnings(TestLackOfFit(data, outcome));
+  const LackOfFit figures = TestLackOfFit(data, outcome);
+  outcome.lackOfFit = LackOfFitLines(figures);
+  outcome.warnings = LackOfFitWarnings(figures);
   for (auto& warning : IdentifiabilityWarnings(outcome.problem, outcome.result))
     outcome.warnings.push_back(std::move(warning));
   return outcome;

@@ -20,7 +20,8 @@ struct FitSettings {
 
 // The points that enter the fit, and those left out, by reason.
 struct Culling {
-  std::vector<FitPoint> used;
+  std::vector<FitPoint> used;     // moved into the fit's problem once it runs
+  std::size_t usedCount = 0;
   std::size_t notPositive = 0;    // value 0: no logarithm
   std::size_t beyondSurface = 0;  // where the model is zero whatever its parameters
 };
@@ -34,6 +35,7 @@ struct FitOutcome {
   FitResult result;
   std::vector<std::string> errors;    // empty when the result stands
   std::vector<std::string> warnings;  // why the result, though it stands, should not be trusted
+  std::vector<std::string> lackOfFit;  // the report's lines on the lack-of-fit figures
 };
 
 // Fits the data; `source` names the data in the messages. A fit that stands

@@ -75,16 +75,22 @@ double SignedAngle(const FitData&, const FitPoint& p) {
   return p.cosAzimuth + p.sinAzimuth > 0.0 ? p.polar : -p.polar;
 }
 
-// The indices of the points ordered cut by cut, along each cut.
-std::vector<std::uint32_t> CutOrder(const FitData& data, const std::vector<FitPoint>& points,
-                                    const CutDirection& cut) {
-  std::vector<std::uint32_t> order(points.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    const std::uint64_t ka = cut.key(data, points[a]);
-    const std::uint64_t kb = cut.key(data, points[b]);
-    if (ka != kb) return ka < kb;
-    return cut.position(data, points[a]) < cut.position(data, points[b]);
+// A point's place among the cuts: its cut, its position along it, and its index.
+struct CutPlace {
+  std::uint64_t key;
+  double position;
+  std::uint32_t index;
+};
+
+// The points' places ordered cut by cut, along each cut.
+std::vector<CutPlace> CutOrder(const FitData& data, const std::vector<FitPoint>& points,
+                               const CutDirection& cut) {
+  std::vector<CutPlace> order(points.size());
+  for (std::size_t i = 0; i < points.size(); ++i)
+    order[i] = {cut.key(data, points[i]), cut.position(data, points[i]),
+                static_cast<std::uint32_t>(i)};
+  std::sort(order.begin(), order.end(), [](const CutPlace& a, const CutPlace& b) {
+    return a.key != b.key ? a.key < b.key : a.position < b.position;
   });
   return order;
 }
@@ -117,7 +123,7 @@ RunsFigures WalkCuts(const FitData& data, const FitOutcome& outcome, const CutDi
                      std::vector<std::pair<double, std::size_t>>& medians) {
   const auto& points = outcome.problem.points;
   const auto& r = outcome.result.residuals;
-  const std::vector<std::uint32_t> order = CutOrder(data, points, cut);
+  const std::vector<CutPlace> order = CutOrder(data, points, cut);
   RunsFigures figures;
   figures.along = cut.along;
   double variance = 0.0;
@@ -132,22 +138,21 @@ RunsFigures WalkCuts(const FitData& data, const FitOutcome& outcome, const CutDi
     cutResiduals.clear();
   };
   for (std::size_t at = 0; at < order.size(); ++at) {
-    const FitPoint& point = points[order[at]];
-    const bool starts = at == 0 || cut.key(data, points[order[at - 1]]) != cut.key(data, point);
-    const bool positive = r[order[at]] >= 0.0;
+    const CutPlace& place = order[at];
+    const double here = r[place.index];
+    const bool starts = at == 0 || order[at - 1].key != place.key;
+    const bool positive = here >= 0.0;
     if (starts) endCut();
-    cutResiduals.push_back(r[order[at]]);
-    if (starts || positive != (r[order[at - 1]] >= 0.0)) runs.runs += 1.0;
+    cutResiduals.push_back(here);
+    if (starts || positive != (r[order[at - 1].index] >= 0.0)) runs.runs += 1.0;
     (positive ? runs.positive : runs.negative) += 1.0;
-    const bool middle = !starts && at + 1 < order.size() &&
-                        cut.key(data, points[order[at + 1]]) == cut.key(data, point);
+    const bool middle = !starts && at + 1 < order.size() && order[at + 1].key == place.key;
     if (!middle) continue;
-    const double before = cut.position(data, points[order[at - 1]]);
-    const double here = cut.position(data, point);
-    const double after = cut.position(data, points[order[at + 1]]);
+    const double before = order[at - 1].position;
+    const double after = order[at + 1].position;
     if (!(after > before)) continue;
-    const double w = (after - here) / (after - before);
-    const double d = r[order[at]] - (w * r[order[at - 1]] + (1.0 - w) * r[order[at + 1]]);
+    const double w = (after - place.position) / (after - before);
+    const double d = here - (w * r[order[at - 1].index] + (1.0 - w) * r[order[at + 1].index]);
     differences.push_back(d / std::sqrt(1.0 + w * w + (1.0 - w) * (1.0 - w)));
   }
   endCut();

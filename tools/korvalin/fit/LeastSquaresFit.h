@@ -1,10 +1,14 @@
-// Weighted nonlinear least squares in log space: the residual of a point is
-// ln I(point; p) - ln(value), minimised under a robust loss by iteratively
-// reweighted Levenberg-Marquardt solves (Eigen's), each parameter kept within
-// its bounds by the transform ln p = middle + half-width sin(theta). The
-// covariance at the optimum is (J^T J)^-1 in ln p, J the residuals' Jacobian,
-// scaled by the residual variance: sum psi^2 / (n - k) over (mean psi')^2, which
-// for the plain loss is sum r^2 / (n - k).
+// Robust nonlinear least squares in log space: the residual of a point is
+// ln I(point; p) - ln(value), and the fit minimises sum rho(r) for the loss at
+// scale c by Levenberg-Marquardt steps on the normal equations
+//   (H + mu diag H) step = -g,  g = sum psi(r) J_i,  H = sum max(0, psi'(r)) J_i J_i^T
+// (the Gauss-Newton matrix of the loss), accumulated over blocks
+// of points so that memory does not grow with the points beyond their residuals;
+// Eigen solves each k x k system. Rounds renew c from the residuals until the
+// parameters settle. Each parameter is kept within its bounds by the transform
+// ln p = middle + half-width sin(theta). The covariance at the optimum is
+// (J^T J)^-1 in ln p scaled by the residual variance: sum psi^2 / (n - k) over
+// (mean psi')^2, which for the plain loss is sum r^2 / (n - k).
 #pragma once
 
 #include <string>
@@ -27,7 +31,7 @@ struct FitProblem {
   std::vector<Bounds> bounds;    // one per parameter
   std::vector<double> start;     // within the bounds
   Loss loss = Loss::SoftL1;
-  int maxEvaluations = 400;  // of the residuals, by each Levenberg-Marquardt solve
+  int maxEvaluations = 400;  // of the residuals, by each round's Levenberg-Marquardt solve
 };
 
 struct FitResult {
@@ -41,7 +45,7 @@ struct FitResult {
   double lossScale = 0.0;         // c
   double residualVariance = 0.0;  // the factor of (J^T J)^-1
   int evaluations = 0;            // residual evaluations over all solves
-  int rounds = 0;                 // reweighting rounds
+  int rounds = 0;                 // rounds of the loss scale
   bool converged = false;
   std::string failure;  // why there is no covariance, or why the fit stopped
 };

@@ -22,6 +22,19 @@ const char* LossName(Loss loss) {
   return "";
 }
 
+double LossValue(Loss loss, double r, double c) {
+  const double z2 = (r / c) * (r / c);
+  switch (loss) {
+    case Loss::None:
+      return 0.5 * r * r;
+    case Loss::SoftL1:
+      return c * c * (std::sqrt(1.0 + z2) - 1.0);
+    case Loss::Cauchy:
+      return 0.5 * c * c * std::log1p(z2);
+  }
+  return 0.5 * r * r;
+}
+
 double LossWeight(Loss loss, double r, double c) {
   const double z2 = (r / c) * (r / c);
   switch (loss) {

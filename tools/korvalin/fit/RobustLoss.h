@@ -25,6 +25,9 @@ const char* LossName(Loss loss);
 // within it count nearly fully, those far beyond it little (soft-l1) or hardly (cauchy).
 constexpr double LossScaleInSpreads = 1.5;
 
+// The loss rho(r) of a residual.
+double LossValue(Loss loss, double r, double c);
+
 // The weight psi(r) / r of a residual.
 double LossWeight(Loss loss, double r, double c);
 

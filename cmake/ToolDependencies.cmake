@@ -1,8 +1,8 @@
 # What the `korvalin` tool builds on: fmt, CLI11, Boost.Math and Eigen
-# (header-only), threads, cairo and a SHA-256 (OpenSSL's libcrypto on Linux,
+# (header-only), threads, cairo, pugixml for the XML BSDF files, and a SHA-256 (OpenSSL's libcrypto on Linux,
 # the system's BCrypt on Windows). On Linux they come from Debian's packages;
 # cross-building for Windows, the header-only ones are Debian's same headers, used header-only,
-# and cairo with pixman and libpng is the static build that
+# and cairo with pixman and libpng, and pugixml, are the static builds that
 # scripts/build-windows-deps.sh leaves in KORVALIN_WINDOWS_DEPS.
 find_package(Threads REQUIRED)
 
@@ -14,6 +14,7 @@ if(NOT WIN32)
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(CAIRO REQUIRED IMPORTED_TARGET cairo)
   find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+  find_package(pugixml REQUIRED)
   return()
 endif()
 
@@ -43,6 +44,12 @@ target_include_directories(Eigen3::Eigen SYSTEM INTERFACE ${debian_headers}/eige
 set(KORVALIN_WINDOWS_DEPS ${CMAKE_BINARY_DIR}/deps/prefix CACHE PATH
     "Static cairo, pixman and libpng for Windows (scripts/build-windows-deps.sh)")
 set(deps ${KORVALIN_WINDOWS_DEPS})
+if(NOT EXISTS ${deps}/lib/libpugixml.a)
+  message(FATAL_ERROR "${deps}/lib/libpugixml.a is missing: run scripts/build-windows-deps.sh")
+endif()
+add_library(pugixml::pugixml INTERFACE IMPORTED)
+target_include_directories(pugixml::pugixml SYSTEM INTERFACE ${deps}/include/pugixml)
+target_link_libraries(pugixml::pugixml INTERFACE ${deps}/lib/libpugixml.a)
 if(NOT EXISTS ${deps}/lib/libcairo.a)
   message(FATAL_ERROR "${deps}/lib/libcairo.a is missing: run scripts/build-windows-deps.sh")
 endif()

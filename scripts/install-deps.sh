@@ -7,7 +7,7 @@ packages=(
   cmake g++ make ninja-build
   libgtest-dev libbenchmark-dev
   libcli11-dev libfmt-dev libcairo2-dev libboost-dev libeigen3-dev libssl-dev
-  python3
+  python3 libpugixml-dev
 )
 packages+=("$@")
 

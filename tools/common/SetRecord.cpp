@@ -90,6 +90,7 @@ std::vector<RecordEntry> RecordEntries(const SetRecord& record) {
     entries.push_back({key + " bytes", std::to_string(input.bytes)});
     entries.push_back({key + " sha256", input.sha256});
   }
+  for (const auto& [key, value] : record.facts) entries.push_back({key, value});
   entries.push_back({"entries", record.entries});
   if (record.fidelity.empty()) entries.push_back({FidelityKey, FidelityNotMeasured});
   for (const auto& [name, value] : record.fidelity)

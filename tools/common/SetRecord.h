@@ -11,6 +11,7 @@
 //   input --csv: /data/scan.csv            each input file, by the option naming it
 //   input --csv bytes: 1048576
 //   input --csv sha256: 9f86d081884c7d65...
+//   transmittance 101: 0.81                facts of the model's data, when it has any
 //   entries: quantiles                     how the builder fills the tables
 //   fidelity: not measured                 or "fidelity NAME: VALUE" lines
 //
@@ -53,6 +54,7 @@ struct SetRecord {
   std::string model;                // the model or data source
   std::vector<NamedValue> options;  // every option of the model with its value, defaults included
   std::vector<RecordedInput> inputs;
+  std::vector<NamedValue> facts;  // what the data say beside the tables, e.g. transmittances
   std::string entries;               // how the builder filled the entries: "quantiles", ...
   std::vector<NamedValue> fidelity;  // figures of the fidelity report; none until measured
 };

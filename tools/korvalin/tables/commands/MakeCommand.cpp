@@ -74,6 +74,7 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   WarnAboutCutProbability(build.cutFractions);
   MadeModel model = MadeModelOfChoice(options.choice);
   model.entries = options.entries;
+  model.facts = made->facts;
   if (options.fidelity) model.fidelity = measure(*made->model, build.tables);
   return WriteMadeSet(options.out, build.tables, model, options.replace);
 }

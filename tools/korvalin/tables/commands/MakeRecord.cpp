@@ -6,7 +6,7 @@
 namespace korvalin::tables {
 
 MadeModel MadeModelOfChoice(const ModelChoice& choice) {
-  MadeModel model{choice.model, {}, {}, {}, {}};
+  MadeModel model{choice.model, {}, {}, {}, {}, {}};
   for (const auto& [option, value] : OptionValues(choice)) {
     model.options.push_back({option->flag, value});
     if (option->kind == OptionKind::InputFile && !value.empty())
@@ -21,6 +21,7 @@ ToolResult<SetRecord> RecordOfMake(const MadeModel& model) {
   record.fidelity = model.fidelity;
   record.model = model.name;
   record.options = model.options;
+  record.facts = model.facts;
   for (const auto& [option, path] : model.inputFiles) {
     ToolResult<RecordedInput> input = RecordInputFile(option, path);
     if (!input) return ToolError{input.error()};

@@ -20,6 +20,7 @@ struct MadeModel {
   std::vector<NamedValue> inputFiles;  // option and path, for files given
   std::string entries;                 // how the builder chose the entries: --entries
   std::vector<NamedValue> fidelity;    // the worst fidelity figures, when measured
+  std::vector<NamedValue> facts;       // what the model says of its data, for the record
 };
 
 // What the registry says of the chosen model: every option with the value in

@@ -105,6 +105,8 @@ void AddModelOptions(CLI::App& command, ModelChoice& choice) {
     const ModelOption& option = *AnyOptionOf(flag);
     CLI::Option* added = option.kind == OptionKind::Number
                              ? command.add_option(flag, choice.numbers[flag], HelpOf(flag))
+                         : option.kind == OptionKind::Flag
+                             ? command.add_flag(flag)->description(HelpOf(flag))
                              : command.add_option(flag, choice.texts[flag], HelpOf(flag));
     if (!option.choices.empty()) added->check(CLI::IsMember(option.choices));
     if (option.kind == OptionKind::InputFile) added->check(cli::ExistingFileCheck());
@@ -133,6 +135,8 @@ std::vector<std::pair<const ModelOption*, std::string>> OptionValues(const Model
       values.emplace_back(&option, choice.Given(option.flag)
                                        ? fmt::format("{}", choice.Number(option.flag))
                                        : option.defaultValue);
+    else if (option.kind == OptionKind::Flag)
+      values.emplace_back(&option, choice.Given(option.flag) ? "yes" : "");
     else
       values.emplace_back(&option, choice.Text(option.flag));
   }

@@ -19,8 +19,8 @@
 namespace korvalin::tables {
 
 // How the value of an option is read: a number, a text (one of `choices` if
-// there are any), or the path of an input file.
-enum class OptionKind { Number, Text, InputFile };
+// there are any), the path of an input file, or a flag that is given or not.
+enum class OptionKind { Number, Text, InputFile, Flag };
 
 // One option of a model.
 struct ModelOption {

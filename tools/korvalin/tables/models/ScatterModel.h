@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "korvalin/tables/builder/IncidenceNode.h"
@@ -36,11 +37,13 @@ class ScatterModel {
 // A model built from its options (the result of a factory is a BuiltModel or
 // the message that says which option is wrong), with what its maker should
 // know about the data it came from (warnings), and how its files were read
-// (notes, e.g. semicolons with decimal commas).
+// (notes, e.g. semicolons with decimal commas), and the facts of its data the
+// set's record keeps (key and value, e.g. each node's transmittance).
 struct BuiltModel {
   std::unique_ptr<ScatterModel> model;
   std::vector<std::string> warnings = {};
   std::vector<std::string> notes = {};
+  std::vector<std::pair<std::string, std::string>> facts = {};
 };
 
 }  // namespace korvalin::tables

@@ -1,0 +1,324 @@
+// `korvalin tables make --model bsdf-xml` end to end: every public sample file
+// is made into a set or refused for a named reason; each node's transmittance
+// in the record against a sum over the file's values computed here; the clear
+// glass's polar quantiles at normal incidence against their closed form; bad
+// files refused with nothing written.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include <fmt/format.h>
+
+#include "KlemsTestFiles.h"
+#include "common/SetFolderNames.h"
+#include "common/SetRecord.h"
+#include "common/TableSetRead.h"
+#include "support/CommandRun.h"
+#include "support/TemporaryDirectory.h"
+#include "tables/ScatterTable.h"
+
+namespace korvalin::testing {
+namespace {
+
+const std::string SampleDir = KORVALIN_BSDF_XML_DIR;
+const double TestDeg = std::acos(-1.0) / 180.0;
+
+// The record's entries of a set made in DIRECTORY.
+std::map<std::string, std::string> RecordOf(const std::string& directory) {
+  std::map<std::string, std::string> values;
+  for (const auto& entry : ReadRecordText(FileContent(RecordFilePath(directory))).entries)
+    values[entry.key] = entry.value;
+  return values;
+}
+
+// True when DIRECTORY does not exist or holds nothing.
+bool NothingWritten(const std::string& directory) {
+  return !std::filesystem::exists(directory) || std::filesystem::is_empty(directory);
+}
+
+CommandRun MakeFromXml(const std::string& xml, const std::string& out, const std::string& more = "") {
+  return RunKorvalinShell(
+      fmt::format("tables make --model bsdf-xml --xml '{}' {} --out '{}'", xml, more, out));
+}
+
+// ---- the public sample files ------------------------------------------------
+
+struct SampleCase {
+  const char* name;
+  const char* file;
+  const char* options;
+  bool made;
+  std::vector<const char*> message;  // what a refusal says
+};
+
+void PrintTo(const SampleCase& c, std::ostream* out) { *out << c.name; }
+
+class SampleFile : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleFile, IsMadeIntoASetThatPassesCheckOrRefusedForANamedReason) {
+  const SampleCase& c = GetParam();
+  const TemporaryDirectory directory;
+  const std::string out = directory.path() + "/set";
+  const CommandRun run = MakeFromXml(SampleDir + "/" + c.file, out, c.options);
+  if (!c.made) {
+    EXPECT_EQ(run.exitStatus, 1) << run.Output();
+    for (const char* part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+    EXPECT_LT(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+    EXPECT_TRUE(NothingWritten(out));
+    return;
+  }
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  const CommandRun check = RunKorvalinShell(fmt::format("tables check '{}'", out));
+  EXPECT_EQ(check.exitStatus, 0) << check.Output();
+  const auto record = RecordOf(out);
+  for (int row = 0; row < TableCount; ++row)
+    EXPECT_EQ(record.count(fmt::format("transmittance {}", TableNumberOfRow(row))), 1u);
+  EXPECT_EQ(record.count("transmission for the host"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shared, SampleFile,
+    ::testing::Values(
+        SampleCase{"clear_glass", "pyradiance_clear_klems_window.xml", "", true, {}},
+        SampleCase{"clear_glass_solar_back", "pyradiance_clear_klems_window.xml",
+                   "--wavelength Solar --block 'Transmission Back'", true, {}},
+        SampleCase{"comma_separated", "ignis_simple_klems_through_front_trans.xml", "", true, {}},
+        SampleCase{"tree4_default_block",
+                   "ignis_simple_tensor_trans.xml",
+                   "",
+                   false,
+                   {"no block \"Transmission Front\"", "Transmission Back (Visible)"}},
+        SampleCase{"tree4_back", "ignis_simple_tensor_trans.xml", "--block 'Transmission Back'",
+                   true, {}},
+        SampleCase{"tree3_default_block",
+                   "pyradiance_t3_tt3.xml",
+                   "",
+                   false,
+                   {"Reflection Back (Visible), Transmission Back (Visible)"}},
+        SampleCase{"tree3_asymmetric",
+                   "pyradiance_t3_tt3.xml",
+                   "--block 'Transmission Back'",
+                   false,
+                   {"not symmetric", "total variation of", "--symmetrize"}},
+        SampleCase{"tree3_symmetrized", "pyradiance_t3_tt3.xml",
+                   "--block 'Transmission Back' --symmetrize", true, {}},
+        SampleCase{"reflection_only",
+                   "radiance_testBSDF_tt3.xml",
+                   "",
+                   false,
+                   {"no transmission block", "Reflection Back (Visible)"}},
+        SampleCase{"reflection_block_asked",
+                   "pyradiance_clear_klems_window.xml",
+                   "--block 'Reflection Front'",
+                   false,
+                   {"only transmission blocks"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- transmittance at the nodes against the file's values -------------------
+
+struct TransmittanceCase {
+  const char* name;
+  bool quarter;  // the Quarter basis, named only; else Full with its blocks
+  KlemsFileStyle style;
+};
+
+void PrintTo(const TransmittanceCase& c, std::ostream* out) { *out << c.name; }
+
+class NodeTransmittance : public ::testing::TestWithParam<TransmittanceCase> {};
+
+// B[o][i] = (1 + 0.3 cos 2 phi_i)(1 + theta_i / 50) w(band of o): the same
+// outgoing shape at every incidence (symmetric), the transmittance varying
+// with the incidence's band and azimuth, so that reading incident for
+// outgoing, or the wrong patch of a node, changes the figures.
+TEST_P(NodeTransmittance, RecordHoldsEachNodesSumOverTheFilesValues) {
+  const TransmittanceCase& c = GetParam();
+  const std::vector<TestBand> bands = c.quarter ? QuarterBands() : FullBands();
+  auto value = [&](int o, int i) {
+    return (1.0 + 0.3 * std::cos(2.0 * TestPatchPhi(bands, i) * TestDeg)) *
+           (1.0 + TestPatchTheta(bands, i) / 50.0) * 0.05 * (1.0 + TestPatchTheta(bands, o) / 30.0);
+  };
+  const TemporaryDirectory directory;
+  const std::string xml = directory.path() + "/file.xml";
+  WriteText(xml, KlemsXml(bands, c.style, value));
+  const std::string out = directory.path() + "/set";
+  const CommandRun run = MakeFromXml(xml, out);
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  const auto record = RecordOf(out);
+  const int n = TestPatchCount(bands);
+  double sum = 0.0;
+  for (int row = 0; row < TableCount; ++row) {
+    const double theta = 5.0 * (row / 7);
+    const double phi = 15.0 * (row % 7);
+    double tau = 0.0;
+    for (const auto& [patch, weight] : TestIncidentPatches(bands, theta, phi))
+      for (int o = 0; o < n; ++o) tau += weight * value(o, patch) * TestPatchLambda(bands, o);
+    sum += tau;
+    const std::string key = fmt::format("transmittance {}", TableNumberOfRow(row));
+    ASSERT_EQ(record.count(key), 1u) << key;
+    EXPECT_NEAR(std::stod(record.at(key)), tau, 6e-5) << key;
+  }
+  EXPECT_NEAR(std::stod(record.at("transmission for the host")), std::min(1.0, sum / TableCount),
+              6e-5);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Klems, NodeTransmittance,
+    ::testing::Values(
+        TransmittanceCase{"columns_commas_text_before", false,
+                          KlemsFileStyle{"Columns", "LBNL/Klems Full", true, ", ", 30,
+                                         "exported by a tool\n"}},
+        TransmittanceCase{"rows_tabs", false,
+                          KlemsFileStyle{"Rows", "LBNL/Klems Full", true, "\t", 145, ""}},
+        TransmittanceCase{"quarter_by_name", true,
+                          KlemsFileStyle{"Columns", "LBNL/Klems Quarter", false, " ", 41, ""}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the clear glass at normal incidence -------------------------------------
+
+// Clear glass sends normal light into the pole's patch alone, where B is
+// constant: the light per solid angle falls as cos G within 5 degrees, so
+// the share within G is sin^2 G / sin^2 5 and P[j] = asin(sqrt(j/100) sin 5).
+TEST(ClearGlass, QuantilesAtNormalIncidenceAreTheClosedForm) {
+  const TemporaryDirectory directory;
+  const std::string out = directory.path() + "/set";
+  const CommandRun run =
+      MakeFromXml(SampleDir + "/pyradiance_clear_klems_window.xml", out, "--entries quantiles");
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  const auto tables = ReadTableSet(out);
+  ASSERT_TRUE(tables) << tables.error();
+  const ScatterTable& normal = (*tables)[0];
+  for (int j = 0; j < 100; ++j) {
+    const double exact = std::asin(std::sqrt(j / 100.0) * std::sin(5.0 * TestDeg)) / TestDeg;
+    EXPECT_NEAR(normal.PolarQuantiles[j], exact, 0.01) << "P[" << j << "]";
+  }
+  // The light ends in a step at 5 degrees, which the builder's knots (under
+  // 0.05 degrees apart there) place to within their spacing.
+  EXPECT_NEAR(normal.PolarQuantiles[100], 5.0, 0.05);
+}
+
+// ---- bad input ------------------------------------------------------------------
+
+struct BadCase {
+  const char* name;
+  std::function<void(const std::string& path)> write;
+  const char* options;
+  std::vector<const char*> message;
+};
+
+std::string TreeXml(const std::string& structure, const std::string& data) {
+  return fmt::format(
+      "<?xml version=\"1.0\"?><WindowElement><Optical><Layer><DataDefinition>"
+      "<IncidentDataStructure>{}</IncidentDataStructure></DataDefinition><WavelengthData>"
+      "<Wavelength>Visible</Wavelength><WavelengthDataBlock><WavelengthDataDirection>"
+      "Transmission Front</WavelengthDataDirection><AngleBasis>LBNL/Shirley-Chiu</AngleBasis>"
+      "<ScatteringData>{}</ScatteringData></WavelengthDataBlock></WavelengthData></Layer>"
+      "</Optical></WindowElement>",
+      structure, data);
+}
+
+// A tree of `depth` nested branches down one corner, every other child a leaf.
+std::string DeepTree(int depth) {
+  std::string text = "{ 0.1 }";
+  for (int level = 0; level < depth; ++level) {
+    std::string branch = "{ " + text;
+    for (int child = 1; child < 16; ++child) branch += " { 0.1 }";
+    text = branch + " }";
+  }
+  return text;
+}
+
+auto Constant(double v) {
+  return [v](int, int) { return v; };
+}
+
+void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
+
+class BadFile : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadFile, IsRefusedInAFewLinesNamingWhyAndNothingIsWritten) {
+  const BadCase& c = GetParam();
+  const TemporaryDirectory directory;
+  const std::string xml = directory.path() + "/bad.xml";
+  c.write(xml);
+  const std::string out = directory.path() + "/set";
+  const CommandRun run = MakeFromXml(xml, out, c.options);
+  EXPECT_EQ(run.exitStatus, 1) << run.Output();
+  for (const char* part : c.message) EXPECT_NE(run.err.find(part), std::string::npos) << run.err;
+  EXPECT_LT(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+  EXPECT_TRUE(NothingWritten(out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refused, BadFile,
+    ::testing::Values(
+        BadCase{"truncated_matrix",
+                [](const std::string& p) {
+                  WriteText(p, KlemsXml(FullBands(), {}, Constant(0.1), 145 * 145 - 30));
+                },
+                "",
+                {"Transmission Front (Visible) holds 20995 values", "145 x 145 = 21025"}},
+        BadCase{"missing_wavelength",
+                [](const std::string& p) { WriteText(p, KlemsXml(FullBands(), {}, Constant(0.1))); },
+                "--wavelength Solar",
+                {"no block \"Transmission Front\" at wavelength \"Solar\"",
+                 "the file has: Transmission Front (Visible)"}},
+        BadCase{"not_a_number",
+                [](const std::string& p) {
+                  std::string text = KlemsXml(FullBands(), {}, Constant(0.1));
+                  text.replace(text.find("0.1 0.1"), 3, "0.1x");
+                  WriteText(p, text);
+                },
+                "",
+                {"\"0.1x\" is not a number"}},
+        BadCase{"asymmetric_klems",
+                [](const std::string& p) {
+                  // Light only into the patches of positive y.
+                  WriteText(p, KlemsXml(FullBands(), {}, [](int o, int) {
+                              const double phi = TestPatchPhi(FullBands(), o);
+                              return phi > 0.0 && phi < 180.0 ? 0.2 : 0.0;
+                            }));
+                },
+                "",
+                {"not symmetric", "mirrored across the x axis", "--symmetrize"}},
+        BadCase{"broken_braces",
+                [](const std::string& p) { WriteText(p, TreeXml("TensorTree4", "{ { 0.1 } { 0.2 }")); },
+                "",
+                {"TensorTree4"}},
+        BadCase{"leaf_of_wrong_size",
+                [](const std::string& p) { WriteText(p, TreeXml("TensorTree3", "{ 0.1 0.2 0.3 }")); },
+                "",
+                {"a leaf of 3 values"}},
+        BadCase{"tree_too_deep",
+                [](const std::string& p) { WriteText(p, TreeXml("TensorTree4", DeepTree(14))); },
+                "",
+                {"deeper than 12"}},
+        BadCase{"unknown_structure",
+                [](const std::string& p) { WriteText(p, TreeXml("Matrix", "1")); },
+                "",
+                {"IncidentDataStructure \"Matrix\""}},
+        BadCase{"random_bytes",
+                [](const std::string& p) {
+                  std::string bytes;
+                  unsigned state = 12345;
+                  for (int k = 0; k < 5000; ++k) {
+                    state = state * 1103515245u + 12345u;
+                    bytes += static_cast<char>(state >> 23);
+                  }
+                  WriteText(p, "<" + bytes);
+                },
+                "",
+                {"bad.xml"}},
+        BadCase{"two_gigabytes",
+                [](const std::string& p) {
+                  WriteText(p, "<");
+                  std::filesystem::resize_file(p, 2ull * 1024 * 1024 * 1024);
+                },
+                "",
+                {"2147483648 bytes, above the 256 MB"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace korvalin::testing

@@ -1,0 +1,121 @@
+#include "KlemsTestFiles.h"
+
+#include <cmath>
+#include <fstream>
+
+#include <fmt/format.h>
+
+namespace korvalin::testing {
+namespace {
+
+const double TestPi = std::acos(-1.0);
+const double TestDeg = TestPi / 180.0;
+
+int BandOf(const std::vector<TestBand>& bands, int& patch) {
+  int band = 0;
+  while (patch >= bands[band].patches) patch -= bands[band++].patches;
+  return band;
+}
+
+int FirstPatch(const std::vector<TestBand>& bands, int band) {
+  int first = 0;
+  for (int b = 0; b < band; ++b) first += bands[b].patches;
+  return first;
+}
+
+double Centre(const TestBand& band) { return band.lower == 0 ? 0.0 : 0.5 * (band.lower + band.upper); }
+
+int PatchAt(const std::vector<TestBand>& bands, int band, double phi) {
+  const int n = bands[band].patches;
+  const double width = 360.0 / n;
+  const int j = static_cast<int>(std::floor(std::fmod(phi + 0.5 * width + 720.0, 360.0) / width));
+  return FirstPatch(bands, band) + j % n;
+}
+
+}  // namespace
+
+std::vector<TestBand> FullBands() {
+  return {{0, 5, 1},   {5, 15, 8},  {15, 25, 16}, {25, 35, 20}, {35, 45, 24},
+          {45, 55, 24}, {55, 65, 24}, {65, 75, 16}, {75, 90, 12}};
+}
+
+std::vector<TestBand> QuarterBands() {
+  return {{0, 9, 1}, {9, 27, 8}, {27, 45, 12}, {45, 63, 12}, {63, 90, 8}};
+}
+
+int TestPatchCount(const std::vector<TestBand>& bands) {
+  int count = 0;
+  for (const auto& band : bands) count += band.patches;
+  return count;
+}
+
+double TestPatchTheta(const std::vector<TestBand>& bands, int patch) {
+  return Centre(bands[BandOf(bands, patch)]);
+}
+
+double TestPatchPhi(const std::vector<TestBand>& bands, int patch) {
+  const int band = BandOf(bands, patch);
+  return 360.0 * patch / bands[band].patches;
+}
+
+double TestPatchLambda(const std::vector<TestBand>& bands, int patch) {
+  const TestBand& band = bands[BandOf(bands, patch)];
+  const double lo = std::cos(band.lower * TestDeg);
+  const double hi = std::cos(band.upper * TestDeg);
+  return TestPi * (lo * lo - hi * hi) / band.patches;
+}
+
+std::vector<std::pair<int, double>> TestIncidentPatches(const std::vector<TestBand>& bands,
+                                                        double theta, double phi) {
+  for (int band = 0; band < static_cast<int>(bands.size()); ++band) {
+    if (band > 0 && std::fabs(theta - bands[band].lower) < 1e-9) {
+      const double t = (bands[band].lower - Centre(bands[band - 1])) /
+                       (Centre(bands[band]) - Centre(bands[band - 1]));
+      return {{PatchAt(bands, band - 1, phi), 1.0 - t}, {PatchAt(bands, band, phi), t}};
+    }
+    if (theta < bands[band].upper) return {{PatchAt(bands, band, phi), 1.0}};
+  }
+  return {};
+}
+
+std::string KlemsXml(const std::vector<TestBand>& bands, const KlemsFileStyle& style,
+                     const std::function<double(int, int)>& value, int count) {
+  const int n = TestPatchCount(bands);
+  if (count < 0) count = n * n;
+  std::string blocks;
+  if (style.basisBlocks)
+    for (const auto& band : bands)
+      blocks += fmt::format(
+          "<AngleBasisBlock><Theta>{}</Theta><nPhis>{}</nPhis><ThetaBounds><LowerTheta>{}"
+          "</LowerTheta><UpperTheta>{}</UpperTheta></ThetaBounds></AngleBasisBlock>\n",
+          Centre(band), band.patches, band.lower, band.upper);
+  std::string data;
+  for (int k = 0; k < count; ++k) {
+    const int first = k / n;
+    const int second = k % n;
+    // Columns: k = o N + i; Rows: k = i N + o.
+    const double v = style.structure == "Rows" ? value(second, first) : value(first, second);
+    data += fmt::format("{:.9g}", v);
+    data += (k + 1) % style.valuesPerLine == 0 ? "\n" : style.separator;
+  }
+  return fmt::format(
+      "{}<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<WindowElement xmlns=\"http://windows.lbl.gov\">\n<WindowElementType>System"
+      "</WindowElementType>\n<Optical><Layer><Material><Name>test</Name></Material>\n"
+      "<DataDefinition><IncidentDataStructure>{}</IncidentDataStructure>\n<AngleBasis>"
+      "<AngleBasisName>{}</AngleBasisName>\n{}</AngleBasis></DataDefinition>\n"
+      "<WavelengthData><LayerNumber>System</LayerNumber><Wavelength unit=\"Integral\">{}"
+      "</Wavelength>\n<WavelengthDataBlock><WavelengthDataDirection>{}"
+      "</WavelengthDataDirection>\n<ColumnAngleBasis>{}</ColumnAngleBasis><RowAngleBasis>{}"
+      "</RowAngleBasis><ScatteringDataType>BTDF</ScatteringDataType>\n<ScatteringData>\n{}"
+      "</ScatteringData></WavelengthDataBlock></WavelengthData></Layer></Optical>"
+      "</WindowElement>\n",
+      style.before, style.structure, style.basisName, blocks, style.wavelength, style.direction,
+      style.basisName, style.basisName, data);
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace korvalin::testing

@@ -1,0 +1,273 @@
+#include "korvalin/bsdfxml/BsdfFunction.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "base/ScatterConstants.h"
+#include "korvalin/bsdfxml/DataText.h"
+#include "korvalin/bsdfxml/Hemisphere.h"
+#include "korvalin/bsdfxml/TensorTree.h"
+
+namespace korvalin::bsdfxml {
+namespace {
+
+// The largest coordinate below one half: TensorTree3 keeps its incidences in [0, 0.5).
+const double LowerHalfEnd = std::nextafter(0.5, 0.0);
+
+// A polar angle within this of a band's bound lies on it (degrees).
+constexpr double OnBoundTolerance = 1e-9;
+
+// The polar angle of a direction from +z, degrees.
+double PolarAngleOf(const Direction& d) {
+  return std::atan2(std::hypot(d.l, d.m), d.n) * InverseDeg;
+}
+
+// The azimuth of a direction from +x, degrees.
+double AzimuthOf(const Direction& d) { return std::atan2(d.m, d.l) * InverseDeg; }
+
+// The patches a direction lies in: one, or on a bound between patches (a
+// band's polar bound, a patch's azimuth bound) each side with an equal share,
+// so that a knot on a bound weighs both sides as integration across it needs.
+struct OutgoingPatches {
+  PatchWeight patches[4];
+  int count = 0;
+};
+
+OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d) {
+  const double theta = PolarAngleOf(d);
+  const double phi = AzimuthOf(d);
+  int bands[2] = {BandOfPolarAngle(basis, theta), -1};
+  for (std::size_t band = 1; band < basis.bands.size(); ++band)
+    if (std::fabs(theta - basis.bands[band].lower) <= OnBoundTolerance) {
+      bands[0] = static_cast<int>(band) - 1;
+      bands[1] = static_cast<int>(band);
+    }
+  OutgoingPatches found;
+  const int bandCount = bands[1] < 0 ? 1 : 2;
+  for (int k = 0; k < bandCount; ++k) {
+    const KlemsBand& band = basis.bands[bands[k]];
+    const double width = 360.0 / band.patches;
+    const double steps = (phi + 0.5 * width) / width;
+    const bool onBound =
+        band.patches > 1 && std::fabs(steps - std::round(steps)) * width <= OnBoundTolerance;
+    const double share = 1.0 / bandCount / (onBound ? 2 : 1);
+    found.patches[found.count++] = {PatchOfAzimuth(basis, bands[k], phi + (onBound ? 1e-6 : 0.0)),
+                                    share};
+    if (onBound) found.patches[found.count++] = {PatchOfAzimuth(basis, bands[k], phi - 1e-6), share};
+  }
+  return found;
+}
+
+class KlemsBsdf : public BsdfFunction {
+ public:
+  explicit KlemsBsdf(KlemsMatrix matrix)
+      : matrix_(std::move(matrix)), transmittances_(PatchTransmittances(matrix_)) {}
+  double Value(const Direction& in, const Direction& out) const override {
+    if (out.n <= 0.0) return 0.0;
+    const OutgoingPatches outgoing = PatchesAround(matrix_.basis, out);
+    double value = 0.0;
+    for (const PatchWeight& incident : IncidentPatches(matrix_.basis, in))
+      for (int k = 0; k < outgoing.count; ++k)
+        value += incident.weight * outgoing.patches[k].weight *
+                 matrix_.At(outgoing.patches[k].patch, incident.patch);
+    return value;
+  }
+  double Transmittance(const Direction& in) const override {
+    double tau = 0.0;
+    for (const PatchWeight& incident : IncidentPatches(matrix_.basis, in))
+      tau += incident.weight * transmittances_[incident.patch];
+    return tau;
+  }
+  // A third of the narrowest patch (a band's polar width, or its azimuth step
+  // at its inner bound): knots that fine place each patch's bounds, where the
+  // light jumps, to a small part of the patch.
+  double FeatureWidth() const override {
+    double width = 90.0;
+    for (const KlemsBand& band : matrix_.basis.bands) {
+      width = std::min(width, band.upper - band.lower);
+      if (band.patches > 1)
+        width = std::min(width, 360.0 / band.patches * std::sin(band.lower * Deg));
+    }
+    return width / 3.0;
+  }
+
+ private:
+  KlemsMatrix matrix_;
+  std::vector<double> transmittances_;
+};
+
+// A tensor tree over the square coordinates of the two directions: TensorTree4
+// indexes (in, out) by both directions' squares, so light going straight on
+// lies on its diagonal; TensorTree3 is isotropic: it indexes the incidence by
+// 0.5 - 0.5 sin(theta_in) alone and the outgoing direction turned by the
+// rotation that takes the incident azimuth to 0, where light going straight
+// on lands at (0.5 + 0.5 sin(theta_in), 0.5).
+class TreeBsdf : public BsdfFunction {
+ public:
+  explicit TreeBsdf(TensorTree tree) : tree_(std::move(tree)) {}
+  double Value(const Direction& in, const Direction& out) const override {
+    if (out.n <= 0.0) return 0.0;
+    double point[4];
+    const int fixed = Place(in, out, point);
+    const SquarePoint q = SquareOfDisk(OutgoingDisk(in, out));
+    point[fixed] = q.s;
+    point[fixed + 1] = q.t;
+    return tree_.ValueAt(point);
+  }
+  double Transmittance(const Direction& in) const override {
+    double point[4];
+    Place(in, in, point);
+    return Pi * tree_.IntegralOverLastTwo(point);
+  }
+  // A cell of width w of the square spans about 2w radians of polar angle near the pole.
+  double FeatureWidth() const override {
+    return std::max(0.05, 2.0 * tree_.FinestCell() * InverseDeg);
+  }
+
+ private:
+  // Writes the incidence coordinates into `point`; their count.
+  int Place(const Direction& in, const Direction&, double* point) const {
+    if (tree_.Dimensions() == 3) {
+      // Normal incidence lies at the top of the lower half, where the data are.
+      point[0] = std::min(0.5 - 0.5 * std::hypot(in.l, in.m), LowerHalfEnd);
+      return 1;
+    }
+    const SquarePoint q = SquareOfDisk({in.l, in.m});
+    point[0] = q.s;
+    point[1] = q.t;
+    return 2;
+  }
+  // The outgoing direction's point of the disk: as it is for TensorTree4;
+  // turned so that the incidence lies at azimuth 0 for TensorTree3.
+  DiskPoint OutgoingDisk(const Direction& in, const Direction& out) const {
+    if (tree_.Dimensions() == 4) return {out.l, out.m};
+    const double r = std::hypot(in.l, in.m);
+    if (r == 0.0) return {out.l, out.m};
+    // Rotation by -phi_in: (x, y) -> (x cos + y sin, y cos - x sin).
+    const double c = in.l / r;
+    const double s = in.m / r;
+    return {out.l * c + out.m * s, out.m * c - out.l * s};
+  }
+  TensorTree tree_;
+};
+
+class SymmetrizedBsdf : public BsdfFunction {
+ public:
+  explicit SymmetrizedBsdf(std::unique_ptr<BsdfFunction> f) : f_(std::move(f)) {}
+  double Value(const Direction& in, const Direction& out) const override {
+    return 0.25 * (f_->Value(in, out) + f_->Value(MirroredInY(in), MirroredInY(out)) +
+                   f_->Value(MirroredInX(in), MirroredInX(out)) +
+                   f_->Value(MirroredInX(MirroredInY(in)), MirroredInX(MirroredInY(out))));
+  }
+  double Transmittance(const Direction& in) const override {
+    return 0.25 * (f_->Transmittance(in) + f_->Transmittance(MirroredInY(in)) +
+                   f_->Transmittance(MirroredInX(in)) +
+                   f_->Transmittance(MirroredInX(MirroredInY(in))));
+  }
+  double FeatureWidth() const override { return f_->FeatureWidth(); }
+
+ private:
+  std::unique_ptr<BsdfFunction> f_;
+};
+
+// The basis of a Klems file: its AngleBasisBlocks when it has them, else the
+// basis named by the file or the block.
+ToolResult<KlemsBasis> BasisOf(const BsdfXmlFile& file, const ScatteringBlock& block) {
+  const std::string name = !file.basisName.empty() ? file.basisName : block.basis;
+  if (!file.basisBands.empty()) {
+    if (const std::string problem = BasisProblem(file.basisBands); !problem.empty())
+      return ToolError{fmt::format("{}: angle basis \"{}\": {}", file.name, name, problem)};
+    return KlemsBasis{name, file.basisBands};
+  }
+  if (const KlemsBasis* named = NamedKlemsBasis(name)) return *named;
+  return ToolError{fmt::format(
+      "{}: angle basis \"{}\" without AngleBasisBlocks; korvalin knows LBNL/Klems Full, Half "
+      "and Quarter by name",
+      file.name, name)};
+}
+
+}  // namespace
+
+std::vector<PatchWeight> IncidentPatches(const KlemsBasis& basis, const Direction& in) {
+  const double theta = PolarAngleOf(in);
+  const double phi = AzimuthOf(in);
+  for (std::size_t band = 1; band < basis.bands.size(); ++band) {
+    const KlemsBand& here = basis.bands[band];
+    if (std::fabs(theta - here.lower) > OnBoundTolerance) continue;
+    const double below = BandCentre(basis.bands[band - 1]);
+    const double above = BandCentre(here);
+    const double t = (here.lower - below) / (above - below);
+    const int b = static_cast<int>(band);
+    return {{PatchOfAzimuth(basis, b - 1, phi), 1.0 - t}, {PatchOfAzimuth(basis, b, phi), t}};
+  }
+  return {{PatchOfAzimuth(basis, BandOfPolarAngle(basis, theta), phi), 1.0}};
+}
+
+std::vector<double> PatchTransmittances(const KlemsMatrix& matrix) {
+  const int n = PatchCount(matrix.basis);
+  std::vector<double> tau(n, 0.0);
+  for (int o = 0; o < n; ++o) {
+    const double lambda =
+        PatchProjectedSolidAngle(matrix.basis.bands[BandOfPatch(matrix.basis, o)]);
+    for (int i = 0; i < n; ++i) tau[i] += matrix.At(o, i) * lambda;
+  }
+  return tau;
+}
+
+ToolResult<KlemsMatrix> ReadKlemsMatrix(const BsdfXmlFile& file, const ScatteringBlock& block) {
+  auto basis = BasisOf(file, block);
+  if (!basis) return ToolError{basis.error()};
+  auto tokens = DataTokens(block.data, block.line);
+  if (!tokens) return ToolError{fmt::format("{}: block {}: {}", file.name, block.direction,
+                                            tokens.error())};
+  const std::size_t n = static_cast<std::size_t>(PatchCount(*basis));
+  if (tokens->size() != n * n)
+    return ToolError{fmt::format(
+        "{}: line {}: block {} ({}) holds {} values; its {} basis of {} patches needs {} x {} = {}",
+        file.name, block.line, block.direction, block.wavelength, tokens->size(), basis->name, n,
+        n, n, n * n)};
+  for (const DataToken& token : *tokens)
+    if (token.kind != DataToken::Number)
+      return ToolError{fmt::format("{}: line {}: block {}: a brace in a Klems matrix", file.name,
+                                   block.line + token.line, block.direction)};
+  KlemsMatrix matrix{*basis, std::vector<double>(n * n)};
+  const bool rows = file.structure == "Rows";
+  for (std::size_t k = 0; k < n * n; ++k) {
+    // Columns: value k = o N + i; Rows: k = i N + o.
+    const std::size_t at = rows ? (k % n) * n + k / n : k;
+    matrix.values[at] = std::max(0.0, (*tokens)[k].value);
+  }
+  return matrix;
+}
+
+ToolResult<std::unique_ptr<BsdfFunction>> ReadBsdfFunction(const BsdfXmlFile& file,
+                                                           const ScatteringBlock& block) {
+  if (file.structure == "Columns" || file.structure == "Rows") {
+    auto matrix = ReadKlemsMatrix(file, block);
+    if (!matrix) return ToolError{matrix.error()};
+    return KlemsFunction(std::move(matrix).value());
+  }
+  if (file.structure == "TensorTree3" || file.structure == "TensorTree4") {
+    auto tree = TensorTree::Parse(block.data, file.structure == "TensorTree3" ? 3 : 4, block.line);
+    if (!tree)
+      return ToolError{fmt::format("{}: block {} ({}), {}: {}", file.name, block.direction,
+                                   block.wavelength, file.structure, tree.error())};
+    return std::unique_ptr<BsdfFunction>(std::make_unique<TreeBsdf>(std::move(tree).value()));
+  }
+  return ToolError{fmt::format(
+      "{}: IncidentDataStructure \"{}\"; korvalin reads Columns, Rows, TensorTree3 and "
+      "TensorTree4",
+      file.name, file.structure)};
+}
+
+std::unique_ptr<BsdfFunction> KlemsFunction(KlemsMatrix matrix) {
+  return std::make_unique<KlemsBsdf>(std::move(matrix));
+}
+
+std::unique_ptr<BsdfFunction> SymmetrizedFunction(std::unique_ptr<BsdfFunction> function) {
+  return std::make_unique<SymmetrizedBsdf>(std::move(function));
+}
+
+}  // namespace korvalin::bsdfxml

@@ -34,6 +34,7 @@ set(licence_files
   "cairo-COPYING-MPL-1.1=${deps_sources}/cairo/COPYING-MPL-1.1"
   "pixman-COPYING=${deps_sources}/pixman/COPYING"
   "libpng-LICENSE=${deps_sources}/libpng1.6/LICENSE"
+  "pugixml-LICENSE=${deps_sources}/pugixml/LICENSE.md"
   "zlib-copyright=/usr/share/doc/libz-mingw-w64-dev/copyright"
   "fmt-copyright=/usr/share/doc/libfmt-dev/copyright"
   "CLI11-copyright=/usr/share/doc/libcli11-dev/copyright"

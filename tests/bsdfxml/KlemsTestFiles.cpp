@@ -1,6 +1,7 @@
 #include "KlemsTestFiles.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -116,6 +117,35 @@ std::string KlemsXml(const std::vector<TestBand>& bands, const KlemsFileStyle& s
 
 void WriteText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace korvalin::testing
+
+namespace korvalin::testing {
+
+std::vector<double> ScatteringValues(const std::string& text) {
+  const std::size_t start = text.find("<ScatteringData>");
+  const std::size_t end = text.find("</ScatteringData>");
+  std::vector<double> values;
+  if (start == std::string::npos || end == std::string::npos) return values;
+  const std::string data = text.substr(start + 16, end - start - 16);
+  const char* at = data.c_str();
+  char* next = nullptr;
+  for (double v = std::strtod(at, &next); next != at; v = std::strtod(at, &next)) {
+    values.push_back(v);
+    at = next;
+    while (*at == ',' || *at == ' ' || *at == '\n' || *at == '\t') ++at;
+  }
+  return values;
+}
+
+int TestPatchOfDirection(const std::vector<TestBand>& bands, double l, double m, double n) {
+  const double theta = std::atan2(std::hypot(l, m), n) * 180.0 / std::acos(-1.0);
+  const double phi = std::atan2(m, l) * 180.0 / std::acos(-1.0);
+  for (int band = 0; band < static_cast<int>(bands.size()); ++band)
+    if (theta < bands[band].upper || band + 1 == static_cast<int>(bands.size()))
+      return PatchAt(bands, band, phi);
+  return -1;
 }
 
 }  // namespace korvalin::testing

@@ -56,3 +56,13 @@ std::string KlemsXml(const std::vector<TestBand>& bands, const KlemsFileStyle& s
 void WriteText(const std::string& path, const std::string& text);
 
 }  // namespace korvalin::testing
+
+namespace korvalin::testing {
+
+// The values of the first ScatteringData of an XML text, in file order.
+std::vector<double> ScatteringValues(const std::string& text);
+
+// The patch of `bands` holding a direction of the +z hemisphere.
+int TestPatchOfDirection(const std::vector<TestBand>& bands, double l, double m, double n);
+
+}  // namespace korvalin::testing

@@ -7,6 +7,7 @@
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/cli/CommandLineMistakes.h"
+#include "korvalin/export/ExportCommand.h"
 #include "korvalin/fidelity/FidelityCommand.h"
 #include "korvalin/fidelity/MadeSetFidelity.h"
 #include "korvalin/fit/FitCommand.h"
@@ -25,6 +26,7 @@ int main(int argc, char** argv) {
   AddTraceCommand(app, status);
   AddBenchCommand(app, status);
   AddFitCommand(app, status);
+  AddExportCommand(app, status);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -96,10 +96,10 @@ const ModelEntry* FindModel(const std::string& name) {
   return entry == entries.end() ? nullptr : &*entry;
 }
 
-void AddModelOptions(CLI::App& command, ModelChoice& choice) {
+void AddModelOptions(CLI::App& command, ModelChoice& choice, bool modelRequired) {
   const auto names = ModelNames();
   command.add_option("--model", choice.model, fmt::format("{}", fmt::join(names, ", ")))
-      ->required()
+      ->required(modelRequired)
       ->check(CLI::IsMember(names));
   for (const auto& flag : AllFlags()) {
     const ModelOption& option = *AnyOptionOf(flag);

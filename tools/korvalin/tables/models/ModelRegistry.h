@@ -66,8 +66,9 @@ const std::vector<ModelEntry>& RegisteredModels();
 const ModelEntry* FindModel(const std::string& name);
 
 // Adds --model and the options of every model to a command; the values land in
-// `choice` once the command line is parsed (see NoteGivenOptions).
-void AddModelOptions(CLI::App& command, ModelChoice& choice);
+// `choice` once the command line is parsed (see NoteGivenOptions). --model is
+// required unless the command has another source of tables.
+void AddModelOptions(CLI::App& command, ModelChoice& choice, bool modelRequired = true);
 
 // Records in `choice` which model options the parsed command line gave; call
 // it from the command's callback.

@@ -26,14 +26,6 @@ namespace {
 const std::string SampleDir = KORVALIN_BSDF_XML_DIR;
 const double TestDeg = std::acos(-1.0) / 180.0;
 
-// The record's entries of a set made in DIRECTORY.
-std::map<std::string, std::string> RecordOf(const std::string& directory) {
-  std::map<std::string, std::string> values;
-  for (const auto& entry : ReadRecordText(FileContent(RecordFilePath(directory))).entries)
-    values[entry.key] = entry.value;
-  return values;
-}
-
 // True when DIRECTORY does not exist or holds nothing.
 bool NothingWritten(const std::string& directory) {
   return !std::filesystem::exists(directory) || std::filesystem::is_empty(directory);

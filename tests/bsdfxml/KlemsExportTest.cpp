@@ -97,14 +97,6 @@ TEST(KlemsExport, ColumnsHoldTheLibrarysOwnDrawsAndTheTransmission) {
   for (int i = PatchesWithinGrid; i < Patches; ++i) EXPECT_EQ(Sum(ColumnShares(values, i, t)), 0.0);
 }
 
-// The record's lines of a set made in DIRECTORY.
-std::map<std::string, std::string> RecordOf(const std::string& directory) {
-  std::map<std::string, std::string> values;
-  for (const auto& entry : ReadRecordText(FileContent(RecordFilePath(directory))).entries)
-    values[entry.key] = entry.value;
-  return values;
-}
-
 // A Gaussian set exported, made again from the file and exported again: the
 // set made from the file sends out T at every node, and its columns hold the
 // first file's to within the Klems resolution (a node takes the column of the

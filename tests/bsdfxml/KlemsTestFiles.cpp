@@ -6,6 +6,10 @@
 
 #include <fmt/format.h>
 
+#include "common/SetFolderNames.h"
+#include "common/SetRecord.h"
+#include "support/CommandRun.h"
+
 namespace korvalin::testing {
 namespace {
 
@@ -122,6 +126,13 @@ void WriteText(const std::string& path, const std::string& text) {
 }  // namespace korvalin::testing
 
 namespace korvalin::testing {
+
+std::map<std::string, std::string> RecordOf(const std::string& directory) {
+  std::map<std::string, std::string> values;
+  for (const auto& entry : ReadRecordText(FileContent(RecordFilePath(directory))).entries)
+    values[entry.key] = entry.value;
+  return values;
+}
 
 std::vector<double> ScatteringValues(const std::string& text) {
   const std::size_t start = text.find("<ScatteringData>");

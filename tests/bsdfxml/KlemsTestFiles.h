@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,9 @@ void WriteText(const std::string& path, const std::string& text);
 }  // namespace korvalin::testing
 
 namespace korvalin::testing {
+
+// The entries of the record of the set made in DIRECTORY, by key.
+std::map<std::string, std::string> RecordOf(const std::string& directory);
 
 // The values of the first ScatteringData of an XML text, in file order.
 std::vector<double> ScatteringValues(const std::string& text);

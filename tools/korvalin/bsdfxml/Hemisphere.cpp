@@ -3,7 +3,7 @@
 namespace korvalin::bsdfxml {
 namespace {
 
-const double QuarterPi = 0.25 * Pi;
+constexpr double QuarterPi = 0.25 * Pi;
 
 }  // namespace
 

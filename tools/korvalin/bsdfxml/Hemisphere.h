@@ -8,7 +8,7 @@
 
 namespace korvalin::bsdfxml {
 
-inline const double Pi = 4.0 * std::atan(1.0);
+constexpr double Pi = 3.14159265358979323846;
 
 // A point of the unit square [0, 1]^2.
 struct SquarePoint {

@@ -33,7 +33,7 @@ bool NothingWritten(const std::string& directory) {
 
 CommandRun MakeFromXml(const std::string& xml, const std::string& out, const std::string& more = "") {
   return RunKorvalinShell(
-      fmt::format("tables make --model bsdf-xml --xml '{}' {} --out '{}'", xml, more, out));
+      fmt::format("tables make --model bsdf-xml --xml '{}' {} --tables '{}'", xml, more, out));
 }
 
 // ---- the public sample files ------------------------------------------------

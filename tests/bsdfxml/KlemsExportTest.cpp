@@ -78,7 +78,7 @@ TEST(KlemsExport, ColumnsHoldTheLibrarysOwnDrawsAndTheTransmission) {
   const TemporaryDirectory directory;
   const std::string set = directory.path() + "/set";
   ASSERT_EQ(RunKorvalinShell(fmt::format(
-                "tables make --model elliptical --fwhm-a 24 --fwhm-b 10 --out '{}'", set))
+                "tables make --model elliptical --fwhm-a 24 --fwhm-b 10 --tables '{}'", set))
                 .exitStatus,
             0);
   const std::string xml = directory.path() + "/out.xml";
@@ -104,7 +104,7 @@ TEST(KlemsExport, ColumnsHoldTheLibrarysOwnDrawsAndTheTransmission) {
 TEST(KlemsExport, RoundTripSetToKlemsToSetKeepsTransmittanceAndDistribution) {
   const TemporaryDirectory directory;
   const std::string first = directory.path() + "/first";
-  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model gaussian --fwhm 20 --out '{}'", first))
+  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model gaussian --fwhm 20 --tables '{}'", first))
                 .exitStatus,
             0);
   const double t = 0.8;
@@ -112,7 +112,7 @@ TEST(KlemsExport, RoundTripSetToKlemsToSetKeepsTransmittanceAndDistribution) {
   ASSERT_EQ(Export(fmt::format("--tables '{}'", first), t, xml1).exitStatus, 0);
   const std::string second = directory.path() + "/second";
   const CommandRun made = RunKorvalinShell(
-      fmt::format("tables make --model bsdf-xml --xml '{}' --out '{}'", xml1, second));
+      fmt::format("tables make --model bsdf-xml --xml '{}' --tables '{}'", xml1, second));
   ASSERT_EQ(made.exitStatus, 0) << made.Output();
   const auto record = RecordOf(second);
   for (int row = 0; row < TableCount; ++row)
@@ -146,6 +146,20 @@ TEST_P(BadExportRequest, IsRefusedAndNothingIsWritten) {
   EXPECT_EQ(run.exitStatus, 1) << run.Output();
   EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
   EXPECT_FALSE(std::filesystem::exists(xml));
+}
+
+// A file at --out is kept, whole, unless --replace is given.
+TEST(KlemsExport, AFileThereIsKeptWithoutReplace) {
+  const TemporaryDirectory directory;
+  const std::string xml = directory.path() + "/out.xml";
+  WriteText(xml, "a user's file");
+  const CommandRun kept = Export("--model gaussian --fwhm 5", 0.5, xml);
+  EXPECT_EQ(kept.exitStatus, 1) << kept.Output();
+  EXPECT_NE(kept.err.find("give --replace"), std::string::npos) << kept.err;
+  EXPECT_EQ(FileContent(xml), "a user's file");
+  const CommandRun replaced = Export("--model gaussian --fwhm 5 --replace", 0.5, xml);
+  EXPECT_EQ(replaced.exitStatus, 0) << replaced.Output();
+  EXPECT_EQ(ScatteringValues(FileContent(xml)).size(), static_cast<std::size_t>(Patches * Patches));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -63,9 +63,9 @@ TEST(WindowsBsdfXml, ReadsAndWritesKlemsFilesAsLinuxDoes) {
   const std::string windowsSet = directory.path() + "/windows";
   const std::string make = "tables make --model bsdf-xml --entries quantiles --xml ";
   const CommandRun linuxMake =
-      RunKorvalinShell(make + ShellQuote(xml) + " --out " + ShellQuote(linuxSet));
+      RunKorvalinShell(make + ShellQuote(xml) + " --tables " + ShellQuote(linuxSet));
   ASSERT_EQ(linuxMake.exitStatus, 0) << linuxMake.Output();
-  const CommandOutput windowsMake = RunWindowsTool(make + ShellQuote(WindowsPath(xml)) + " --out " +
+  const CommandOutput windowsMake = RunWindowsTool(make + ShellQuote(WindowsPath(xml)) + " --tables " +
                                                    ShellQuote(WindowsPath(windowsSet)));
   ASSERT_EQ(windowsMake.status, 0) << windowsMake.output;
   EXPECT_EQ(TransmittanceLines(windowsSet), TransmittanceLines(linuxSet));

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <CLI/CLI.hpp>
@@ -11,6 +12,7 @@
 #include "common/TableSetRead.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bsdfxml/KlemsXmlWriting.h"
+#include "korvalin/cli/PathChecks.h"
 #include "korvalin/export/KlemsExport.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -28,6 +30,7 @@ struct ExportOptions {
   double transmission = 0.0;
   std::string out;
   std::string beyondGrid = "refuse";
+  bool replace = false;
 };
 
 // The 35 tables to export: read from --tables, or built from the model.
@@ -63,6 +66,13 @@ int RunExport(ExportOptions& options) {
                "korvalin export klems: --transmission must be above 0 and at most 1 (the host's "
                "\"Transmission\"), not {}\n",
                options.transmission);
+    return ExitBadInput;
+  }
+  std::error_code error;
+  if (!options.replace && std::filesystem::exists(options.out, error)) {
+    fmt::print(stderr,
+               "korvalin export klems: {} exists; give --replace to replace it, or another --out\n",
+               options.out);
     return ExitBadInput;
   }
   const ToolResult<std::vector<ScatterTable>> tables = TablesToExport(options);
@@ -102,8 +112,11 @@ void AddExportCommand(CLI::App& app, int& status) {
   klems->add_option("--transmission", options->transmission,
                     "the host's \"Transmission\" T: the columns hold T P(o|i) / Lambda_o")
       ->required();
-  klems->add_option("--out", options->out, "the XML file to write (replaced whole if there)")
-      ->required();
+  klems->add_option("--out", options->out, "the XML file to write")
+      ->required()
+      ->check(cli::NewFileCheck());
+  klems->add_flag("--replace", options->replace,
+                  "replace the --out file if it exists; it stays whole until the new one is");
   // Not --extend: the measured model, whose options this command takes, has one.
   klems->add_option("--beyond-grid", options->beyondGrid,
                     "incidences of 25 degrees and more, beyond the grid: refuse (the library "

@@ -30,7 +30,7 @@ struct FitOptions {
   std::string loss = "soft-l1";
   int maxEvaluations = 400;
   std::string csv;
-  std::string frame = "ray";
+  std::string frame = "header";
   std::string quantity = "intensity";
   std::string csvA;
   std::string csvB;
@@ -42,6 +42,8 @@ struct FitOptions {
   std::string excludeAround = "beam";
   double outliers = 0.0;
   std::string symmetry = "none";
+  std::string anglesIn = tables::DegreesName;
+  double snap = tables::DefaultSnapTolerance;
 };
 
 // The conditioning the options ask for.
@@ -75,6 +77,10 @@ void PrintNotes(const std::vector<std::string>& notes) {
   for (const auto& note : notes) fmt::print(stderr, "note: {}\n", note);
 }
 
+void PrintWarnings(const std::vector<std::string>& warnings) {
+  for (const auto& warning : warnings) fmt::print(stderr, "warning: {}\n", warning);
+}
+
 // The data the options name, or the problems of their files.
 struct DataReading {
   FitData data;
@@ -82,14 +88,20 @@ struct DataReading {
 };
 
 DataReading ReadScan(const FitOptions& options) {
-  const auto frame =
-      options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
+  tables::MeasuredCsvOptions readingOptions;
+  if (options.frame != "header")
+    readingOptions.frame =
+        options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
+  readingOptions.missing = tables::MissingCells::Keep;
+  readingOptions.angles = *tables::AngleUnitNamed(options.anglesIn);
+  readingOptions.snap = options.snap;
   const auto quantity =
       options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
-  tables::MeasuredCsvReading reading =
-      tables::ReadMeasuredCsv(options.csv, frame, tables::MissingCells::Keep);
+  tables::MeasuredCsvReading reading = tables::ReadMeasuredCsv(options.csv, readingOptions);
   if (!reading.errors.empty()) return {{}, reading.errors};
   PrintNotes(reading.notes);
+  PrintWarnings(reading.warnings);
+  const tables::DataFrame frame = reading.frame;
   tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
   if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
   const std::vector<std::string> problems =
@@ -100,13 +112,16 @@ DataReading ReadScan(const FitOptions& options) {
 }
 
 DataReading ReadProfiles(const FitOptions& options) {
-  const tables::ProfileReading a = tables::ReadProfileCsv(options.csvA);
+  const tables::AngleUnit unit = *tables::AngleUnitNamed(options.anglesIn);
+  const tables::ProfileReading a = tables::ReadProfileCsv(options.csvA, unit);
   if (!a.errors.empty()) return {{}, a.errors};
   PrintNotes(a.notes);
+  PrintWarnings(a.warnings);
   if (options.csvB.empty()) return {PointsOfProfiles(a.curve, nullptr, options.csvA), {}};
-  const tables::ProfileReading b = tables::ReadProfileCsv(options.csvB);
+  const tables::ProfileReading b = tables::ReadProfileCsv(options.csvB, unit);
   if (!b.errors.empty()) return {{}, b.errors};
   PrintNotes(b.notes);
+  PrintWarnings(b.warnings);
   return {PointsOfProfiles(a.curve, &b.curve, options.csvA + " and " + options.csvB), {}};
 }
 
@@ -251,11 +266,18 @@ void AddFitCommand(CLI::App& app, int& status) {
   fit->add_option("--csv", options->csv,
                   "a measured scan as `tables make --model measured` reads it")
       ->check(korvalin::cli::ExistingFileCheck());
-  auto* frame = fit->add_option("--frame", options->frame, "--csv: ray (the default) or surface")
-                    ->check(CLI::IsMember({"ray", "surface"}));
+  auto* frame =
+      fit->add_option("--frame", options->frame,
+                      "--csv: header (the default: the frame the CSV's header names), ray or "
+                      "surface")
+          ->check(CLI::IsMember({"header", "ray", "surface"}));
   auto* quantity =
       fit->add_option("--quantity", options->quantity, "--csv: intensity (the default) or bsdf")
           ->check(CLI::IsMember({"intensity", "bsdf"}));
+  fit->add_option("--angles-in", options->anglesIn, korvalin::tables::AnglesInHelp)
+      ->check(CLI::IsMember({korvalin::tables::DegreesName, korvalin::tables::RadiansName}));
+  fit->add_option("--snap", options->snap, std::string("--csv: ") + korvalin::tables::SnapHelp)
+      ->check(CLI::NonNegativeNumber);
   fit->add_option("--csv-a", options->csvA,
                   "a profile along a, as `tables make --model profile` reads it")
       ->check(korvalin::cli::ExistingFileCheck());

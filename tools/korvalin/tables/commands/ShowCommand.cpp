@@ -25,6 +25,8 @@ struct ShowOptions {
   std::string compare;
   std::string cut = "a";
   std::string quantity = "intensity";
+  std::string anglesIn = DegreesName;
+  double snap = DefaultSnapTolerance;
 };
 
 // True for one of the 35 table numbers.
@@ -72,7 +74,7 @@ int RunShow(const ShowOptions& options) {
     const ComparisonOptions comparison{
         options.compare, options.cut == "b" ? Cut::B : Cut::A,
         options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity, options.node,
-        options.png};
+        options.png, *AngleUnitNamed(options.anglesIn), options.snap};
     return RunShowComparison(reading.tables, comparison);
   }
   fmt::print(
@@ -118,6 +120,10 @@ void AddShowCommand(CLI::App& tables, int& status) {
   show->add_option("--quantity", options->quantity,
                    "with --compare: the measured values are intensity or bsdf")
       ->check(CLI::IsMember({"intensity", "bsdf"}));
+  show->add_option("--angles-in", options->anglesIn, std::string("with --compare: ") + AnglesInHelp)
+      ->check(CLI::IsMember({DegreesName, RadiansName}));
+  show->add_option("--snap", options->snap, std::string("with --compare: ") + SnapHelp)
+      ->check(CLI::NonNegativeNumber);
   show->callback([options, &status] { status = RunShow(*options); });
 }
 

@@ -16,26 +16,17 @@ namespace {
 // The table a profile is compared with when no node is named: all nodes of a profile set agree.
 constexpr int DefaultProfileTable = 101;
 
-// What a CSV holds, told by its first line.
-enum class CsvKind { Profile, RayFrameData, SurfaceFrameData };
-
-// True when the fields of a line are those of the header, in either dialect.
-bool IsHeader(std::string_view line, CsvDialect dialect, std::string_view header) {
-  return SplitFields(line, dialect) == SplitFields(header);
-}
-
-CsvKind KindOfCsv(const std::string& path) {
-  std::ifstream input(path);
+// True when the CSV holds measured data: its first line is a measured header, in either frame.
+bool HoldsMeasuredData(const std::string& path) {
+  std::ifstream input(path, std::ios::binary);
   CsvLines lines(input);
-  if (!lines.Next()) return CsvKind::Profile;
-  if (IsHeader(lines.Text(), lines.Dialect(), MeasuredCsvHeader)) return CsvKind::RayFrameData;
-  if (IsHeader(lines.Text(), lines.Dialect(), SurfaceCsvHeader)) return CsvKind::SurfaceFrameData;
-  return CsvKind::Profile;
+  return lines.Next() && FrameOfHeader(SplitFields(lines.Text(), lines.Dialect())).has_value();
 }
 
-// Tells the user how a file was read, where that is not the usual way.
-void PrintNotes(const std::vector<std::string>& notes) {
+// Tells the user how a file was read, where that is not the usual way, and what looks wrong in it.
+void PrintNotes(const std::vector<std::string>& notes, const std::vector<std::string>& warnings) {
   for (const auto& note : notes) fmt::print(stderr, "note: {}\n", note);
+  for (const auto& warning : warnings) fmt::print(stderr, "warning: {}\n", warning);
 }
 
 void PrintComparison(const Comparison& comparison) {
@@ -57,9 +48,9 @@ struct Comparisons {
 
 Comparisons CompareProfile(const std::vector<ScatterTable>& tables,
                            const ComparisonOptions& options) {
-  const ProfileReading reading = ReadProfileCsv(options.csv);
+  const ProfileReading reading = ReadProfileCsv(options.csv, options.angles);
   if (!reading.errors.empty()) return {{}, reading.errors};
-  PrintNotes(reading.notes);
+  PrintNotes(reading.notes, reading.warnings);
   const int number = options.node ? options.node : DefaultProfileTable;
   const std::string label =
       fmt::format("{} along {}", options.csv, options.cut == Cut::A ? "a" : "b");
@@ -69,10 +60,14 @@ Comparisons CompareProfile(const std::vector<ScatterTable>& tables,
 }
 
 Comparisons CompareMeasured(const std::vector<ScatterTable>& tables,
-                            const ComparisonOptions& options, DataFrame frame) {
-  const MeasuredCsvReading reading = ReadMeasuredCsv(options.csv, frame);
+                            const ComparisonOptions& options) {
+  MeasuredCsvOptions readingOptions;
+  readingOptions.angles = options.angles;
+  readingOptions.snap = options.snap;
+  const MeasuredCsvReading reading = ReadMeasuredCsv(options.csv, readingOptions);
   if (!reading.errors.empty()) return {{}, reading.errors};
-  PrintNotes(reading.notes);
+  PrintNotes(reading.notes, reading.warnings);
+  const DataFrame frame = reading.frame;
   Comparisons comparisons;
   for (const auto& incidence : reading.incidences) {
     const auto row = NodeRowOf(incidence.theta, incidence.phi);
@@ -96,12 +91,8 @@ Comparisons CompareMeasured(const std::vector<ScatterTable>& tables,
 }  // namespace
 
 int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options) {
-  const CsvKind kind = KindOfCsv(options.csv);
-  const Comparisons comparisons =
-      kind == CsvKind::Profile
-          ? CompareProfile(tables, options)
-          : CompareMeasured(tables, options,
-                            kind == CsvKind::RayFrameData ? DataFrame::Ray : DataFrame::Surface);
+  const Comparisons comparisons = HoldsMeasuredData(options.csv) ? CompareMeasured(tables, options)
+                                                                 : CompareProfile(tables, options);
   if (!comparisons.errors.empty()) return Refuse(comparisons.errors);
   fmt::print(
       "the tables' probability per solid angle scaled to the data by least squares; "

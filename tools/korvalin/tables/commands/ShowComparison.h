@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "korvalin/tables/commands/DataComparison.h"
+#include "korvalin/tables/data/AngleUnits.h"
+#include "korvalin/tables/data/ScanGrid.h"
 
 namespace korvalin::tables {
 
@@ -16,6 +18,8 @@ struct ComparisonOptions {
   Quantity quantity = Quantity::Intensity;
   int node = 0;     // 0: a profile at table 101, measured data at every node they hold
   std::string png;  // empty: no picture
+  AngleUnit angles = AngleUnit::Degrees;
+  double snap = DefaultSnapTolerance;  // degrees
 };
 
 // Compares the data of the CSV (a profile, or measured data in either frame,

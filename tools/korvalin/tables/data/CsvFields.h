@@ -1,7 +1,10 @@
 // The lines and fields of a CSV file, as the CSV readers see them: comma-
-// separated with decimal points, or, as spreadsheets write them in many
-// locales, semicolon-separated with decimal commas; a UTF-8 byte-order mark
-// at the start and Windows line ends are taken in stride.
+// separated with decimal points; semicolon-separated with decimal commas, as
+// spreadsheets write them in many locales; or tab-separated, with either
+// decimal mark. Fields may be quoted ("a,b"), numbers may carry a leading +,
+// lines starting with # are comments; a UTF-8 byte-order mark at the start,
+// Windows line ends and carriage returns alone (old Mac files) are taken in
+// stride. UTF-16 text and NUL bytes are refused, naming the line.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +16,17 @@
 
 namespace korvalin::tables {
 
-// How a file separates its fields and writes the decimal point of its numbers.
+// How a file separates its fields and writes the decimal point of its numbers;
+// a decimal of AnyDecimal takes a point or a comma.
 struct CsvDialect {
   char separator;
   char decimal;
 };
 
+inline constexpr char AnyDecimal = '\0';
 inline constexpr CsvDialect CommaSeparated{',', '.'};
 inline constexpr CsvDialect SemicolonSeparated{';', ','};
+inline constexpr CsvDialect TabSeparated{'\t', AnyDecimal};
 
 // The text without leading and trailing blanks (spaces, tabs, carriage returns).
 std::string_view Trimmed(std::string_view text);
@@ -29,31 +35,52 @@ std::string_view Trimmed(std::string_view text);
 std::string_view WithoutByteOrderMark(std::string_view text);
 
 // The dialect a file's first line shows: semicolon-separated with decimal
-// commas where it holds a semicolon, comma-separated with decimal points otherwise.
+// commas where it holds a semicolon outside quotes; else tab-separated where it
+// holds a tab and its only commas stand between digits (decimal commas);
+// comma-separated with decimal points otherwise. A comma alone never makes a
+// line comma-separated when it holds a semicolon: "0;1,5" is a semicolon line.
 CsvDialect DialectOfLine(std::string_view line);
 
-// "comma-separated with decimal points" or "semicolon-separated with decimal commas".
+// "comma-separated with decimal points", "semicolon-separated with decimal
+// commas" or "tab-separated".
 const char* DialectDescription(CsvDialect dialect);
 
 // What in a line contradicts the dialect of its file (a semicolon in a comma-
 // separated file; no semicolon, or a decimal point, in a semicolon-separated
-// one), or an empty text.
+// one; no tab in a tab-separated one), or an empty text.
 std::string DialectContradiction(std::string_view line, CsvDialect dialect);
 
-// The fields of a line, trimmed.
+// What is wrong with the quotes of a line (a quote left open, or text after a
+// closing quote), or an empty text.
+std::string QuoteProblem(std::string_view line, CsvDialect dialect);
+
+// The fields of a line, trimmed; a quoted field is what lies between its quotes.
 std::vector<std::string_view> SplitFields(std::string_view line,
                                           CsvDialect dialect = CommaSeparated);
 
-// The number a whole field spells, if it spells a finite one.
+// True when the fields are the names, in order, whatever the case of their letters.
+bool FieldsAreNames(const std::vector<std::string_view>& fields,
+                    const std::vector<std::string_view>& names);
+
+// The number a whole field spells, if it spells a finite one; a leading + is allowed.
 std::optional<double> FiniteNumberOf(std::string_view field, CsvDialect dialect = CommaSeparated);
 
-// The non-blank lines of a CSV text in order, each with its number counted
-// from 1, the byte-order mark dropped; the dialect is that of the first of them.
+// The longest part of a field a message shows.
+constexpr std::size_t LongestFieldShown = 80;
+
+// A field as a message shows it: control bytes as '?', and one longer than
+// LongestFieldShown cut there, with its length.
+std::string ShownField(std::string_view field);
+
+// The non-blank, non-comment lines of a CSV text in order, each with its number
+// counted from 1, the byte-order mark dropped; the dialect is that of the first
+// of them.
 class CsvLines {
  public:
   explicit CsvLines(std::istream& input) : input_(input) {}
 
-  // Moves to the next non-blank line; false at the end of the text.
+  // Moves to the next line with content; false at the end of the text, or
+  // where the text cannot be read as CSV (then Refusal() tells why).
   bool Next();
 
   int Number() const { return number_; }
@@ -63,22 +90,35 @@ class CsvLines {
   // The number of the line the dialect was told from; 0 before the first line.
   int DialectLine() const { return dialectLine_; }
 
-  // What the current line has that contradicts the file's dialect, with the
-  // line the dialect was told from; empty when nothing does.
-  std::string Contradiction() const;
+  // What the current line has that contradicts the file's dialect (with the
+  // line the dialect was told from) or is wrong with its quotes; empty when nothing is.
+  std::string Problem() const;
+
+  // Why the text stopped being read at line Number(): UTF-16 text, or a NUL
+  // byte; empty when it was read to its end.
+  const std::string& Refusal() const { return refusal_; }
+
+  // True when the lines were ended by carriage returns alone.
+  bool CarriageReturnsAlone() const { return carriageReturnsAlone_; }
 
  private:
+  // Moves to the next line of the text, blank or not; false at its end or on a refusal.
+  bool NextLine();
+
   std::istream& input_;
   std::string line_;
+  std::size_t rest_ = std::string::npos;  // where the unread part of line_ starts
   std::string_view text_;
   int number_ = 0;
   CsvDialect dialect_ = CommaSeparated;
   int dialectLine_ = 0;
+  std::string refusal_;
+  bool carriageReturnsAlone_ = false;
 };
 
-// The note for the user that file `name` was read as semicolon-separated with
-// decimal commas, and from which line that was told; nothing for the usual commas.
-std::optional<std::string> DialectNote(const std::string& name, const CsvLines& lines);
+// What the user should be told about how file `name` was read: semicolons
+// with decimal commas, tabs, or carriage returns alone; nothing for the usual form.
+std::vector<std::string> ReadingNotes(const std::string& name, const CsvLines& lines);
 
 // Problems printed before the rest are only counted.
 constexpr std::size_t MaxProblemsReported = 20;

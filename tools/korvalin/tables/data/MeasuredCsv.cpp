@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <map>
 #include <optional>
-#include <string_view>
 #include <tuple>
 
 #include <fmt/format.h>
 
+#include "base/ScatterConstants.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/data/CsvFields.h"
 
@@ -17,44 +16,22 @@ namespace korvalin::tables {
 namespace {
 
 constexpr int ColumnCount = 5;
-constexpr const char* RayColumnNames[ColumnCount] = {"theta_in", "phi_in", "polar", "azimuth",
-                                                     "value"};
-constexpr const char* SurfaceColumnNames[ColumnCount] = {"theta_in", "phi_in", "theta_s", "phi_s",
-                                                         "value"};
-// Missing grid points reported per incidence before the rest are only counted.
-constexpr std::size_t MaxMissingReportedPerNode = 5;
+const std::vector<std::string_view> RayColumnNames = {"theta_in", "phi_in", "polar", "azimuth",
+                                                      "value"};
+const std::vector<std::string_view> SurfaceColumnNames = {"theta_in", "phi_in", "theta_s",
+                                                          "phi_s", "value"};
 // Incidence polar angles lie in [0, IncidenceAngleLimit): the ray reaches the surface from below.
 constexpr double IncidenceAngleLimit = 90.0;
+// A full turn in radians: azimuths in radians lie below it.
+const double FullTurnInRadians = FullTurn * Deg;
 
-const char* const* ColumnNamesOf(DataFrame frame) {
+const std::vector<std::string_view>& ColumnNamesOf(DataFrame frame) {
   return frame == DataFrame::Ray ? RayColumnNames : SurfaceColumnNames;
 }
 
-// One sample as read from one line.
-struct MeasuredSample {
-  int line;
-  double polar;
-  double azimuth;
-  double value;
-};
-
-// The samples of one incidence, from the line of its first sample on.
-struct IncidenceSamples {
-  double theta;
-  double phi;
-  std::vector<MeasuredSample> samples;
-};
-
-// True for the header line: the column names in order, blanks around them allowed.
-bool IsHeaderLine(std::string_view text, DataFrame frame, CsvDialect dialect) {
-  const auto fields = SplitFields(text, dialect);
-  return fields.size() == ColumnCount &&
-         std::equal(fields.begin(), fields.end(), ColumnNamesOf(frame));
-}
-
-// What is wrong with a line's numbers, or an empty text.
+// What is wrong with a line's numbers (angles in degrees), or an empty text.
 std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame frame) {
-  const char* const* names = ColumnNamesOf(frame);
+  const auto& names = ColumnNamesOf(frame);
   const auto [thetaIn, phiIn, polar, azimuth, value] =
       std::tuple(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
   if (thetaIn < 0.0 || thetaIn >= IncidenceAngleLimit)
@@ -70,10 +47,11 @@ std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame fra
   return {};
 }
 
-// Parses one data line into its incidence angles and sample; adds an error otherwise.
-std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleLine(
-    std::string_view text, int line, const std::string& name, DataFrame frame, CsvDialect dialect,
-    std::vector<std::string>& errors) {
+// Parses one data line into a sample, its angles in degrees; adds an error otherwise.
+std::optional<ScanSample> ParseSampleLine(std::string_view text, int line,
+                                          const std::string& name, DataFrame frame,
+                                          CsvDialect dialect, AngleUnit unit,
+                                          std::vector<std::string>& errors) {
   const auto fields = SplitFields(text, dialect);
   if (fields.size() != ColumnCount) {
     errors.push_back(fmt::format("{} line {}: {} fields, expected {} ({})", name, line,
@@ -85,79 +63,56 @@ std::optional<std::pair<std::pair<double, double>, MeasuredSample>> ParseSampleL
     const auto number = FiniteNumberOf(fields[f], dialect);
     if (!number) {
       errors.push_back(fmt::format("{} line {}: {} '{}' is not a finite number", name, line,
-                                   ColumnNamesOf(frame)[f], fields[f]));
+                                   ColumnNamesOf(frame)[f], ShownField(fields[f])));
       return std::nullopt;
     }
-    numbers[f] = *number;
+    numbers[f] = f < ColumnCount - 1 ? DegreesOf(*number, unit) : *number;
   }
   if (const std::string problem = ProblemOfNumbers(numbers, frame); !problem.empty()) {
-    errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
+    errors.push_back(fmt::format("{} line {}: {}{}", name, line, problem,
+                                 unit == AngleUnit::Radians ? " (read in radians)" : ""));
     return std::nullopt;
   }
-  return std::pair{std::pair{numbers[0], numbers[1]},
-                   MeasuredSample{line, numbers[2], numbers[3], numbers[4]}};
+  return ScanSample{line, numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]};
 }
 
-// The distinct values of one coordinate of the samples, increasing.
-template <typename Coordinate>
-std::vector<double> DistinctValues(const std::vector<MeasuredSample>& samples,
-                                   Coordinate coordinate) {
-  std::vector<double> values;
-  for (const auto& sample : samples) values.push_back(coordinate(sample));
-  std::sort(values.begin(), values.end());
-  values.erase(std::unique(values.begin(), values.end()), values.end());
-  return values;
+// The problem with the header line, or an empty text; the frame read in `frame`.
+std::string ProblemOfHeader(std::string_view text, CsvDialect dialect,
+                            const std::optional<DataFrame>& given, DataFrame& frame) {
+  const auto named = FrameOfHeader(SplitFields(text, dialect));
+  if (named && (!given || *given == *named)) {
+    frame = *named;
+    return {};
+  }
+  const auto frameName = [](DataFrame f) { return f == DataFrame::Ray ? "ray" : "surface"; };
+  if (given)
+    return fmt::format("the first line must be the header {} (--frame {}){}",
+                       MeasuredCsvHeaderOf(*given), frameName(*given),
+                       named ? fmt::format("; it is the {} frame's header (without --frame the "
+                                           "header tells the frame)",
+                                           frameName(*named))
+                             : "");
+  return fmt::format(
+      "the first line must be the header {} (the ray frame) or {} (the surface frame)",
+      MeasuredCsvHeader, SurfaceCsvHeader);
 }
 
-// Arranges one incidence's samples into its grid of polar by azimuth values,
-// marking in `present` the points that have a sample; adds an error for each
-// repeated point, and, unless `missing` keeps them, for points with no sample.
-MeasuredGrid GridOfSamples(std::vector<MeasuredSample> samples, const std::string& incidence,
-                           const std::string& name, DataFrame frame, MissingCells missing,
-                           std::vector<bool>& present, std::vector<std::string>& errors) {
-  const char* const* names = ColumnNamesOf(frame);
-  MeasuredGrid grid;
-  grid.polars = DistinctValues(samples, [](const MeasuredSample& s) { return s.polar; });
-  grid.azimuths = DistinctValues(samples, [](const MeasuredSample& s) { return s.azimuth; });
-  std::sort(samples.begin(), samples.end(), [](const MeasuredSample& x, const MeasuredSample& y) {
-    return std::tie(x.polar, x.azimuth, x.line) < std::tie(y.polar, y.azimuth, y.line);
-  });
-
-  present.assign(grid.polars.size() * grid.azimuths.size(), false);
-  grid.values.assign(present.size(), 0.0);
-  for (std::size_t s = 0; s < samples.size(); ++s) {
-    const auto& sample = samples[s];
-    if (s > 0 && sample.polar == samples[s - 1].polar && sample.azimuth == samples[s - 1].azimuth) {
-      errors.push_back(fmt::format("{} line {}: {} {} {} {} {} repeats line {}", name, sample.line,
-                                   incidence, names[2], sample.polar, names[3], sample.azimuth,
-                                   samples[s - 1].line));
-      continue;
-    }
-    const auto p = std::lower_bound(grid.polars.begin(), grid.polars.end(), sample.polar) -
-                   grid.polars.begin();
-    const auto q = std::lower_bound(grid.azimuths.begin(), grid.azimuths.end(), sample.azimuth) -
-                   grid.azimuths.begin();
-    const std::size_t index =
-        static_cast<std::size_t>(p) * grid.azimuths.size() + static_cast<std::size_t>(q);
-    present[index] = true;
-    grid.values[index] = sample.value;
+// The warning for a scan read in degrees whose scattered angles all lie where
+// angles in radians do; nothing otherwise.
+std::optional<std::string> RadiansLookAlikeWarning(const std::vector<ScanSample>& samples,
+                                                   DataFrame frame, const std::string& name) {
+  double polar = 0.0;
+  double azimuth = 0.0;
+  for (const auto& sample : samples) {
+    polar = std::max(polar, sample.polar);
+    azimuth = std::max(azimuth, sample.azimuth);
   }
-
-  if (missing == MissingCells::Keep) return grid;
-  std::size_t absent = 0;
-  for (std::size_t index = 0; index < present.size(); ++index) {
-    if (present[index]) continue;
-    if (++absent <= MaxMissingReportedPerNode)
-      errors.push_back(fmt::format(
-          "{}: {} has no sample at {} {} {} {} (an incidence's samples must fill a grid of its "
-          "{} by its {} values)",
-          name, incidence, names[2], grid.polars[index / grid.azimuths.size()], names[3],
-          grid.azimuths[index % grid.azimuths.size()], names[2], names[3]));
-  }
-  if (absent > MaxMissingReportedPerNode)
-    errors.push_back(fmt::format("{}: {} lacks {} more grid points", name, incidence,
-                                 absent - MaxMissingReportedPerNode));
-  return grid;
+  if (polar > RadiansLookAlike || azimuth > FullTurnInRadians) return std::nullopt;
+  const auto& names = ColumnNamesOf(frame);
+  return RadiansWarning(
+      name, fmt::format("every {} lies within {} (the largest is {}) and every {} within 2 pi "
+                        "(the largest is {})",
+                        names[2], RadiansLookAlike, polar, names[3], azimuth));
 }
 
 }  // namespace
@@ -166,66 +121,64 @@ const char* MeasuredCsvHeaderOf(DataFrame frame) {
   return frame == DataFrame::Ray ? MeasuredCsvHeader : SurfaceCsvHeader;
 }
 
-MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name, DataFrame frame,
-                                    MissingCells missing) {
+std::optional<DataFrame> FrameOfHeader(const std::vector<std::string_view>& fields) {
+  if (FieldsAreNames(fields, RayColumnNames)) return DataFrame::Ray;
+  if (FieldsAreNames(fields, SurfaceColumnNames)) return DataFrame::Surface;
+  return std::nullopt;
+}
+
+MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
+                                    const MeasuredCsvOptions& options) {
   MeasuredCsvReading reading;
-  std::vector<IncidenceSamples> incidences;
-  std::map<std::pair<double, double>, std::size_t> incidenceIndex;
-  std::vector<int> firstLines;
+  reading.frame = options.frame.value_or(DataFrame::Ray);
+  std::vector<ScanSample> samples;
   CsvLines lines(input);
   bool headerSeen = false;
   while (lines.Next()) {
     const int line = lines.Number();
-    if (const std::string contradiction = lines.Contradiction(); !contradiction.empty()) {
-      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, contradiction));
+    if (const std::string problem = lines.Problem(); !problem.empty()) {
+      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
       continue;
     }
     if (!headerSeen) {
       headerSeen = true;
-      if (!IsHeaderLine(lines.Text(), frame, lines.Dialect()))
-        reading.errors.push_back(fmt::format(
-            "{} line {}: the first line must be the header {}{}", name, line,
-            MeasuredCsvHeaderOf(frame), frame == DataFrame::Surface ? " (--frame surface)" : ""));
+      if (const std::string problem =
+              ProblemOfHeader(lines.Text(), lines.Dialect(), options.frame, reading.frame);
+          !problem.empty())
+        reading.errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
       continue;
     }
-    const auto sample =
-        ParseSampleLine(lines.Text(), line, name, frame, lines.Dialect(), reading.errors);
-    if (!sample) continue;
-    const auto [angles, measured] = *sample;
-    const auto [entry, added] = incidenceIndex.try_emplace(angles, incidences.size());
-    if (added) {
-      incidences.push_back(IncidenceSamples{angles.first, angles.second, {}});
-      firstLines.push_back(line);
-    }
-    incidences[entry->second].samples.push_back(measured);
+    if (const auto sample = ParseSampleLine(lines.Text(), line, name, reading.frame,
+                                            lines.Dialect(), options.angles, reading.errors))
+      samples.push_back(*sample);
   }
-  if (const auto note = DialectNote(name, lines)) reading.notes.push_back(*note);
+  if (!lines.Refusal().empty()) {
+    reading.errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
+    return reading;
+  }
+  reading.notes = ReadingNotes(name, lines);
   if (!headerSeen)
     reading.errors.push_back(fmt::format("{}: no header and no samples", name));
-  else if (incidences.empty() && reading.errors.empty())
+  else if (samples.empty() && reading.errors.empty())
     reading.errors.push_back(fmt::format("{}: no samples", name));
+  if (!reading.errors.empty()) return reading;
 
-  for (std::size_t i = 0; i < incidences.size(); ++i) {
-    auto& incidence = incidences[i];
-    const std::string incidenceName = IncidenceName(incidence.theta, incidence.phi);
-    std::vector<bool> present;
-    MeasuredGrid grid = GridOfSamples(std::move(incidence.samples), incidenceName, name, frame,
-                                      missing, present, reading.errors);
-    reading.incidences.push_back(
-        MeasuredIncidence{incidence.theta, incidence.phi, firstLines[i], std::move(grid)});
-    reading.present.push_back(std::move(present));
-  }
-  if (!reading.errors.empty()) {
-    reading.incidences.clear();
-    reading.present.clear();
-  }
+  if (options.angles == AngleUnit::Degrees)
+    if (const auto warning = RadiansLookAlikeWarning(samples, reading.frame, name))
+      reading.warnings.push_back(*warning);
+  ScanGrids grids =
+      GridsOfSamples(std::move(samples), name, reading.frame, options.missing, options.snap);
+  reading.incidences = std::move(grids.incidences);
+  reading.present = std::move(grids.present);
+  reading.errors = std::move(grids.errors);
+  reading.notes.insert(reading.notes.end(), grids.notes.begin(), grids.notes.end());
   return reading;
 }
 
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame, MissingCells missing) {
-  std::ifstream input(path);
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path, const MeasuredCsvOptions& options) {
+  std::ifstream input(path, std::ios::binary);
   if (!input) return MeasuredCsvReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseMeasuredCsv(input, path, frame, missing);
+  return ParseMeasuredCsv(input, path, options);
 }
 
 }  // namespace korvalin::tables

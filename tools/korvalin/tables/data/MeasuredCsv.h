@@ -3,13 +3,17 @@
 // data were taken in, and the value there. In the ray frame the columns are
 // theta_in,phi_in,polar,azimuth,value (G and alpha); in the surface frame
 // theta_in,phi_in,theta_s,phi_s,value (the scattered direction's angle from
-// the normal and its azimuth from +x).
+// the normal and its azimuth from +x). The header tells the frame.
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "korvalin/tables/data/AngleUnits.h"
+#include "korvalin/tables/data/ScanGrid.h"
 #include "korvalin/tables/models/MeasuredModel.h"
 
 namespace korvalin::tables {
@@ -20,29 +24,39 @@ constexpr char SurfaceCsvHeader[] = "theta_in,phi_in,theta_s,phi_s,value";
 // The header a CSV in `frame` starts with.
 const char* MeasuredCsvHeaderOf(DataFrame frame);
 
-// What becomes of the points of an incidence's grid that have no sample: an
-// error each, or kept at 0 and marked absent in the reading's `present`.
-enum class MissingCells { Refuse, Keep };
+// The frame whose header the fields spell (in any case), if they spell one.
+std::optional<DataFrame> FrameOfHeader(const std::vector<std::string_view>& fields);
+
+// How a scan is read: in the frame its header names, or in the one the user
+// gave (a header naming the other is an error); what becomes of grid points
+// without a sample; the unit of its angles; the snapping tolerance, degrees.
+struct MeasuredCsvOptions {
+  std::optional<DataFrame> frame = std::nullopt;
+  MissingCells missing = MissingCells::Refuse;
+  AngleUnit angles = AngleUnit::Degrees;
+  double snap = DefaultSnapTolerance;
+};
 
 // The incidences in the order of their first lines, or every problem found,
-// each naming the line or the incidence; and what the user should be told
-// about how the file was read (semicolons with decimal commas). present[i][c]
-// tells whether cell c (p * azimuths + q) of incidence i had a sample.
+// each naming the line or the incidence; the frame the file was read in; what
+// the user should be told about how the file was read (its dialect, angles
+// moved onto a grid), and warnings (angles that look like radians).
+// present[i][c] tells whether cell c (p * azimuths + q) of incidence i had a sample.
 struct MeasuredCsvReading {
   std::vector<MeasuredIncidence> incidences;
   std::vector<std::string> errors;
   std::vector<std::string> notes = {};
   std::vector<std::vector<bool>> present = {};
+  DataFrame frame = DataFrame::Ray;
+  std::vector<std::string> warnings = {};
 };
 
-// Reads CSV text, comma- or semicolon-separated as its header line shows;
-// `name` is the file name used in the messages.
+// Reads CSV text; `name` is the file name used in the messages.
 MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
-                                    DataFrame frame = DataFrame::Ray,
-                                    MissingCells missing = MissingCells::Refuse);
+                                    const MeasuredCsvOptions& options = {});
 
 // Reads a CSV file.
-MeasuredCsvReading ReadMeasuredCsv(const std::string& path, DataFrame frame = DataFrame::Ray,
-                                   MissingCells missing = MissingCells::Refuse);
+MeasuredCsvReading ReadMeasuredCsv(const std::string& path,
+                                   const MeasuredCsvOptions& options = {});
 
 }  // namespace korvalin::tables

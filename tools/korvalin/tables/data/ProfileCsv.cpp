@@ -1,6 +1,7 @@
 #include "korvalin/tables/data/ProfileCsv.h"
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include <fmt/format.h>
@@ -15,13 +16,13 @@ constexpr int ColumnCount = 2;
 // True for the header line: the column names in order, blanks around them allowed.
 bool IsHeaderLine(std::string_view text, CsvDialect dialect) {
   const auto fields = SplitFields(text, dialect);
-  return fields.size() == ColumnCount && fields[0] == "angle" && fields[1] == "intensity";
+  return FieldsAreNames(fields, {"angle", "intensity"});
 }
 
 // The problem with one line's fields, or an empty text; the angle and the
 // intensity are left in `angle` and `intensity`.
 std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDialect dialect,
-                            double& angle, double& intensity) {
+                            AngleUnit unit, double& angle, double& intensity) {
   if (fields.size() == 1)
     return fmt::format("only one field; each line needs the angle and the intensity ({})",
                        ProfileCsvHeader);
@@ -29,12 +30,15 @@ std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDial
     return fmt::format("{} fields, expected {} ({})", fields.size(), ColumnCount, ProfileCsvHeader);
   const auto a = FiniteNumberOf(fields[0], dialect);
   const auto i = FiniteNumberOf(fields[1], dialect);
-  if (!a) return fmt::format("angle '{}' is not a finite number", fields[0]);
-  if (!i) return fmt::format("intensity '{}' is not a finite number", fields[1]);
-  angle = *a;
+  if (!a) return fmt::format("angle '{}' is not a finite number", ShownField(fields[0]));
+  if (!i) return fmt::format("intensity '{}' is not a finite number", ShownField(fields[1]));
+  angle = DegreesOf(*a, unit);
   intensity = *i;
   if (angle < -ProfileAngleLimit || angle > ProfileAngleLimit)
-    return fmt::format("angle {} is outside [-180, 180] degrees", angle);
+    return unit == AngleUnit::Radians
+               ? fmt::format("angle {} radians ({} degrees) is outside [-180, 180] degrees", *a,
+                             angle)
+               : fmt::format("angle {} is outside [-180, 180] degrees", angle);
   if (intensity < 0.0) return fmt::format("intensity {} is negative", intensity);
   return {};
 }
@@ -58,13 +62,23 @@ void CheckWholeCurve(const ProfileCurve& curve, const std::string& name,
                     name, angles.front()));
 }
 
+// The warning for a curve read in degrees whose angles all lie within
+// RadiansLookAlike of 0, as a curve in radians does; nothing otherwise.
+std::optional<std::string> RadiansLookAlikeWarning(const ProfileCurve& curve,
+                                                   const std::string& name) {
+  const auto [least, most] = std::minmax_element(curve.angles.begin(), curve.angles.end());
+  if (std::max(std::fabs(*least), std::fabs(*most)) > RadiansLookAlike) return std::nullopt;
+  return RadiansWarning(name, fmt::format("every angle lies within {} of 0 (from {} to {})",
+                                          RadiansLookAlike, *least, *most));
+}
+
 }  // namespace
 
 bool IsTwoSided(const ProfileCurve& curve) {
   return !curve.angles.empty() && curve.angles.front() < 0.0;
 }
 
-ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
+ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, AngleUnit unit) {
   ProfileReading reading;
   CsvLines lines(input);
   bool first = true;
@@ -78,10 +92,10 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
     first = false;
     double angle = 0.0;
     double intensity = 0.0;
-    std::string problem = lines.Contradiction();
+    std::string problem = lines.Problem();
     if (problem.empty())
-      problem = ProblemOfFields(SplitFields(lines.Text(), lines.Dialect()), lines.Dialect(), angle,
-                                intensity);
+      problem = ProblemOfFields(SplitFields(lines.Text(), lines.Dialect()), lines.Dialect(), unit,
+                                angle, intensity);
     if (problem.empty() && !reading.curve.angles.empty() && !(angle > reading.curve.angles.back()))
       problem = fmt::format("angle {} does not increase from {} on line {}", angle,
                             reading.curve.angles.back(), previousLine);
@@ -93,16 +107,24 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name) {
     reading.curve.intensities.push_back(intensity);
     previousLine = line;
   }
-  if (const auto note = DialectNote(name, lines)) reading.notes.push_back(*note);
+  if (!lines.Refusal().empty())
+    reading.errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
+  reading.notes = ReadingNotes(name, lines);
   if (reading.errors.empty()) CheckWholeCurve(reading.curve, name, reading.errors);
-  if (!reading.errors.empty()) reading.curve = {};
+  if (!reading.errors.empty()) {
+    reading.curve = {};
+    return reading;
+  }
+  if (unit == AngleUnit::Degrees)
+    if (const auto warning = RadiansLookAlikeWarning(reading.curve, name))
+      reading.warnings.push_back(*warning);
   return reading;
 }
 
-ProfileReading ReadProfileCsv(const std::string& path) {
-  std::ifstream input(path);
+ProfileReading ReadProfileCsv(const std::string& path, AngleUnit unit) {
+  std::ifstream input(path, std::ios::binary);
   if (!input) return ProfileReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseProfileCsv(input, path);
+  return ParseProfileCsv(input, path, unit);
 }
 
 }  // namespace korvalin::tables

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "korvalin/tables/data/AngleUnits.h"
+
 namespace korvalin::tables {
 
 constexpr char ProfileCsvHeader[] = "angle,intensity";
@@ -26,19 +28,22 @@ struct ProfileCurve {
 // True for a curve that covers both sides of the axis.
 bool IsTwoSided(const ProfileCurve& curve);
 
-// The curve, or every problem found, each naming the file and the line; and
-// what the user should be told about how the file was read.
+// The curve, or every problem found, each naming the file and the line; what
+// the user should be told about how the file was read; and warnings (angles
+// in degrees that look like radians).
 struct ProfileReading {
   ProfileCurve curve;
   std::vector<std::string> errors;
   std::vector<std::string> notes = {};
+  std::vector<std::string> warnings = {};
 };
 
-// Reads CSV text, with or without the header line, comma- or semicolon-
-// separated as its first line shows; `name` is the file name used in the messages.
-ProfileReading ParseProfileCsv(std::istream& input, const std::string& name);
+// Reads CSV text, with or without the header line (any case), in the dialect
+// its first line shows, angles in `unit`; `name` is the file name used in the messages.
+ProfileReading ParseProfileCsv(std::istream& input, const std::string& name,
+                               AngleUnit unit = AngleUnit::Degrees);
 
 // Reads a CSV file.
-ProfileReading ReadProfileCsv(const std::string& path);
+ProfileReading ReadProfileCsv(const std::string& path, AngleUnit unit = AngleUnit::Degrees);
 
 }  // namespace korvalin::tables

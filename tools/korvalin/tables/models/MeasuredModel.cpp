@@ -348,23 +348,33 @@ ConditioningOptions ConditioningOfChoice(const ModelChoice& choice) {
   return options;
 }
 
+// How the options ask for the CSV file to be read.
+MeasuredCsvOptions ReadingOfChoice(const ModelChoice& choice) {
+  MeasuredCsvOptions reading;
+  const std::string frame = choice.Text("--frame");
+  if (frame != "header") reading.frame = frame == "surface" ? DataFrame::Surface : DataFrame::Ray;
+  reading.missing = choice.Text("--missing") == "fill" ? MissingCells::Keep : MissingCells::Refuse;
+  reading.angles = AngleUnitNamed(choice.Text("--angles-in")).value_or(AngleUnit::Degrees);
+  if (choice.Given("--snap")) reading.snap = choice.Number("--snap");
+  return reading;
+}
+
 // The measured model of a CSV file under the rules of the options, or its problems.
 ToolResult<BuiltModel> MeasuredModelOfCsv(const ModelChoice& choice) {
   const std::string csv = choice.Text("--csv");
   const std::string extend = choice.Text("--extend");
+  const MeasuredCsvOptions readingOptions = ReadingOfChoice(choice);
+  MeasuredCsvReading reading = ReadMeasuredCsv(csv, readingOptions);
+  if (!reading.errors.empty()) return ToolError{JoinedProblems(reading.errors)};
   MeasuredRules rules;
-  rules.frame = choice.Text("--frame") == "surface" ? DataFrame::Surface : DataFrame::Ray;
+  rules.frame = reading.frame;
   rules.quantity = choice.Text("--quantity") == "bsdf" ? Quantity::Bsdf : Quantity::Intensity;
   rules.extension = extend == "ray-frame"           ? Extension::RayFrame
                     : extend == "direction-cosines" ? Extension::DirectionCosines
                                                     : Extension::None;
-  const bool fillMissing = choice.Text("--missing") == "fill";
-  MeasuredCsvReading reading =
-      ReadMeasuredCsv(csv, rules.frame, fillMissing ? MissingCells::Keep : MissingCells::Refuse);
-  if (!reading.errors.empty()) return ToolError{JoinedProblems(reading.errors)};
   std::vector<std::string> notes = std::move(reading.notes);
   ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
-  if (fillMissing || ConditioningGiven(choice)) {
+  if (readingOptions.missing == MissingCells::Keep || ConditioningGiven(choice)) {
     std::vector<std::string> problems =
         ConditionScan(scan, rules.frame, ConditioningOfChoice(choice), csv);
     if (problems.empty()) problems = FillEmptyCells(scan, csv);
@@ -372,7 +382,10 @@ ToolResult<BuiltModel> MeasuredModelOfCsv(const ModelChoice& choice) {
     for (const auto& line : scan.report) notes.push_back("conditioning: " + line);
   }
   ToolResult<BuiltModel> made = MakeMeasuredModel(std::move(scan.incidences), rules, csv);
-  if (made) made->notes = std::move(notes);
+  if (made) {
+    made->notes = std::move(notes);
+    made->warnings.insert(made->warnings.begin(), reading.warnings.begin(), reading.warnings.end());
+  }
   return made;
 }
 
@@ -401,12 +414,12 @@ ModelEntry MeasuredEntry() {
         "intensity",
         {"intensity", "bsdf"}},
        {"--frame",
-        "ray (G and alpha about the incident ray, the default) or surface (theta_s from the "
-        "normal, phi_s from +x)",
+        "header (the default: the frame the CSV's header names), ray (G and alpha about the "
+        "incident ray) or surface (theta_s from the normal, phi_s from +x)",
         OptionKind::Text,
         false,
-        "ray",
-        {"ray", "surface"}},
+        "header",
+        {"header", "ray", "surface"}},
        {"--missing",
         "refuse (the default: every point of an incidence's grid needs a sample) or fill (points "
         "without one are interpolated in the grid, the filled share reported)",
@@ -437,7 +450,10 @@ ModelEntry MeasuredEntry() {
         OptionKind::Text,
         false,
         "none",
-        {"none", "isotropic", "bilateral", "quadrilateral"}}},
+        {"none", "isotropic", "bilateral", "quadrilateral"}},
+       {"--angles-in", AnglesInHelp, OptionKind::Text, false, DegreesName,
+        {DegreesName, RadiansName}},
+       {"--snap", SnapHelp, OptionKind::Number, false, fmt::format("{}", DefaultSnapTolerance)}},
       MeasuredModelOfCsv,
       R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
             [0, 360)), bilinear between samples. Without --extend every incidence is a

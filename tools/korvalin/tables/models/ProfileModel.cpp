@@ -211,14 +211,18 @@ ToolResult<BuiltModel> ProfileModelOfCsv(const ModelChoice& choice) {
   if (!csvB.empty() && between.empty())
     return ToolError{"--csv-b needs --between separable or --between elliptical"};
   if (csvB.empty() && !between.empty()) return ToolError{"--between needs --csv-b"};
-  ProfileReading a = ReadProfileCsv(csvA);
+  const AngleUnit unit = AngleUnitNamed(choice.Text("--angles-in")).value_or(AngleUnit::Degrees);
+  ProfileReading a = ReadProfileCsv(csvA, unit);
   if (!a.errors.empty()) return ToolError{JoinedProblems(a.errors)};
   if (csvB.empty()) {
     ToolResult<BuiltModel> made = MakeProfileModel(std::move(a.curve));
-    if (made) made->notes = std::move(a.notes);
+    if (made) {
+      made->notes = std::move(a.notes);
+      made->warnings.insert(made->warnings.begin(), a.warnings.begin(), a.warnings.end());
+    }
     return made;
   }
-  ProfileReading b = ReadProfileCsv(csvB);
+  ProfileReading b = ReadProfileCsv(csvB, unit);
   if (!b.errors.empty()) return ToolError{JoinedProblems(b.errors)};
   ToolResult<BuiltModel> made =
       MakeProfileModel(std::move(a.curve), std::move(b.curve),
@@ -226,6 +230,9 @@ ToolResult<BuiltModel> ProfileModelOfCsv(const ModelChoice& choice) {
   if (made) {
     made->notes = std::move(a.notes);
     made->notes.insert(made->notes.end(), b.notes.begin(), b.notes.end());
+    std::vector<std::string> warnings = std::move(a.warnings);
+    warnings.insert(warnings.end(), b.warnings.begin(), b.warnings.end());
+    made->warnings.insert(made->warnings.begin(), warnings.begin(), warnings.end());
   }
   return made;
 }
@@ -246,7 +253,9 @@ ModelEntry ProfileEntry() {
         OptionKind::Text,
         false,
         "",
-        {"separable", "elliptical"}}},
+        {"separable", "elliptical"}},
+       {"--angles-in", AnglesInHelp, OptionKind::Text, false, DegreesName,
+        {DegreesName, RadiansName}}},
       ProfileModelOfCsv,
       R"(A CSV of angle,intensity lines (header optional): angles increasing within
             [-180, 180], intensities finite, not negative, not all 0. A curve from 0 up

@@ -1,14 +1,18 @@
-// CSV files as spreadsheets write them: a UTF-8 byte-order mark, semicolons
-// with decimal commas, Windows line ends; each reader takes them, says so
-// when the separator is not the comma, and names the line whose format
-// contradicts the rest of its file.
+// CSV files as spreadsheets and instruments write them: a UTF-8 byte-order
+// mark, semicolons with decimal commas, tabs, quoted fields, a leading +,
+// headers in any case, # comments, Windows or old Mac line ends; each reader
+// takes them, says so when the separator is not the comma, and names the line
+// whose format contradicts the rest of its file. What cannot be read (UTF-16,
+// NUL bytes, an open quote) is refused in one line naming the file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 
+#include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
 #include "korvalin/tables/data/ProfileCsv.h"
 #include "support/CommandRun.h"
@@ -54,6 +58,7 @@ const std::vector<double> MeasuredNumbers = {5, 30, 1, 0.25};
 TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
   const std::string note =
       "in.csv is semicolon-separated with decimal commas (told from its line {}); read as such";
+  const std::string tabs = "in.csv is tab-separated (told from its line {}); read as such";
   struct Case {
     const char* name;
     Read (*read)(const std::string&);
@@ -123,6 +128,57 @@ TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
        "theta_in;phi_in;polar;azimuth;value\n5,30,0,0,1\n",
        {},
        "in.csv line 2: no semicolon"},
+      // A headerless export whose first line holds a decimal comma is still semicolon-separated.
+      {"profile, semicolons, a decimal comma in line 1", ReadProfile, "0;1,5\n10,5;0,25\n",
+       {0, 1.5, 10.5, 0.25}, fmt::format(note, 1)},
+      {"profile, a comment with commas before semicolons", ReadProfile,
+       "# angle, intensity\n0;1\n10,5;0,25\n", ProfileNumbers, fmt::format(note, 2)},
+      {"profile, quoted fields", ReadProfile,
+       "\"angle\",\"intensity\"\n\"0\",\"1\"\n \"10.5\" , \"0.25\"\n", ProfileNumbers, ""},
+      {"profile, quoted decimal commas among semicolons", ReadProfile,
+       "\"angle\";\"intensity\"\n\"0\";\"1\"\n\"10,5\";\"0,25\"\n", ProfileNumbers,
+       fmt::format(note, 1)},
+      {"profile, tabs", ReadProfile, "angle\tintensity\n0\t1\n10.5\t0.25\n", ProfileNumbers,
+       fmt::format(tabs, 1)},
+      {"profile, tabs with decimal commas", ReadProfile, "0\t1\n10,5\t0,25\n", ProfileNumbers,
+       fmt::format(tabs, 1)},
+      {"profile, commas padded with tabs", ReadProfile, "0,\t1\n10.5,\t0.25\n", ProfileNumbers,
+       ""},
+      {"profile, a leading plus", ReadProfile, "+0,+1\n+10.5,+.25\n", ProfileNumbers, ""},
+      {"profile, header in capitals", ReadProfile, "Angle,INTENSITY\n0,1\n10.5,0.25\n",
+       ProfileNumbers, ""},
+      {"profile, comment lines", ReadProfile,
+       "# digitised by hand\n  #angle,intensity\nangle,intensity\n0,1\n# the tail\n10.5,0.25\n",
+       ProfileNumbers, ""},
+      {"profile, carriage returns alone", ReadProfile, "angle,intensity\r0,1\r10.5,0.25\r",
+       ProfileNumbers, "in.csv ends its lines with carriage returns alone; read as such"},
+      {"profile, two signs",
+       ReadProfile,
+       "0,1\n+-10.5,0.25\n",
+       {},
+       "in.csv line 2: angle '+-10.5' is not a finite number"},
+      {"profile, a tab line among commas",
+       ReadProfile,
+       "0;1\n10,5\t0,25\n",
+       {},
+       "in.csv line 2: no semicolon"},
+      {"profile, a comma line among tabs",
+       ReadProfile,
+       "0\t1\n10.5,0.25\n",
+       {},
+       "in.csv line 2: no tab, but the file is tab-separated (as its line 1 shows)"},
+      {"profile, carriage returns alone count the lines",
+       ReadProfile,
+       "angle,intensity\r0,1\r10.5,x\r",
+       {},
+       "in.csv line 3: intensity 'x' is not a finite number"},
+      {"measured, quoted header in any case, tabs", ReadMeasured,
+       "\"Theta_In\"\t\"Phi_In\"\tPolar\tAzimuth\tVALUE\n5\t30\t0\t0\t1\n5\t30\t1\t0\t0,25\n",
+       MeasuredNumbers, fmt::format(tabs, 1)},
+      {"measured, comments and plus signs", ReadMeasured,
+       "# goniometer run 7\ntheta_in,phi_in,polar,azimuth,value\n+5,+30,0,0,1\n# next row\n"
+       "5,30,+1,0,0.25\n",
+       MeasuredNumbers, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +193,92 @@ TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
     EXPECT_EQ(read.numbers, c.expected);
     EXPECT_EQ(read.notes,
               c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+  }
+}
+
+// What cannot be read as CSV, or a field too long to echo, gets one line that
+// names the file, the line and the cause; no NUL byte and no field longer than
+// LongestFieldShown reaches the message.
+TEST(CsvDialect, RefusalsAreOneLineNamingTheFileLineAndCause) {
+  const std::string longField(1000000, '7');
+  const auto utf16 = [](const std::string& text, bool bigEndian) {
+    std::string wide = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    return wide;
+  };
+  const std::string utf16Message =
+      "in.csv line 1: UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 CSV";
+  const std::string nulMessage =
+      "line {}: a NUL byte: not CSV text (UTF-16 text or a binary file?); save it as UTF-8 CSV";
+  struct Case {
+    const char* name;
+    Read (*read)(const std::string&);
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"profile, UTF-16 little-endian", ReadProfile, utf16("angle,intensity\n0,1\n5,0\n", false),
+       utf16Message},
+      {"measured, UTF-16 big-endian", ReadMeasured,
+       utf16("theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n", true), utf16Message},
+      {"profile, UTF-16 without its mark", ReadProfile,
+       utf16("angle,intensity\n0,1\n5,0\n", false).substr(2), "in.csv " + fmt::format(nulMessage, 1)},
+      {"measured, a NUL byte further down", ReadMeasured,
+       std::string("theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n5,30,1,0") + '\0' + ",1\n",
+       "in.csv " + fmt::format(nulMessage, 3)},
+      {"profile, a field of a million characters", ReadProfile, "0,1\n5," + longField + "x\n",
+       "in.csv line 2: intensity '" + longField.substr(0, LongestFieldShown) +
+           "... (1000001 bytes)' is not a finite number"},
+      {"measured, a field of a million characters", ReadMeasured,
+       "theta_in,phi_in,polar,azimuth,value\n5,30,0," + longField + "x,1\n",
+       "in.csv line 2: azimuth '" + longField.substr(0, LongestFieldShown) +
+           "... (1000001 bytes)' is not a finite number"},
+      {"profile, control bytes shown as ?", ReadProfile, "0,1\n5,\x1b[2J\n",
+       "in.csv line 2: intensity '?[2J' is not a finite number"},
+      {"profile, a quote left open", ReadProfile, "0,1\n\"5,0\n",
+       "in.csv line 2: a quote opened at column 1 is never closed"},
+      {"measured, text after a closing quote", ReadMeasured,
+       "theta_in,phi_in,polar,azimuth,value\n5,30,0,\"0\"x,1\n",
+       "in.csv line 2: text after the quote that closes at column 10"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read read = c.read(c.text);
+    ASSERT_EQ(read.errors.size(), 1u);
+    EXPECT_EQ(read.errors.front(), c.message);
+    EXPECT_TRUE(read.numbers.empty());
+  }
+}
+
+// The commands print such a refusal as the reader words it: short, without NUL bytes.
+TEST(CsvDialect, CommandsPrintRefusalsShort) {
+  const testing::TemporaryDirectory directory;
+  const std::string d = directory.path();
+  std::string wide = "\xFF\xFE";
+  for (const char c : std::string("angle\tintensity\n0\t1\n5\t0\n")) wide += {c, '\0'};
+  std::ofstream(d + "/unicode.txt", std::ios::binary) << wide;
+  std::ofstream(d + "/long.csv") << "theta_in,phi_in,polar,azimuth,value\n0,0,0,"
+                                 << std::string(1000000, '1') << "x,1\n";
+  struct Case {
+    std::string arguments;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"tables make --model profile --csv-a '{0}/unicode.txt' --out '{0}/set'",
+       "unicode.txt line 1: UTF-16 text"},
+      {"fit --model gaussian --csv-a '{0}/unicode.txt'", "unicode.txt line 1: UTF-16 text"},
+      {"tables make --model measured --csv '{0}/long.csv' --out '{0}/set'",
+       "long.csv line 2: azimuth '111"},
+      {"fit --model gaussian --csv '{0}/long.csv'", "long.csv line 2: azimuth '111"},
+  };
+  for (const auto& c : cases) {
+    const auto run = testing::RunKorvalinShell(fmt::format(c.arguments, d));
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(run.exitStatus, 1);
+    EXPECT_NE(run.err.find(c.expected), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\0'), std::string::npos);
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    EXPECT_LT(run.err.size(), 400u) << run.err;
   }
 }
 

@@ -171,6 +171,9 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
   reading.incidences = std::move(grids.incidences);
   reading.present = std::move(grids.present);
   reading.errors = std::move(grids.errors);
+  // Angles in radians read as degrees crowd onto a few degrees; say so before what that broke.
+  if (!reading.errors.empty())
+    reading.errors.insert(reading.errors.begin(), reading.warnings.begin(), reading.warnings.end());
   reading.notes.insert(reading.notes.end(), grids.notes.begin(), grids.notes.end());
   return reading;
 }

@@ -1,6 +1,9 @@
 #include "support/CommandRun.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -47,6 +50,31 @@ CommandRun RunKorvalin(const std::vector<std::string>& arguments) {
   std::string words;
   for (const std::string& argument : arguments) words += " " + ShellQuoted(argument);
   return RunKorvalinShell(words);
+}
+
+CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments) {
+  const TemporaryDirectory outputs;
+  const std::string out = outputs.path() + "/out";
+  const std::string err = outputs.path() + "/err";
+  std::vector<std::string> words = {KORVALIN_COMMAND_PATH};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (auto& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  struct rusage usage {};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status))
+    throw std::runtime_error("cannot run or did not finish: " + words.front());
+  // ru_maxrss is in kilobytes on Linux.
+  return CommandRun{WEXITSTATUS(status), FileContent(out), FileContent(err), usage.ru_maxrss};
 }
 
 }  // namespace korvalin::testing

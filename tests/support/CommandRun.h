@@ -11,6 +11,7 @@ struct CommandRun {
   int exitStatus;
   std::string out;
   std::string err;
+  long peakKilobytes = 0;  // the peak resident memory of the command, where it was measured
 
   // Standard output followed by standard error.
   std::string Output() const { return out + err; }
@@ -25,6 +26,10 @@ CommandRun RunKorvalinShellThrough(const std::string& runner, const std::string&
 
 // Runs `korvalin` with each argument quoted for the shell, and waits for it.
 CommandRun RunKorvalin(const std::vector<std::string>& arguments);
+
+// Runs `korvalin` with the arguments as they are (no shell between) and
+// measures its peak resident memory, that of the process itself.
+CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments);
 
 // The whole content of a file.
 std::string FileContent(const std::string& path);

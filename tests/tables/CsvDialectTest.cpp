@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include <fmt/format.h>
@@ -194,6 +195,72 @@ TEST(CsvDialect, EachReaderTakesWhatSpreadsheetsWrite) {
     EXPECT_EQ(read.notes,
               c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
   }
+}
+
+// The frame is the one the header names, in any case and dialect; a --frame
+// that contradicts the header is refused, naming both.
+TEST(CsvDialect, TheHeaderTellsTheFrame) {
+  struct Case {
+    const char* name;
+    std::string header;
+    std::optional<DataFrame> given;
+    std::optional<DataFrame> read;  // nothing: refused with `message`
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"ray", "theta_in,phi_in,polar,azimuth,value", std::nullopt, DataFrame::Ray, ""},
+      {"surface", "theta_in,phi_in,theta_s,phi_s,value", std::nullopt, DataFrame::Surface, ""},
+      {"surface in capitals, semicolons", "THETA_IN;Phi_In;Theta_S;PHI_S;Value", std::nullopt,
+       DataFrame::Surface, ""},
+      {"surface, as given", "theta_in,phi_in,theta_s,phi_s,value", DataFrame::Surface,
+       DataFrame::Surface, ""},
+      {"surface where ray is given", "theta_in,phi_in,theta_s,phi_s,value", DataFrame::Ray,
+       std::nullopt,
+       "in.csv line 1: the first line must be the header theta_in,phi_in,polar,azimuth,value "
+       "(--frame ray); it is the surface frame's header (without --frame the header tells the "
+       "frame)"},
+      {"neither", "theta_in,phi_in,theta,phi,value", std::nullopt, std::nullopt,
+       "in.csv line 1: the first line must be the header theta_in,phi_in,polar,azimuth,value (the "
+       "ray frame) or theta_in,phi_in,theta_s,phi_s,value (the surface frame)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool semicolons = c.header.find(';') != std::string::npos;
+    std::istringstream input(c.header + (semicolons ? "\n5;30;0;0;1\n" : "\n5,30,0,0,1\n"));
+    MeasuredCsvOptions options;
+    options.frame = c.given;
+    const MeasuredCsvReading reading = ParseMeasuredCsv(input, "in.csv", options);
+    if (!c.read) {
+      ASSERT_FALSE(reading.errors.empty());
+      EXPECT_EQ(reading.errors.front(), c.message);
+      continue;
+    }
+    ASSERT_TRUE(reading.errors.empty()) << reading.errors.front();
+    EXPECT_EQ(reading.frame, *c.read);
+  }
+}
+
+// make and fit read a surface-frame scan without --frame as they read it with --frame surface.
+TEST(CsvDialect, MakeAndFitTakeTheFrameFromTheHeader) {
+  const testing::TemporaryDirectory directory;
+  const std::string d = directory.path();
+  const std::string scan = std::string(KORVALIN_EXAMPLES_DIR) + "/goniometer/scan-0-10-20.csv";
+  const std::string make =
+      "tables make --model measured --csv '" + scan + "' --quantity bsdf --extend ray-frame";
+  const std::string fit = "fit --model gaussian --csv '" + scan + "' --quantity bsdf";
+  const auto header = testing::RunKorvalinShell(fmt::format("{} --out '{}/header'", make, d));
+  const auto given =
+      testing::RunKorvalinShell(fmt::format("{} --frame surface --out '{}/given'", make, d));
+  ASSERT_EQ(header.exitStatus, 0) << header.err;
+  ASSERT_EQ(given.exitStatus, 0) << given.err;
+  for (const int table : {101, 303, 507})
+    EXPECT_EQ(testing::FileContent(fmt::format("{}/header/QVX/Korvalin_48207{}.bin", d, table)),
+              testing::FileContent(fmt::format("{}/given/QVX/Korvalin_48207{}.bin", d, table)));
+  const auto fitHeader = testing::RunKorvalinShell(fit);
+  const auto fitGiven = testing::RunKorvalinShell(fit + " --frame surface");
+  EXPECT_EQ(fitHeader.exitStatus, 0) << fitHeader.err;
+  EXPECT_EQ(fitHeader.out, fitGiven.out);
+  EXPECT_NE(fitHeader.out.find("RMS residual"), std::string::npos) << fitHeader.out;
 }
 
 // What cannot be read as CSV, or a field too long to echo, gets one line that

@@ -158,10 +158,12 @@ ScatterTable TableOf(const std::string& path) {
   return table;
 }
 
-// The largest amount of memory the jittered scan may take: the 90,000 samples
-// and their grids need a few megabytes; the grid of every distinct polar by
-// every distinct azimuth would need gigabytes.
-constexpr long JitteredScanPeakKilobytes = 160 * 1024;
+// The memory the jittered scan may take: at most this many times what the
+// same scan on its grid takes (the samples, their grids and the tables), and
+// never this much, even under the sanitizers; the grid of every distinct polar
+// by every distinct azimuth would take gigabytes.
+constexpr double JitteredScanMemoryRatio = 1.5;
+constexpr long JitteredScanPeakKilobytes = 1024 * 1024;
 
 TEST(ScanGrid, AJitteredScanMakesTheSetOfItsGridInBoundedMemory) {
   const testing::TemporaryDirectory directory;
@@ -183,7 +185,9 @@ TEST(ScanGrid, AJitteredScanMakesTheSetOfItsGridInBoundedMemory) {
                               "grid line (--snap): "),
             std::string::npos)
       << jittered.err;
-  EXPECT_GT(jittered.peakKilobytes, 0);
+  EXPECT_GT(grid.peakKilobytes, 0);
+  EXPECT_LT(jittered.peakKilobytes, JitteredScanMemoryRatio * grid.peakKilobytes)
+      << grid.peakKilobytes;
   EXPECT_LT(jittered.peakKilobytes, JitteredScanPeakKilobytes);
 
   constexpr double QuantileTolerance = 0.15;  // degrees

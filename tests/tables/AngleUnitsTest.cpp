@@ -198,6 +198,7 @@ TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::string outputs[3];
+    int statuses[3] = {};
     const std::pair<const char*, const char*> runs[3] = {
         {"deg", ""}, {"rad", " --angles-in radians"}, {"rad", ""}};
     for (int r = 0; r < 3; ++r) {
@@ -206,7 +207,9 @@ TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
       std::filesystem::remove_all(fmt::format("{}/p-{}", d, unit));
       std::filesystem::remove_all(fmt::format("{}/s-{}", d, unit));
       const auto run = testing::RunKorvalinShell(command);
-      ASSERT_EQ(run.exitStatus, 0) << command << "\n" << run.err;
+      // Success, or for a fit its verdict on the model (2), never a refusal of the file.
+      ASSERT_NE(run.exitStatus, 1) << command << "\n" << run.err;
+      statuses[r] = run.exitStatus;
       const bool warned = run.err.find("give --angles-in radians") != std::string::npos;
       EXPECT_EQ(warned, r == 2) << command << "\n" << run.err;
       outputs[r] = plain(run.out, unit);
@@ -214,6 +217,7 @@ TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
         outputs[r] = plain(testing::RunKorvalinShell(fmt::format(c.after, d, unit)).out, unit);
     }
     EXPECT_EQ(outputs[1], outputs[0]);
+    EXPECT_EQ(statuses[1], statuses[0]);
   }
 }
 

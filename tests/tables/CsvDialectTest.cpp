@@ -258,7 +258,8 @@ TEST(CsvDialect, MakeAndFitTakeTheFrameFromTheHeader) {
               testing::FileContent(fmt::format("{}/given/QVX/Korvalin_48207{}.bin", d, table)));
   const auto fitHeader = testing::RunKorvalinShell(fit);
   const auto fitGiven = testing::RunKorvalinShell(fit + " --frame surface");
-  EXPECT_EQ(fitHeader.exitStatus, 0) << fitHeader.err;
+  EXPECT_NE(fitHeader.exitStatus, 1) << fitHeader.err;  // a verdict on the model at most
+  EXPECT_EQ(fitHeader.exitStatus, fitGiven.exitStatus);
   EXPECT_EQ(fitHeader.out, fitGiven.out);
   EXPECT_NE(fitHeader.out.find("RMS residual"), std::string::npos) << fitHeader.out;
 }

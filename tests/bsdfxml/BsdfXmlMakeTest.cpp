@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct TransmittanceCase {
   const char* name;
-  bool quarter;  // the Quarter basis, named only; else Full with its blocks
+  std::vector<TestBand> (*bands)();
   KlemsFileStyle style;
 };
 
@@ -127,7 +127,7 @@ class NodeTransmittance : public ::testing::TestWithParam<TransmittanceCase> {};
 // outgoing, or the wrong patch of a node, changes the figures.
 TEST_P(NodeTransmittance, RecordHoldsEachNodesSumOverTheFilesValues) {
   const TransmittanceCase& c = GetParam();
-  const std::vector<TestBand> bands = c.quarter ? QuarterBands() : FullBands();
+  const std::vector<TestBand> bands = c.bands();
   auto value = [&](int o, int i) {
     return (1.0 + 0.3 * std::cos(2.0 * TestPatchPhi(bands, i) * TestDeg)) *
            (1.0 + TestPatchTheta(bands, i) / 50.0) * 0.05 * (1.0 + TestPatchTheta(bands, o) / 30.0);
@@ -159,12 +159,14 @@ TEST_P(NodeTransmittance, RecordHoldsEachNodesSumOverTheFilesValues) {
 INSTANTIATE_TEST_SUITE_P(
     Klems, NodeTransmittance,
     ::testing::Values(
-        TransmittanceCase{"columns_commas_text_before", false,
+        TransmittanceCase{"columns_commas_text_before", FullBands,
                           KlemsFileStyle{"Columns", "LBNL/Klems Full", true, ", ", 30,
                                          "exported by a tool\n"}},
-        TransmittanceCase{"rows_tabs", false,
+        TransmittanceCase{"rows_tabs", FullBands,
                           KlemsFileStyle{"Rows", "LBNL/Klems Full", true, "\t", 145, ""}},
-        TransmittanceCase{"quarter_by_name", true,
+        TransmittanceCase{"half_by_name", HalfBands,
+                          KlemsFileStyle{"Rows", "LBNL/Klems Half", false, " ", 77, ""}},
+        TransmittanceCase{"quarter_by_name", QuarterBands,
                           KlemsFileStyle{"Columns", "LBNL/Klems Quarter", false, " ", 41, ""}}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -44,6 +44,11 @@ std::vector<TestBand> FullBands() {
           {45, 55, 24}, {55, 65, 24}, {65, 75, 16}, {75, 90, 12}};
 }
 
+std::vector<TestBand> HalfBands() {
+  return {{0, 6.5, 1},     {6.5, 19.5, 8},  {19.5, 32.5, 12}, {32.5, 45.5, 16},
+          {45.5, 58.5, 20}, {58.5, 71.5, 12}, {71.5, 90, 8}};
+}
+
 std::vector<TestBand> QuarterBands() {
   return {{0, 9, 1}, {9, 27, 8}, {27, 45, 12}, {45, 63, 12}, {63, 90, 8}};
 }
@@ -70,17 +75,37 @@ double TestPatchLambda(const std::vector<TestBand>& bands, int patch) {
   return TestPi * (lo * lo - hi * hi) / band.patches;
 }
 
+// The patches of band `band` at phi with weight w: one, or two with w / 2
+// each where phi lies on the bound between them.
+void AddPatchesAt(const std::vector<TestBand>& bands, int band, double phi, double w,
+                  std::vector<std::pair<int, double>>& patches) {
+  const double width = 360.0 / bands[band].patches;
+  const double steps = (phi + 0.5 * width) / width;
+  if (bands[band].patches > 1 && std::fabs(steps - std::round(steps)) < 1e-9) {
+    patches.push_back({PatchAt(bands, band, phi + 1e-6), 0.5 * w});
+    patches.push_back({PatchAt(bands, band, phi - 1e-6), 0.5 * w});
+    return;
+  }
+  patches.push_back({PatchAt(bands, band, phi), w});
+}
+
 std::vector<std::pair<int, double>> TestIncidentPatches(const std::vector<TestBand>& bands,
                                                         double theta, double phi) {
+  std::vector<std::pair<int, double>> patches;
   for (int band = 0; band < static_cast<int>(bands.size()); ++band) {
     if (band > 0 && std::fabs(theta - bands[band].lower) < 1e-9) {
       const double t = (bands[band].lower - Centre(bands[band - 1])) /
                        (Centre(bands[band]) - Centre(bands[band - 1]));
-      return {{PatchAt(bands, band - 1, phi), 1.0 - t}, {PatchAt(bands, band, phi), t}};
+      AddPatchesAt(bands, band - 1, phi, 1.0 - t, patches);
+      AddPatchesAt(bands, band, phi, t, patches);
+      return patches;
     }
-    if (theta < bands[band].upper) return {{PatchAt(bands, band, phi), 1.0}};
+    if (theta < bands[band].upper) {
+      AddPatchesAt(bands, band, phi, 1.0, patches);
+      return patches;
+    }
   }
-  return {};
+  return patches;
 }
 
 std::string KlemsXml(const std::vector<TestBand>& bands, const KlemsFileStyle& style,

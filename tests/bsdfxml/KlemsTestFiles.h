@@ -18,6 +18,7 @@ struct TestBand {
 };
 
 std::vector<TestBand> FullBands();
+std::vector<TestBand> HalfBands();
 std::vector<TestBand> QuarterBands();
 
 // The number of patches.
@@ -32,7 +33,8 @@ double TestPatchLambda(const std::vector<TestBand>& bands, int patch);
 
 // The incident patches of an incidence (theta, phi) with their weights: the
 // patch holding it, or on a band's lower bound the patches of both bands at
-// phi, weighed linearly between the bands' centres.
+// phi, weighed linearly between the bands' centres; on a patch's azimuth
+// bound the two patches half and half.
 std::vector<std::pair<int, double>> TestIncidentPatches(const std::vector<TestBand>& bands,
                                                         double theta, double phi);
 

@@ -27,15 +27,19 @@ double PolarAngleOf(const Direction& d) {
 // The azimuth of a direction from +x, degrees.
 double AzimuthOf(const Direction& d) { return std::atan2(d.m, d.l) * InverseDeg; }
 
-// The patches a direction lies in: one, or on a bound between patches (a
-// band's polar bound, a patch's azimuth bound) each side with an equal share,
-// so that a knot on a bound weighs both sides as integration across it needs.
+// The patches a direction lies in: one, or on a bound between patches each
+// side with its share. On a patch's azimuth bound the two patches share half
+// and half. On a band's polar bound an outgoing direction takes the two bands
+// half and half, as integration across a jump needs of a knot on it; an
+// incidence lies between the two bands' centres and takes them linearly.
+enum class BandBound { EqualShares, LinearBetweenCentres };
+
 struct OutgoingPatches {
-  PatchWeight patches[4];
+  PatchWeight patches[4] = {};
   int count = 0;
 };
 
-OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d) {
+OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d, BandBound rule) {
   const double theta = PolarAngleOf(d);
   const double phi = AzimuthOf(d);
   int bands[2] = {BandOfPolarAngle(basis, theta), -1};
@@ -46,13 +50,22 @@ OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d) {
     }
   OutgoingPatches found;
   const int bandCount = bands[1] < 0 ? 1 : 2;
+  double bandShares[2] = {1.0, 0.0};
+  if (bandCount == 2 && rule == BandBound::EqualShares) bandShares[0] = bandShares[1] = 0.5;
+  if (bandCount == 2 && rule == BandBound::LinearBetweenCentres) {
+    // Linear between the two bands' centres.
+    const double below = BandCentre(basis.bands[bands[0]]);
+    const double above = BandCentre(basis.bands[bands[1]]);
+    bandShares[1] = (basis.bands[bands[1]].lower - below) / (above - below);
+    bandShares[0] = 1.0 - bandShares[1];
+  }
   for (int k = 0; k < bandCount; ++k) {
     const KlemsBand& band = basis.bands[bands[k]];
     const double width = 360.0 / band.patches;
     const double steps = (phi + 0.5 * width) / width;
     const bool onBound =
         band.patches > 1 && std::fabs(steps - std::round(steps)) * width <= OnBoundTolerance;
-    const double share = 1.0 / bandCount / (onBound ? 2 : 1);
+    const double share = bandShares[k] / (onBound ? 2 : 1);
     found.patches[found.count++] = {PatchOfAzimuth(basis, bands[k], phi + (onBound ? 1e-6 : 0.0)),
                                     share};
     if (onBound) found.patches[found.count++] = {PatchOfAzimuth(basis, bands[k], phi - 1e-6), share};
@@ -66,7 +79,7 @@ class KlemsBsdf : public BsdfFunction {
       : matrix_(std::move(matrix)), transmittances_(PatchTransmittances(matrix_)) {}
   double Value(const Direction& in, const Direction& out) const override {
     if (out.n <= 0.0) return 0.0;
-    const OutgoingPatches outgoing = PatchesAround(matrix_.basis, out);
+    const OutgoingPatches outgoing = PatchesAround(matrix_.basis, out, BandBound::EqualShares);
     double value = 0.0;
     for (const PatchWeight& incident : IncidentPatches(matrix_.basis, in))
       for (int k = 0; k < outgoing.count; ++k)
@@ -191,18 +204,8 @@ ToolResult<KlemsBasis> BasisOf(const BsdfXmlFile& file, const ScatteringBlock& b
 }  // namespace
 
 std::vector<PatchWeight> IncidentPatches(const KlemsBasis& basis, const Direction& in) {
-  const double theta = PolarAngleOf(in);
-  const double phi = AzimuthOf(in);
-  for (std::size_t band = 1; band < basis.bands.size(); ++band) {
-    const KlemsBand& here = basis.bands[band];
-    if (std::fabs(theta - here.lower) > OnBoundTolerance) continue;
-    const double below = BandCentre(basis.bands[band - 1]);
-    const double above = BandCentre(here);
-    const double t = (here.lower - below) / (above - below);
-    const int b = static_cast<int>(band);
-    return {{PatchOfAzimuth(basis, b - 1, phi), 1.0 - t}, {PatchOfAzimuth(basis, b, phi), t}};
-  }
-  return {{PatchOfAzimuth(basis, BandOfPolarAngle(basis, theta), phi), 1.0}};
+  const OutgoingPatches around = PatchesAround(basis, in, BandBound::LinearBetweenCentres);
+  return std::vector<PatchWeight>(around.patches, around.patches + around.count);
 }
 
 std::vector<double> PatchTransmittances(const KlemsMatrix& matrix) {

@@ -39,7 +39,8 @@ struct KlemsMatrix {
 // The incidence a direction takes in a Klems basis: its patch, except on a
 // band's lower bound, where it lies between the centres of the two bands and
 // takes each band's patch at its azimuth with linear weights (0.5 and 0.5 on
-// the Full basis's bounds at 5 and 15 degrees).
+// the Full basis's bounds at 5 and 15 degrees), and on a patch's azimuth
+// bound, where it takes the two patches half and half.
 struct PatchWeight {
   int patch;
   double weight;

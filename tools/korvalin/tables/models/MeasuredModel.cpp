@@ -456,7 +456,9 @@ ModelEntry MeasuredEntry() {
        {"--snap", SnapHelp, OptionKind::Number, false, fmt::format("{}", DefaultSnapTolerance)}},
       MeasuredModelOfCsv,
       R"(One grid of two angles per incidence (theta_in in [0, 90), phi_in in
-            [0, 360)), bilinear between samples. Without --extend every incidence is a
+            [0, 360)), bilinear between samples; the header names the frame, and angles
+            less than --snap apart (0.025 degrees) are one grid line, placed at their
+            mean (encoder jitter). Without --extend every incidence is a
             node and every node has data. With it, a node keeps its own data; others
             take the two measured incidences nearest in theta_in below and above,
             carried by the rule and interpolated in theta_in. A BSDF is carried as it is

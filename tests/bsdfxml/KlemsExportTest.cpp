@@ -97,6 +97,35 @@ TEST(KlemsExport, ColumnsHoldTheLibrarysOwnDrawsAndTheTransmission) {
   for (int i = PatchesWithinGrid; i < Patches; ++i) EXPECT_EQ(Sum(ColumnShares(values, i, t)), 0.0);
 }
 
+// --beyond-grid extend: a column beyond the grid holds the draws at 20 degrees
+// and its patch's azimuth, so the patches at azimuth 0 of every band from 25
+// degrees out repeat the column of the 20 degree band's patch at azimuth 0,
+// and every column sends out T.
+TEST(KlemsExport, ExtendedColumnsRepeatTheDrawsAtTwentyDegrees) {
+  const TemporaryDirectory directory;
+  const std::string set = directory.path() + "/set";
+  ASSERT_EQ(RunKorvalinShell(fmt::format(
+                "tables make --model elliptical --fwhm-a 16 --fwhm-b 6 --tables '{}'", set))
+                .exitStatus,
+            0);
+  const std::string xml = directory.path() + "/out.xml";
+  const double t = 0.6;
+  const CommandRun run = Export(fmt::format("--tables '{}' --beyond-grid extend", set), t, xml);
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  const std::string text = FileContent(xml);
+  EXPECT_NE(text.find("extended: their columns hold the draws at 20 degrees"), std::string::npos);
+  const std::vector<double> values = ScatteringValues(text);
+  ASSERT_EQ(values.size(), static_cast<std::size_t>(Patches * Patches));
+  for (int i = 0; i < Patches; ++i) EXPECT_NEAR(Sum(ColumnShares(values, i, t)), 1.0, 0.01) << i;
+  const int twentyDegreesAzimuthZero = 9;  // the first patch of the 15-25 degree band
+  const std::vector<double> reference = ColumnShares(values, twentyDegreesAzimuthZero, t);
+  for (int i = PatchesWithinGrid; i < Patches; ++i) {
+    if (TestPatchPhi(FullBands(), i) != 0.0) continue;
+    const std::vector<double> column = ColumnShares(values, i, t);
+    for (int o = 0; o < Patches; ++o) EXPECT_NEAR(column[o], reference[o], 1e-6) << i << " " << o;
+  }
+}
+
 // A Gaussian set exported, made again from the file and exported again: the
 // set made from the file sends out T at every node, and its columns hold the
 // first file's to within the Klems resolution (a node takes the column of the

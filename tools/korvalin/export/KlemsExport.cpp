@@ -117,7 +117,7 @@ KlemsExport ExportKlems(const std::vector<ScatterTable>& tables, double transmis
           bsdfxml::PatchProjectedSolidAngle(basis.bands[bsdfxml::BandOfPatch(basis, o)]);
   });
   exported.comments.push_back(fmt::format(
-      "Written by korvalin: column i holds B[o][i] = T P(o|i) / Lambda_o with T = {}, P(o|i) "
+      "Written by korvalin. Column i holds B[o][i] = T P(o|i) / Lambda_o with T = {}, P(o|i) "
       "the share of the library's draws at the centre of incidence patch i that leave in patch o, "
       "from the tables with the library's own draw of G and alpha over one polar deviate in {} "
       "and one azimuth deviate in {}",
@@ -128,8 +128,8 @@ KlemsExport ExportKlems(const std::vector<ScatterTable>& tables, double transmis
                         "grid, where the library refuses the ray: their columns hold 0",
                         firstBeyond + 1, n)
           : fmt::format("Incidence patches {} to {} (25 degrees and more) lie beyond the table "
-                        "grid, where the library refuses the ray; --beyond-grid extend: their columns hold "
-                        "the draws at 20 degrees and the patch's azimuth",
+                        "grid, where the library refuses the ray; extended: their columns hold the "
+                        "draws at 20 degrees and the patch's azimuth",
                         firstBeyond + 1, n));
   return exported;
 }

@@ -276,7 +276,8 @@ def source_text(source):
                 if name.endswith((".cpp", ".h", ".sh")):
                     with open(os.path.join(root, name), encoding="utf-8") as file:
                         texts.append(file.read())
-    return "\n".join(texts)
+    # A message split over adjacent string literals reads as one.
+    return re.sub(r'"\s*\n\s*"', "", "\n".join(texts))
 
 
 def phrase_problems(page, phrases, printed, sources):

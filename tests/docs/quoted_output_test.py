@@ -84,7 +84,7 @@ class WholeRun(unittest.TestCase):
             with open(os.path.join(source, "scripts", "job.sh"), "w", encoding="utf-8") as file:
                 file.write(script)
             with open(os.path.join(source, "tools", "Message.h"), "w", encoding="utf-8") as file:
-                file.write('constexpr char message[] = "the set is sound";\n')
+                file.write('constexpr char message[] = "the set "\n    "is sound";\n')
             with open(os.path.join(source, "page.md"), "w", encoding="utf-8") as file:
                 file.write(textwrap.dedent(page))
             return subprocess.run([sys.executable, CHECKER, "--source", source, "--build", build,

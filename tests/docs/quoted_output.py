@@ -323,6 +323,21 @@ def steps_problems(source, blocks):
     return problems
 
 
+def text_block_problems(blocks, printed):
+    """Text blocks holding a line that a command prints: output quoted as a file."""
+    printed_lines = {line.strip() for line in printed.split("\n") if len(line.strip()) >= 20}
+    problems = []
+    for block in blocks:
+        if block.kind != "text":
+            continue
+        for offset, line in enumerate(block.lines, start=1):
+            if line.strip() in printed_lines:
+                problems.append(f"{block.where(offset)}: \"{line.strip()}\" is what a command "
+                                f"prints: quote it in a console block under that command")
+                break
+    return problems
+
+
 def read_page(source, page):
     with open(os.path.join(source, page), encoding="utf-8") as file:
         return file.read()
@@ -338,7 +353,7 @@ def main():
     parser.add_argument("pages", nargs="+", help="paths relative to --source")
     arguments = parser.parse_args()
 
-    problems, commands, phrases = [], {}, {}
+    problems, commands, phrases, text_blocks = [], {}, {}, {}
     for page in arguments.pages:
         text = read_page(arguments.source, page)
         if page.endswith(".md"):
@@ -351,6 +366,7 @@ def main():
         commands[page] = [command for block in blocks if block.kind == "console" and
                           not block_problems(block) for command in console_commands(block)]
         phrases[page] = quoted_phrases(prose)
+        text_blocks[page] = [block for block in blocks if block.kind == "text"]
 
     if not arguments.blocks_only:
         if not arguments.build or not arguments.work:
@@ -372,6 +388,7 @@ def main():
         sources = source_text(arguments.source)
         for page in arguments.pages:
             problems += phrase_problems(page, phrases[page], "\n".join(printed), sources)
+            problems += text_block_problems(text_blocks[page], "\n".join(printed))
 
     for problem in problems:
         print(problem + "\n")

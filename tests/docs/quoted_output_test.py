@@ -156,6 +156,21 @@ class WholeRun(unittest.TestCase):
             two words
             ```
             """, 0),
+        ("output quoted as a file", """
+            ```text
+            transmittance 101: 0.8974
+            ```
+
+            ```console
+            $ echo transmittance 101: 0.8974
+            transmittance 101: 0.8974
+            ```
+            """, 1),
+        ("a file the page writes by hand", """
+            ```text
+            directory tables and other words
+            ```
+            """, 0),
         ("a quoted phrase from the sources", 'It says "the set is sound".\n', 0),
         ("a quoted phrase nothing prints", 'It says "the set is fine".\n', 1),
         ("a quoted figure nothing prints", 'It says "0.40%".\n', 1),

@@ -7,7 +7,7 @@
 
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "common/HostCall.h"

@@ -13,8 +13,8 @@
 #include <fmt/format.h>
 
 #include "KlemsTestFiles.h"
-#include "common/SetFolderNames.h"
-#include "common/SetRecord.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
 #include "common/TableSetRead.h"
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"

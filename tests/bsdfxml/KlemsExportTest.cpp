@@ -10,8 +10,8 @@
 #include <fmt/format.h>
 
 #include "KlemsTestFiles.h"
-#include "common/SetFolderNames.h"
-#include "common/SetRecord.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
 #include "support/CommandRun.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"

@@ -6,8 +6,8 @@
 
 #include <fmt/format.h>
 
-#include "common/SetFolderNames.h"
-#include "common/SetRecord.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
 #include "support/CommandRun.h"
 
 namespace korvalin::testing {

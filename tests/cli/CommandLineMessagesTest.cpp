@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "common/PicturePaths.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "support/CommandRun.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"

@@ -8,7 +8,7 @@
 #include <regex>
 
 #include "base/ScatterConstants.h"
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <string>
 
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "support/OrdinaryUser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"

@@ -17,7 +17,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "TableFileOpens.h"
-#include "common/SetFolderNames.h"
-#include "common/SetRecord.h"
-#include "common/SetReplacement.h"
-#include "common/TableSetFiles.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
+#include "storage/SetReplacement.h"
+#include "storage/TableSetFiles.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"

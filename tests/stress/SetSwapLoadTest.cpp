@@ -19,8 +19,8 @@
 #include <thread>
 #include <vector>
 
-#include "common/SetRecord.h"
-#include "common/SetReplacement.h"
+#include "storage/SetRecord.h"
+#include "storage/SetReplacement.h"
 #include "support/HostDataArray.h"
 #include "support/LibraryInstance.h"
 #include "support/SmallFileSystem.h"

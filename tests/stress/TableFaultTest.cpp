@@ -9,7 +9,7 @@
 #include "support/OrdinaryUser.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <map>
 
-#include "common/SetFolderNames.h"
-#include "common/Sha256.h"
+#include "storage/SetFolderNames.h"
+#include "storage/Sha256.h"
 
 namespace korvalin::testing {
 namespace {

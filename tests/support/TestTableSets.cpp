@@ -3,7 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin::testing {
 

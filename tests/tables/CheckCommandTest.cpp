@@ -15,7 +15,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "support/SmallFileSystem.h"
-#include "common/FileReplacement.h"
+#include "storage/FileReplacement.h"
 #include "support/CommandRun.h"
 #include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"

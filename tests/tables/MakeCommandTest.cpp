@@ -14,7 +14,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/CommandRun.h"

@@ -16,11 +16,11 @@
 #include <fmt/format.h>
 
 #include "KorvalinVersion.h"
-#include "common/SetFolderNames.h"
-#include "common/SetRecordFile.h"
-#include "common/SetRecordOfRun.h"
-#include "common/Sha256.h"
-#include "common/TableSetFiles.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecordFile.h"
+#include "storage/SetRecordOfRun.h"
+#include "storage/Sha256.h"
+#include "storage/TableSetFiles.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/models/ModelRegistry.h"

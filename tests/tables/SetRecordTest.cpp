@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "common/InputFileDigest.h"
-#include "common/SetRecord.h"
-#include "common/Sha256.h"
+#include "storage/InputFileDigest.h"
+#include "storage/SetRecord.h"
+#include "storage/Sha256.h"
 #include "support/TemporaryDirectory.h"
 
 namespace korvalin {

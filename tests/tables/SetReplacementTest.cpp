@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "support/SmallFileSystem.h"
-#include "common/SetFolderNames.h"
-#include "common/SetRecord.h"
-#include "common/SetReplacement.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
+#include "storage/SetReplacement.h"
 #include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"

@@ -8,7 +8,7 @@
 #include <fmt/format.h>
 
 #include "support/TemporaryDirectory.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/TableDensity.h"

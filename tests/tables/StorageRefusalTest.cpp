@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "common/SetFolderNames.h"
+#include "storage/SetFolderNames.h"
 #include "support/CommandRun.h"
 #include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"

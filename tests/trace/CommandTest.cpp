@@ -11,7 +11,7 @@
 #include "TraceFixtures.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin::trace {
 namespace {

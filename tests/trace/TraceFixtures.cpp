@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "common/RayFrame.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "support/LibraryInstance.h"

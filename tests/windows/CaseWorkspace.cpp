@@ -12,7 +12,7 @@
 
 #include "support/LibraryInstance.h"
 #include "support/TestTableSets.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin::testing {
 namespace {

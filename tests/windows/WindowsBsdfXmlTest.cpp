@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "CaseWorkspace.h"
-#include "common/SetFolderNames.h"
-#include "common/TableSetFiles.h"
+#include "storage/SetFolderNames.h"
+#include "storage/TableSetFiles.h"
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
 #include "tables/ScatterTable.h"

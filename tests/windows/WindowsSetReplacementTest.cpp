@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "CaseWorkspace.h"
-#include "common/SetFolderNames.h"
-#include "common/SetRecordFile.h"
-#include "common/Sha256.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecordFile.h"
+#include "storage/Sha256.h"
 #include "support/CommandRun.h"
 #include "support/FolderDigest.h"
 #include "support/TemporaryDirectory.h"

@@ -18,7 +18,7 @@
 
 #include "CaseWorkspace.h"
 #include "VersionResource.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "support/CommandRun.h"
 #include "support/TemporaryDirectory.h"
 #include "tables/ScatterTable.h"

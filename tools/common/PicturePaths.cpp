@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "common/FileReplacement.h"
+#include "storage/FileReplacement.h"
 
 namespace korvalin {
 namespace {

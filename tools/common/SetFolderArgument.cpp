@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/SetFolderNames.h"
-#include "common/TableSetFiles.h"
+#include "storage/SetFolderNames.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

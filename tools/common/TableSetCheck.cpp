@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "common/TurnAngles.h"
 #include "tables/ScatterTableSet.h"
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "common/TableSetCheck.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 namespace korvalin {
 namespace {

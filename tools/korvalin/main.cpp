@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "KorvalinVersion.h"
-#include "common/DurableFiles.h"
+#include "storage/DurableFiles.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/cli/CommandLineMistakes.h"

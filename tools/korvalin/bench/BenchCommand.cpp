@@ -9,7 +9,7 @@
 
 #include "ScatterLibrary.h"
 #include "common/ToolLimits.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "base/ScatterConstants.h"
 #include "korvalin/bench/BenchRounds.h"
 #include "korvalin/bench/ScatterMix.h"

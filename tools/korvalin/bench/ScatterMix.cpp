@@ -4,7 +4,7 @@
 #include <random>
 
 #include "common/RayFrame.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "base/Platform.h"
 #include "sampling/UniformDeviate.h"
 

@@ -8,7 +8,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "common/FileReplacement.h"
+#include "storage/FileReplacement.h"
 #include "common/TableSetRead.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bsdfxml/KlemsXmlWriting.h"

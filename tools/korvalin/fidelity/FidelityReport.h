@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 #include "korvalin/fidelity/SetFidelity.h"
 
 namespace korvalin::fidelity {

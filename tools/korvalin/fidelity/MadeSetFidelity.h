@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/ScatterConstants.h"
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::fidelity {

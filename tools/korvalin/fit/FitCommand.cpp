@@ -12,7 +12,7 @@
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
-#include "common/FileReplacement.h"
+#include "storage/FileReplacement.h"
 #include "common/ToolLimits.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/FitFile.h"

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "common/FileReplacement.h"
+#include "storage/FileReplacement.h"
 
 namespace korvalin::trace {
 namespace {

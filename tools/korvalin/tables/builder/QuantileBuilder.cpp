@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "common/ForEachOnThreads.h"
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/builder/AzimuthRows.h"
 #include "korvalin/tables/builder/CumulativeCurve.h"

@@ -4,8 +4,8 @@
 
 #include <fmt/format.h>
 
-#include "common/SetFolderNames.h"
-#include "common/SetReplacement.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetReplacement.h"
 #include "common/ToolLimits.h"
 
 namespace korvalin::tables {

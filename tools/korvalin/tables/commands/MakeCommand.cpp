@@ -7,7 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "common/ToolLimits.h"
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"

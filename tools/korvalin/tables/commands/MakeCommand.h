@@ -8,7 +8,7 @@
 #include "common/CommandLineApp.h"
 
 #include "base/ScatterConstants.h"
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::tables {

@@ -1,7 +1,7 @@
 #include "korvalin/tables/commands/MakeRecord.h"
 
-#include "common/InputFileDigest.h"
-#include "common/SetRecordOfRun.h"
+#include "storage/InputFileDigest.h"
+#include "storage/SetRecordOfRun.h"
 
 namespace korvalin::tables {
 

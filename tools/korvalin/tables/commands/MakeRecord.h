@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 #include "common/ToolResult.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 

@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "common/SetLeftovers.h"
-#include "common/SetRecordFile.h"
+#include "storage/SetLeftovers.h"
+#include "storage/SetRecordFile.h"
 
 namespace korvalin::tables {
 

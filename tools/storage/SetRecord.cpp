@@ -1,4 +1,4 @@
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // The durable file operations that are the same on every platform.
-#include "common/DurableFiles.h"
+#include "storage/DurableFiles.h"
 
 #include <filesystem>
 #include <system_error>

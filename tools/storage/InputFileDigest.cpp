@@ -1,4 +1,4 @@
-#include "common/InputFileDigest.h"
+#include "storage/InputFileDigest.h"
 
 #include <cerrno>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "common/Sha256.h"
+#include "storage/Sha256.h"
 
 namespace korvalin {
 namespace {

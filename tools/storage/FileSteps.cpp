@@ -1,4 +1,4 @@
-#include "common/FileSteps.h"
+#include "storage/FileSteps.h"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "common/SetRecordFile.h"
+#include "storage/SetRecordFile.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,7 +7,7 @@
 
 #include <fmt/format.h>
 
-#include "common/SetFolderNames.h"
+#include "storage/SetFolderNames.h"
 
 namespace korvalin {
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "common/FileSteps.h"
+#include "storage/FileSteps.h"
 #include "common/ToolResult.h"
 #include "tables/ScatterTable.h"
 

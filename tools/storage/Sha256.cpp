@@ -1,5 +1,5 @@
 // What the SHA-256 digests share on every platform.
-#include "common/Sha256.h"
+#include "storage/Sha256.h"
 
 namespace korvalin {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "common/DurableFiles.h"
+#include "storage/DurableFiles.h"
 #include "common/ToolResult.h"
 
 namespace korvalin {

@@ -1,4 +1,4 @@
-#include "common/SetReplacement.h"
+#include "storage/SetReplacement.h"
 
 #include <filesystem>
 #include <string_view>
@@ -6,11 +6,11 @@
 
 #include <fmt/format.h>
 
-#include "common/DurableFiles.h"
-#include "common/SetFolderNames.h"
-#include "common/SetFolderState.h"
-#include "common/SetLeftovers.h"
-#include "common/SetRecordFile.h"
+#include "storage/DurableFiles.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetFolderState.h"
+#include "storage/SetLeftovers.h"
+#include "storage/SetRecordFile.h"
 
 namespace korvalin {
 namespace {

@@ -1,10 +1,10 @@
-#include "common/SetLeftovers.h"
+#include "storage/SetLeftovers.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
-#include "common/SetFolderNames.h"
+#include "storage/SetFolderNames.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin {

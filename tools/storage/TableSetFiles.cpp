@@ -1,4 +1,4 @@
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 
 #include <cerrno>
 #include <cstdio>

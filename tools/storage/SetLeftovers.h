@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "common/FileSteps.h"
+#include "storage/FileSteps.h"
 #include "common/ToolResult.h"
 
 namespace korvalin {

@@ -1,4 +1,4 @@
-#include "common/SetRecordOfRun.h"
+#include "storage/SetRecordOfRun.h"
 
 #include <ctime>
 
@@ -6,7 +6,7 @@
 #include <fmt/format.h>
 
 #include "KorvalinVersion.h"
-#include "common/CommandLine.h"
+#include "storage/CommandLine.h"
 
 namespace korvalin {
 

@@ -1,8 +1,8 @@
-#include "common/SetFolderNames.h"
+#include "storage/SetFolderNames.h"
 
 #include <filesystem>
 
-#include "common/TableSetFiles.h"
+#include "storage/TableSetFiles.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin {

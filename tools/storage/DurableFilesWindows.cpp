@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "common/DurableFiles.h"
+#include "storage/DurableFiles.h"
 
 namespace korvalin {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "common/CommandLine.h"
+#include "storage/CommandLine.h"
 
 namespace korvalin {
 

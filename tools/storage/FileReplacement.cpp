@@ -1,4 +1,4 @@
-#include "common/FileReplacement.h"
+#include "storage/FileReplacement.h"
 
 #include <filesystem>
 #include <random>
@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "common/DurableFiles.h"
+#include "storage/DurableFiles.h"
 
 namespace korvalin {
 namespace {

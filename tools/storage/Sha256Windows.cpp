@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "common/Sha256.h"
+#include "storage/Sha256.h"
 
 namespace korvalin {
 namespace {

@@ -1,4 +1,4 @@
-#include "common/CommandLine.h"
+#include "storage/CommandLine.h"
 
 namespace korvalin {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 
 namespace korvalin {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 
 namespace korvalin {
 

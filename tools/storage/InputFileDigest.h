@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/SetRecord.h"
+#include "storage/SetRecord.h"
 #include "common/ToolResult.h"
 
 namespace korvalin {

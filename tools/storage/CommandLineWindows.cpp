@@ -2,7 +2,7 @@
 // ANSI code page like its arguments.
 #include <windows.h>
 
-#include "common/CommandLine.h"
+#include "storage/CommandLine.h"
 
 namespace korvalin {
 

@@ -1,9 +1,9 @@
-#include "common/SetFolderState.h"
+#include "storage/SetFolderState.h"
 
 #include <filesystem>
 #include <system_error>
 
-#include "common/SetFolderNames.h"
+#include "storage/SetFolderNames.h"
 
 namespace korvalin {
 namespace {

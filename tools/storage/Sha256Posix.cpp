@@ -1,7 +1,7 @@
 // SHA-256 on Linux: OpenSSL's libcrypto, through its EVP digest interface.
 #include <openssl/evp.h>
 
-#include "common/Sha256.h"
+#include "storage/Sha256.h"
 
 namespace korvalin {
 

@@ -178,7 +178,8 @@ ModelEntry BsdfXmlEntry() {
             --wavelength) makes the tables: light per solid angle B cos(theta_out),
             B constant over a Klems patch or a tree's cell, negatives as 0. A node on
             a Klems band's bound takes the two bands' patches with linear weights
-            between their centres. Data that are not symmetric across x and y (total
+            between their centres; on two patches' bound in azimuth, both half and
+            half. Data that are not symmetric across x and y (total
             variation above 0.05 at some node) are refused unless --symmetrize. The
             record keeps each node's transmittance.)"};
 }

@@ -388,9 +388,9 @@ TEST(HaloTerm, TheGaussiansStrayLightFalls) {
 // The spot of 60 by 10 degrees, one table for every node, at normal incidence
 // and at node 403 (15 degrees of incidence), where the horizon takes the
 // target's own faint light beyond the last polar entry: rows chosen with
-// their halo light weighed hold the stray light to 0.6 of the exact
-// quantiles' at both, at a TV no worse than rows chosen by their loss alone;
-// those rows, planted back, light the halo more.
+// their halo light weighed hold the stray light to half the exact
+// quantiles' at both, for a TV at most 5% above that of rows chosen by their
+// loss alone; those rows, planted back, light the halo a tenth more.
 TEST(RowHaloTerm, TheBridgingFansFallAtObliqueIncidence) {
   const auto model = tables::MakeEllipticalModel(60.0, 10.0);
   ASSERT_TRUE(model.ok()) << model.error();
@@ -410,9 +410,9 @@ TEST(RowHaloTerm, TheBridgingFansFallAtObliqueIncidence) {
     const FidelityFigures today = figuresOf(*quantiles);
     const FidelityFigures fitted = figuresOf(*weighed);
     const FidelityFigures planted = figuresOf(*lossAlone);
-    EXPECT_LE(fitted.strayLight, 0.6 * today.strayLight) << number;
-    EXPECT_LE(fitted.totalVariation, planted.totalVariation) << number;
-    EXPECT_GT(planted.strayLight, fitted.strayLight) << number;
+    EXPECT_LE(fitted.strayLight, 0.5 * today.strayLight) << number;
+    EXPECT_LE(fitted.totalVariation, 1.05 * planted.totalVariation) << number;
+    EXPECT_GT(planted.strayLight, 1.1 * fitted.strayLight) << number;
   }
 }
 

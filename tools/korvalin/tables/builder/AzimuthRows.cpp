@@ -21,14 +21,22 @@ struct Ring {
   std::vector<double> density;
 };
 
-// Entry c at cumulative probability c/360 of a ring curve, which may start anywhere.
-void FillQuantiles(const CumulativeCurve& ring, AzimuthRow& row) {
+// Entry c at cumulative probability skipped + c/360 of the rest of a ring curve,
+// which may start anywhere: the first `skipped` of its light (a share of one
+// entry's step) is left undrawn, which moves every step along the ring.
+void FillQuantiles(const CumulativeCurve& ring, AzimuthRow& row, double skipped = 0.0) {
   const double total = TotalOfCurve(ring);
+  const double start = total * skipped / LastEntry;
   for (int c = 0; c <= LastEntry; ++c) {
-    const double mass = c == LastEntry ? total : total * c / LastEntry;
+    const double mass = c == LastEntry ? total : start + (total - start) * c / LastEntry;
     row[c] = static_cast<float>(QuantileOfCurve(ring, mass));
   }
 }
+
+// Shares of one step's light left undrawn at the start of a lobe-edge row:
+// each moves the steps, the one that bridges an empty arc among them, by a
+// fraction of a step, so that one of them begins and ends deeper in light.
+constexpr double SkippedShares[] = {0.0, 0.125, 0.25, 0.375, 0.5, 0.625, 0.75, 0.875};
 
 // The knots of the longest run of zero density, cyclically: its last knot,
 // or -1 where no knot is zero or every knot is. Of runs equally long (the two
@@ -117,6 +125,15 @@ int CellsPerArc(double polar) {
   return cells;
 }
 
+// The light drawn into slice s as a share of the ring's: as the polar entries
+// draw it where that is known, else the slice's own.
+double DrawnShareOf(const RingSlicing& slices, std::size_t s) {
+  if (s < slices.drawnShares.size()) return slices.drawnShares[s];
+  double own = 0.0;
+  for (const double cell : slices.azimuthCells[s]) own += cell;
+  return own;
+}
+
 // Calls f(drawn, target) for each arc of each slice of the ring, both as shares
 // of the ring's light: the row's light spread over the slice in the slice's
 // share, and the slice's own, over arcs as wide as a projected cell is there.
@@ -125,8 +142,7 @@ void ForEachArc(const AzimuthRow& row, const RingSlicing& slices, PerArc f) {
   const std::vector<double> drawn = RowCells(row);
   for (std::size_t s = 0; s < slices.polar.size(); ++s) {
     const std::vector<double>& target = slices.azimuthCells[s];
-    double share = 0.0;
-    for (const double cell : target) share += cell;
+    const double share = DrawnShareOf(slices, s);
     const int perArc = CellsPerArc(slices.polar[s]);
     for (int q = 0; q < AzimuthCells; q += perArc) {
       double drawnArc = 0.0;
@@ -149,7 +165,7 @@ void FillQuantileAzimuthRow(const CumulativeCurve& ring, AzimuthRow& row) {
 
 RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
                       const std::vector<std::vector<double>>& sliceDensities, double ringStart,
-                      double ringShare) {
+                      double ringShare, const std::vector<double>& drawnSlices) {
   RingSlicing slicing;
   slicing.ringShare = ringShare;
   double total = 0.0;
@@ -169,6 +185,8 @@ RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
   if (total > 0.0)
     for (auto& cells : slicing.azimuthCells)
       for (double& cell : cells) cell /= total;
+  if (drawnSlices.size() == slicing.azimuthCells.size() && ringShare > 0.0)
+    for (const double drawn : drawnSlices) slicing.drawnShares.push_back(drawn / ringShare);
   return slicing;
 }
 
@@ -202,11 +220,13 @@ void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& sli
   for (const double fraction : EmptyFractions) {
     const auto turned = RingFromLobeEdge(ring, fraction, tie);
     if (!turned || !(TotalOfCurve(*turned) > 0.0)) continue;
-    FillQuantiles(*turned, candidate);
-    const double distance = RowChoiceLoss(candidate, slices, haloWeight);
-    if (distance < least) {
-      least = distance;
-      std::copy(candidate, candidate + AzimuthQuantileCount, row);
+    for (const double skipped : SkippedShares) {
+      FillQuantiles(*turned, candidate, skipped);
+      const double distance = RowChoiceLoss(candidate, slices, haloWeight);
+      if (distance < least) {
+        least = distance;
+        std::copy(candidate, candidate + AzimuthQuantileCount, row);
+      }
     }
   }
 }

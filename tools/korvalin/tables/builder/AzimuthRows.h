@@ -9,9 +9,13 @@
 // equally long (a symmetric spot), rows of even and odd rings skip different
 // ones, so the faint light of the bridging steps is shared between both sides
 // instead of making one fan twice as bright on one side. A bridging step's
-// light in the halo (arcs too faint to show but on a log scale) counts a
-// little more than other misplaced light, so of rows nearly as close the one
-// that lights the halo less is kept.
+// light in the halo (arcs too faint to show but on a log scale) counts more
+// than other misplaced light, so of rows nearly as close the one that lights
+// the halo less is kept; rows that leave a share of a step's light undrawn at
+// their start move the bridging step along the ring, so that it can begin
+// and end deeper in light. A row is judged by the light the polar entries
+// actually draw into each slice of its ring, which the last percentile,
+// spread evenly over its entries, can make several times the ring's own.
 #pragma once
 
 #include <vector>
@@ -38,14 +42,19 @@ struct RingSlicing {
   std::vector<double> polar;
   std::vector<std::vector<double>> azimuthCells;
   double ringShare = 1.0;  // the ring's share of the whole light
+  // The light the polar entries draw into each slice, as shares of the
+  // ring's own light: what a row spreads over the slice. Empty where the
+  // entries follow the light: each slice's own share.
+  std::vector<double> drawnShares = {};
 };
 
 // The slices of a ring from their azimuth densities (on `azimuthKnots`, over
-// one full turn), the polar angle where the ring starts and the ring's share of
-// the whole light.
+// one full turn), the polar angle where the ring starts, the ring's share of
+// the whole light and, when known, the share of the whole light the polar
+// entries draw into each slice (else each slice's own).
 RingSlicing SliceRing(const std::vector<double>& azimuthKnots,
                       const std::vector<std::vector<double>>& sliceDensities, double ringStart,
-                      double ringShare);
+                      double ringShare, const std::vector<double>& drawnSlices = {});
 
 // The loss of a row against its ring: the total variation distance, summed
 // over the slices, between the light the row spreads over each slice (in the
@@ -60,10 +69,13 @@ double RowLoss(const AzimuthRow& row, const RingSlicing& slices);
 double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices);
 
 // The weight of a row's halo excess in its choice: light a row draws into the
-// halo counts a fifth more than other misplaced light. Heavier, rows trade TV
-// for halo (at a third the TV of 60 by 10 degrees stops falling, at a half it
-// rises); lighter, the halo falls less.
-constexpr double RowHaloWeight = 0.2;
+// halo counts twice, once as misplaced light and once as stray light. For the
+// default spot (20 by 5 degrees) that takes the stray light within a tenth of
+// its floor for rows that follow the light (docs/fidelity.md) at a TV larger
+// by half a percent; heavier, rows trade more TV for less stray light (at 4,
+// TV 1.5% larger); lighter, the stray light falls less (at a fifth, 0.106%
+// against 0.078%).
+constexpr double RowHaloWeight = 1.0;
 
 // What a row is chosen by: RowLoss plus haloWeight times RowHaloExcess.
 double RowChoiceLoss(const AzimuthRow& row, const RingSlicing& slices, double haloWeight);
@@ -78,8 +90,9 @@ EmptyArcTie EmptyArcTieOfRing(int ring);
 
 // The row, among the quantile row from alpha = 0 and rows that start at the
 // edge of a lobe (the ring's density read as 0 below each of a few fractions
-// of its peak; the longest empty arc skipped, ties settled by `tie`), with the
-// least RowChoiceLoss against the ring's slices.
+// of its peak; the longest empty arc skipped, ties settled by `tie`; the first
+// eighths of a step's light left undrawn), with the least RowChoiceLoss
+// against the ring's slices.
 void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
                              EmptyArcTie tie, double haloWeight, AzimuthRow& row);
 

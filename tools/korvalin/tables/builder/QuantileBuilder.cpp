@@ -44,6 +44,15 @@ double RingShareOf(const CumulativeCurve& polar, double keptMass, int ring) {
   return (CumulativeAt(polar, ring + 1.0) - CumulativeAt(polar, ring)) / keptMass;
 }
 
+// The light the polar entries draw into each slice of ring i, as shares of the whole.
+std::vector<double> DrawnSlicesOf(const double (&quantiles)[PolarQuantileCount], int ring) {
+  std::vector<double> drawn;
+  for (int s = 0; s < RingSlices; ++s)
+    drawn.push_back(DrawnPolarCumulative(quantiles, ring + (s + 1.0) / RingSlices) -
+                    DrawnPolarCumulative(quantiles, ring + static_cast<double>(s) / RingSlices));
+  return drawn;
+}
+
 }  // namespace
 
 double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0); }
@@ -77,10 +86,11 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
     if (!model.DependsOnAzimuth() || !(TotalOfCurve(azimuth) > 0.0))
       FillUniformAzimuthRow(row);
     else if (entries == TableEntries::LeastLoss)
-      FillLeastLossAzimuthRow(azimuth,
-                              SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
-                                        RingShareOf(polar, kept, ring)),
-                              EmptyArcTieOfRing(ring), rowHaloWeight, row);
+      FillLeastLossAzimuthRow(
+          azimuth,
+          SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                    RingShareOf(polar, kept, ring), DrawnSlicesOf(table.PolarQuantiles, ring)),
+          EmptyArcTieOfRing(ring), rowHaloWeight, row);
     else
       FillQuantileAzimuthRow(azimuth, row);
   }

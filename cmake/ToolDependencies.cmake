@@ -1,5 +1,5 @@
-# What the `korvalin` tool builds on: fmt, CLI11, Boost.Math and Eigen
-# (header-only), threads, cairo, pugixml for the XML BSDF files, and a SHA-256 (OpenSSL's libcrypto on Linux,
+# What the `korvalin` tool builds on: fmt, CLI11, nlohmann-json, Boost.Math
+# and Eigen (header-only), threads, cairo, pugixml for the XML BSDF files, and a SHA-256 (OpenSSL's libcrypto on Linux,
 # the system's BCrypt on Windows). On Linux they come from Debian's packages;
 # cross-building for Windows, the header-only ones are Debian's same headers, used header-only,
 # and cairo with pixman and libpng, and pugixml, are the static builds that
@@ -9,6 +9,7 @@ find_package(Threads REQUIRED)
 if(NOT WIN32)
   find_package(fmt REQUIRED)
   find_package(CLI11 CONFIG REQUIRED)
+  find_package(nlohmann_json 3 REQUIRED)
   find_package(Boost REQUIRED)
   find_package(Eigen3 REQUIRED NO_MODULE)
   find_package(PkgConfig REQUIRED)
@@ -22,7 +23,7 @@ endif()
 # that no other host header can shadow the MinGW-w64 ones.
 set(debian_headers ${CMAKE_BINARY_DIR}/debian-headers)
 file(MAKE_DIRECTORY ${debian_headers})
-foreach(folder fmt CLI boost eigen3)
+foreach(folder fmt CLI nlohmann boost eigen3)
   if(NOT EXISTS /usr/include/${folder})
     message(FATAL_ERROR "/usr/include/${folder} is missing: run scripts/install-deps.sh")
   endif()
@@ -36,6 +37,8 @@ target_include_directories(fmt::fmt SYSTEM INTERFACE ${debian_headers})
 target_compile_definitions(fmt::fmt INTERFACE FMT_HEADER_ONLY)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${debian_headers})
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+target_include_directories(nlohmann_json::nlohmann_json SYSTEM INTERFACE ${debian_headers})
 add_library(Boost::headers INTERFACE IMPORTED)
 target_include_directories(Boost::headers SYSTEM INTERFACE ${debian_headers})
 add_library(Eigen3::Eigen INTERFACE IMPORTED)

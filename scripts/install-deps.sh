@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ make ninja-build
   libgtest-dev libbenchmark-dev
-  libcli11-dev libfmt-dev libcairo2-dev libboost-dev libeigen3-dev libssl-dev
+  libcli11-dev libfmt-dev nlohmann-json3-dev libcairo2-dev libboost-dev libeigen3-dev libssl-dev
   python3 libpugixml-dev
 )
 packages+=("$@")

@@ -5,7 +5,7 @@
 //   format: korvalin table set record 1
 //   tool: korvalin 1.0.0
 //   made: 2025-06-01T10:22:03Z
-//   command: korvalin tables make --model gaussian --fwhm 20 --out set1
+//   command: korvalin tables make --model gaussian --fwhm 20 --tables set1
 //   model: gaussian
 //   option --fwhm: 20                      every option of the model, defaults too
 //   input --csv: /data/scan.csv            each input file, by the option naming it

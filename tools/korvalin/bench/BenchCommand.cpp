@@ -12,6 +12,9 @@
 #include "storage/TableSetFiles.h"
 #include "base/ScatterConstants.h"
 #include "korvalin/bench/BenchRounds.h"
+#include "common/Progress.h"
+#include "korvalin/cli/JsonOutput.h"
+#include "korvalin/cli/QuietFlag.h"
 #include "korvalin/bench/ScatterMix.h"
 #include "korvalin/bench/ScratchDirectory.h"
 #include "common/HostCall.h"
@@ -37,6 +40,14 @@ struct BenchOptions {
   bool ownTables = false;  // --tables given; otherwise the mix table set in a scratch folder
   std::string tables;
   BenchSettings settings{DefaultThreads, DefaultRounds, DefaultCalls};
+  bool json = false;
+};
+
+// What the figures were measured on: the library and the table set, as the text's first lines say.
+struct BenchSubject {
+  std::string library;
+  std::string tables;
+  bool mix = false;  // the mix's own set, in a temporary folder
 };
 
 void ReportError(const std::string& message) {
@@ -81,8 +92,29 @@ void PrintFigures(const BenchFigures& figures, const BenchSettings& settings) {
       settings.calls);
 }
 
+// The figures and what they were measured on, as one JSON document.
+cli::Json FiguresJson(const BenchFigures& figures, const BenchSettings& settings,
+                      const BenchSubject& subject) {
+  return {
+      {"library", subject.library},
+      {"tables", {{"folder", subject.tables}, {"mix", subject.mix}}},
+      {"threads", settings.threads},
+      {"rounds", settings.rounds},
+      {"calls", settings.calls},
+      {"ns_per_call",
+       {{"mix", figures.mix},
+        {"floor", figures.floor},
+        {"normal", figures.normal},
+        {"oblique", figures.oblique}}},
+      {"mix_over_floor", figures.mixOverFloor},
+      {"normal_incidence_deg", NormalIncidence.theta},
+      {"oblique_incidence_deg", {ObliqueIncidence.theta, ObliqueIncidence.phi}},
+      {"share_of_linear", {{"mix", figures.mixEfficiency}, {"floor", figures.floorEfficiency}}}};
+}
+
 // Loads the library, checks that it takes the table set, times it and prints the figures.
-int TimeLibrary(const BenchOptions& options, const std::string& directory) {
+int TimeLibrary(const BenchOptions& options, const BenchSubject& subject) {
+  const std::string& directory = subject.tables;
   auto opened = OpenScatterLibrary(options.library);
   if (const auto* message = std::get_if<std::string>(&opened)) {
     ReportError(*message);
@@ -95,9 +127,16 @@ int TimeLibrary(const BenchOptions& options, const std::string& directory) {
     status = ExitBadInput;
   } else {
     try {
-      const std::vector<RoundTimes> rounds =
-          TimeScatterRounds(library.scatter, directory, options.settings);
-      PrintFigures(SummarizeRounds(rounds), options.settings);
+      const std::vector<RoundTimes> rounds = [&] {
+        const ProgressTicker ticker(
+            fmt::format("korvalin bench: timing {} rounds", options.settings.rounds));
+        return TimeScatterRounds(library.scatter, directory, options.settings);
+      }();
+      const BenchFigures figures = SummarizeRounds(rounds);
+      if (options.json)
+        cli::PrintJson(FiguresJson(figures, options.settings, subject));
+      else
+        PrintFigures(figures, options.settings);
     } catch (const std::system_error& error) {  // from starting a thread
       ReportError(fmt::format("cannot start {}: {}", PluralThreads(options.settings.threads),
                               error.what()));
@@ -112,15 +151,15 @@ int TimeLibrary(const BenchOptions& options, const std::string& directory) {
 }
 
 int RunBench(const BenchOptions& options) {
-  fmt::print("library: {}\n", options.library);
+  if (!options.json) fmt::print("library: {}\n", options.library);
   if (options.ownTables) {
     const ToolResult<std::string> folder = CheckOwnTableSet(options.tables);
     if (!folder) {
       ReportError(folder.error());
       return ExitBadInput;
     }
-    fmt::print("table set: {}, timed with the mix's incidences\n", *folder);
-    return TimeLibrary(options, *folder);
+    if (!options.json) fmt::print("table set: {}, timed with the mix's incidences\n", *folder);
+    return TimeLibrary(options, {options.library, *folder, false});
   }
   const ToolResult<ScratchDirectory> scratch = ScratchDirectory::Create(ScratchPrefix);
   if (!scratch) {
@@ -136,9 +175,10 @@ int RunBench(const BenchOptions& options) {
     ReportError(written.error());
     return ExitBadInput;
   }
-  fmt::print("table set: mix ({} tables reaching {:g} deg), written to {}\n", TableCount,
-             MixPolarReach, directory);
-  return TimeLibrary(options, directory);
+  if (!options.json)
+    fmt::print("table set: mix ({} tables reaching {:g} deg), written to {}\n", TableCount,
+               MixPolarReach, directory);
+  return TimeLibrary(options, {options.library, directory, true});
 }
 
 }  // namespace
@@ -166,6 +206,8 @@ void AddBenchCommand(CLI::App& app, int& status) {
                    "Calls per pass (per thread on several threads)")
       ->check(CLI::Range(MinCalls, MaxCalls))
       ->capture_default_str();
+  korvalin::cli::AddJsonFlag(*bench, options->json);
+  korvalin::cli::AddQuietFlag(*bench);
   bench->callback([options, tables, &status] {
     options->ownTables = tables->count() > 0;
     status = RunBench(*options);

@@ -8,10 +8,13 @@
 #include <fmt/format.h>
 
 #include "common/PicturePaths.h"
+#include "common/Progress.h"
+#include "korvalin/cli/QuietFlag.h"
 #include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
 #include "common/ToolLimits.h"
 #include "korvalin/cli/PathChecks.h"
+#include "korvalin/fidelity/FidelityJson.h"
 #include "korvalin/fidelity/FidelityPicture.h"
 #include "korvalin/fidelity/FidelityReport.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -25,6 +28,7 @@ struct FidelityOptions {
   std::vector<int> nodes;
   std::string png;
   FidelityLimits limits;
+  bool json = false;
 };
 
 void ReportError(const std::string& message) {
@@ -84,11 +88,15 @@ int RunFidelity(const FidelityOptions& options) {
 
   const std::vector<int> nodes = ChosenNodes(options.nodes);
   const std::string target = TargetText(options.choice);
-  fmt::print("tables {} against {}\n", options.directory, target);
+  if (!options.json) fmt::print("tables {} against {}\n", options.directory, target);
   ToolStatus drawn = Done{};
+  ProgressBar bar(fmt::format("korvalin tables fidelity: measuring {} node{}", nodes.size(),
+                              nodes.size() == 1 ? "" : "s"));
+  std::size_t measured = 0;
   const NodeListener drawPicture = [&](const tables::IncidenceNode& node,
                                        const TablesScatter& scatter, const TargetScatter& wanted,
                                        const FidelityFigures& figures) {
+    bar.Show(++measured, nodes.size());
     if (options.png.empty() || !drawn) return;
     const double lastEntry =
         (*set)[TableRowOfNumber(node.tableNumber)].PolarQuantiles[PolarQuantileCount - 1];
@@ -103,11 +111,22 @@ int RunFidelity(const FidelityOptions& options) {
     ReportError(drawn.error());
     return ExitBadInput;
   }
-  for (const NodeFigures& node : figures) fmt::print("{}\n", NodeLine(node));
   const WorstFigures worst = WorstOf(figures);
-  fmt::print("{}\n", WorstLine(worst, figures.size()));
   const std::vector<std::string> exceeded = ExceededLimits(worst, options.limits);
-  for (const std::string& line : exceeded) fmt::print("{}\n", line);
+  if (options.json) {
+    cli::Json nodes = cli::Json::array();
+    for (const NodeFigures& node : figures) nodes.push_back(NodeJson(node));
+    cli::PrintJson({{"tables", options.directory},
+                    {"target", target},
+                    {"nodes", nodes},
+                    {"worst", WorstJson(worst, figures.size())},
+                    {"limits_exceeded", exceeded},
+                    {"passed", exceeded.empty()}});
+  } else {
+    for (const NodeFigures& node : figures) fmt::print("{}\n", NodeLine(node));
+    fmt::print("{}\n", WorstLine(worst, figures.size()));
+    for (const std::string& line : exceeded) fmt::print("{}\n", line);
+  }
   return exceeded.empty() ? ExitSuccess : ExitCheckFailed;
 }
 
@@ -143,6 +162,8 @@ void AddFidelityCommand(CLI::App& tables, int& status) {
            "Fail (exit 2) if the worst KS of G exceeds this");
   AddLimit(*fidelity, "--max-w1", options->limits.polarW1,
            "Fail (exit 2) if the worst W1 of G exceeds this many degrees");
+  cli::AddJsonFlag(*fidelity, options->json);
+  cli::AddQuietFlag(*fidelity);
   fidelity->footer(tables::DataRules());
   fidelity->callback([fidelity, options, &status] {
     tables::NoteGivenOptions(*fidelity, options->choice);

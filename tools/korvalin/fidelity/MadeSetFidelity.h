@@ -5,15 +5,16 @@
 #include <vector>
 
 #include "base/ScatterConstants.h"
+#include "korvalin/tables/commands/MakeCommand.h"
 #include "storage/SetRecord.h"
 #include "korvalin/tables/models/ScatterModel.h"
 
 namespace korvalin::fidelity {
 
 // The worst figures of `tables` against `model` over every node, on the
-// machine's cores, as the record's "fidelity NAME: VALUE" lines, each to the
-// digits `tables fidelity` prints.
-std::vector<NamedValue> MadeSetFidelity(const tables::ScatterModel& model,
-                                        const std::vector<ScatterTable>& tables);
+// machine's cores: as the record's "fidelity NAME: VALUE" lines, each to the
+// digits `tables fidelity` prints, as its worst line and as its JSON.
+tables::MeasuredFidelity MadeSetFidelity(const tables::ScatterModel& model,
+                                         const std::vector<ScatterTable>& tables);
 
 }  // namespace korvalin::fidelity

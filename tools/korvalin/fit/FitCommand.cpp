@@ -10,8 +10,11 @@
 
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/PathChecks.h"
+#include "korvalin/cli/QuietFlag.h"
+#include "korvalin/fit/FitJson.h"
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
+#include "common/Progress.h"
 #include "storage/FileReplacement.h"
 #include "common/ToolLimits.h"
 #include "korvalin/tables/data/CsvFields.h"
@@ -44,6 +47,7 @@ struct FitOptions {
   std::string symmetry = "none";
   std::string anglesIn = tables::DegreesName;
   double snap = tables::DefaultSnapTolerance;
+  bool json = false;
 };
 
 // The conditioning the options ask for.
@@ -85,6 +89,7 @@ void PrintWarnings(const std::vector<std::string>& warnings) {
 struct DataReading {
   FitData data;
   std::vector<std::string> errors;
+  std::vector<std::string> conditioning;  // what conditioning a scan did, a line each
 };
 
 DataReading ReadScan(const FitOptions& options) {
@@ -98,7 +103,7 @@ DataReading ReadScan(const FitOptions& options) {
   const auto quantity =
       options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
   tables::MeasuredCsvReading reading = tables::ReadMeasuredCsv(options.csv, readingOptions);
-  if (!reading.errors.empty()) return {{}, reading.errors};
+  if (!reading.errors.empty()) return {{}, reading.errors, {}};
   PrintNotes(reading.notes);
   PrintWarnings(reading.warnings);
   const tables::DataFrame frame = reading.frame;
@@ -106,23 +111,23 @@ DataReading ReadScan(const FitOptions& options) {
   if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
   const std::vector<std::string> problems =
       tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
-  if (!problems.empty()) return {{}, problems};
-  for (const auto& line : scan.report) fmt::print("conditioning: {}\n", line);
-  return {PointsOfScan(scan.incidences, frame, quantity, options.csv, scan.present), {}};
+  if (!problems.empty()) return {{}, problems, {}};
+  return {
+      PointsOfScan(scan.incidences, frame, quantity, options.csv, scan.present), {}, scan.report};
 }
 
 DataReading ReadProfiles(const FitOptions& options) {
   const tables::AngleUnit unit = *tables::AngleUnitNamed(options.anglesIn);
   const tables::ProfileReading a = tables::ReadProfileCsv(options.csvA, unit);
-  if (!a.errors.empty()) return {{}, a.errors};
+  if (!a.errors.empty()) return {{}, a.errors, {}};
   PrintNotes(a.notes);
   PrintWarnings(a.warnings);
-  if (options.csvB.empty()) return {PointsOfProfiles(a.curve, nullptr, options.csvA), {}};
+  if (options.csvB.empty()) return {PointsOfProfiles(a.curve, nullptr, options.csvA), {}, {}};
   const tables::ProfileReading b = tables::ReadProfileCsv(options.csvB, unit);
-  if (!b.errors.empty()) return {{}, b.errors};
+  if (!b.errors.empty()) return {{}, b.errors, {}};
   PrintNotes(b.notes);
   PrintWarnings(b.warnings);
-  return {PointsOfProfiles(a.curve, &b.curve, options.csvA + " and " + options.csvB), {}};
+  return {PointsOfProfiles(a.curve, &b.curve, options.csvA + " and " + options.csvB), {}, {}};
 }
 
 // What is wrong with the combination of options; empty when nothing.
@@ -172,7 +177,8 @@ ToolStatus WriteWhole(const std::string& path, const std::string& text) {
 // Draws the pictures, then writes the fit file; on any failure removes the
 // pictures this run created (a picture it replaced stays, whole and new: the
 // user's file of that name is never deleted) and returns the message.
-ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const FitOutcome& outcome) {
+ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const FitOutcome& outcome,
+                        cli::Json* json) {
   std::vector<std::string> written;
   std::vector<std::string> created;
   const auto undo = [&created] {
@@ -204,6 +210,11 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
       return whole;
     }
   }
+  if (json) {
+    (*json)["pictures"] = written;
+    (*json)["fitted_model"] = options.out.empty() ? cli::Json(nullptr) : cli::Json(options.out);
+    return Done{};
+  }
   for (const auto& path : written) fmt::print("picture written to {}\n", path);
   if (!options.out.empty()) fmt::print("fitted model written to {}\n", options.out);
   return Done{};
@@ -224,16 +235,29 @@ int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven
   }
   const FitSettings settings{ShapeNamed(options.model), options.floor, *LossNamed(options.loss),
                              options.maxEvaluations};
-  const FitOutcome outcome = RunFit(reading.data, settings);
+  const FitOutcome outcome = [&] {
+    const ProgressTicker ticker("korvalin fit: fitting");
+    return RunFit(reading.data, settings);
+  }();
   if (!outcome.errors.empty()) {
     ReportError(tables::JoinedProblems(outcome.errors));
     return ExitBadInput;
   }
-  fmt::print("{}", FitReportText(reading.data, outcome));
-  if (const ToolStatus written = WriteOutputs(options, reading.data, outcome); !written) {
+  cli::Json json;
+  if (options.json) {
+    json = FitJson(reading.data, outcome);
+    json["conditioning"] = reading.conditioning;
+  } else {
+    for (const auto& line : reading.conditioning) fmt::print("conditioning: {}\n", line);
+    fmt::print("{}", FitReportText(reading.data, outcome));
+  }
+  if (const ToolStatus written =
+          WriteOutputs(options, reading.data, outcome, options.json ? &json : nullptr);
+      !written) {
     ReportError(written.error());
     return ExitBadInput;
   }
+  if (options.json) cli::PrintJson(json);
   std::fflush(stdout);  // the warnings follow the report, also where both streams share one file
   for (const auto& warning : outcome.warnings) fmt::print(stderr, "warning: {}\n", warning);
   return outcome.warnings.empty() ? ExitSuccess : ExitCheckFailed;
@@ -321,6 +345,8 @@ void AddFitCommand(CLI::App& app, int& status) {
                       "contradict it")
           ->check(CLI::IsMember({"none", "isotropic", "bilateral", "quadrilateral"})),
   };
+  korvalin::cli::AddJsonFlag(*fit, options->json);
+  korvalin::cli::AddQuietFlag(*fit);
   fit->callback([options, frame, quantity, conditioning, &status] {
     const bool conditioningGiven = std::any_of(conditioning.begin(), conditioning.end(),
                                                [](const CLI::Option* o) { return o->count() > 0; });

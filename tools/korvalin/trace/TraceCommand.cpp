@@ -13,9 +13,12 @@
 #include "ScatterLibrary.h"
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/PathChecks.h"
+#include "korvalin/cli/QuietFlag.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
-#include "korvalin/trace/ProgressBar.h"
+#include "common/Progress.h"
+#include "korvalin/cli/JsonOutput.h"
+#include "korvalin/trace/TraceJson.h"
 #include "korvalin/trace/TargetVerdict.h"
 #include "common/ToolLimits.h"
 #include "common/SetFolderArgument.h"
@@ -48,6 +51,7 @@ struct TraceOptions {
   std::string csv;
   std::string against;  // the target's options as for tables make, or empty
   TargetLimits targetLimits;
+  bool json = false;
 };
 
 void ReportError(const std::string& message) {
@@ -113,10 +117,11 @@ ToolResult<std::vector<Incidence>> ParseIncidences(const TraceOptions& options) 
 // sequence of seeds of the one before.
 std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
                                       const std::vector<ScatterTable>& tables,
-                                      const std::vector<Incidence>& incidences) {
+                                      const std::vector<Incidence>& incidences, bool report) {
   std::vector<IncidenceResult> results;
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     results.push_back(TraceWithProgress(settings, tables, incidences[i], i * settings.rays));
+    if (!report) continue;
     PrintIncidenceReport(results.back());
     std::fflush(stdout);
   }
@@ -188,26 +193,36 @@ int RunTrace(TraceOptions options) {
                                options.threads,
                                options.checkedRays,
                                PerIncidenceSignificance(incidenceCount)};
-  PrintTraceHeader({options.library,
-                    ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
-                    options.tables, options.normal, options.transmission, options.rays,
-                    options.seed, incidenceCount, settings.significance});
+  const TraceHeader header{options.library,
+                           ParameterCaption(scatterLibrary.paramNames, TransmissionParameterNumber),
+                           options.tables,
+                           options.normal,
+                           options.transmission,
+                           options.rays,
+                           options.seed,
+                           incidenceCount,
+                           settings.significance};
+  if (!options.json) PrintTraceHeader(header);
   std::vector<IncidenceResult> results;
   try {
-    results = TraceAll(settings, *tables, *incidences);
+    results = TraceAll(settings, *tables, *incidences, !options.json);
   } catch (const std::bad_alloc&) {
     ReportError(fmt::format("not enough memory for the histograms of {} threads; use fewer",
                             options.threads));
     return ExitBadInput;
   }
-  PrintTraceVerdict(results);
+  if (!options.json) PrintTraceVerdict(results);
   bool targetPassed = true;
+  korvalin::cli::Json json = TraceJson(header, results);
   if (!options.against.empty()) {
     const TargetVerdict verdict = JudgeTarget(results, options.targetLimits);
-    fmt::print("{}\n", verdict.line);
+    if (!options.json) fmt::print("{}\n", verdict.line);
+    json["target"] = {
+        {"judged", verdict.judged}, {"passed", verdict.passed}, {"verdict", verdict.line}};
     targetPassed = verdict.passed || !verdict.judged;
   }
   if (!WriteOutputs(options, results)) return ExitBadInput;
+  if (options.json) korvalin::cli::PrintJson(json);
   return TracePassed(results) && targetPassed ? ExitSuccess : ExitCheckFailed;
 }
 
@@ -277,5 +292,7 @@ void AddTraceCommand(CLI::App& app, int& status) {
           "With --against: fail (exit 2) if the rays' stray light exceeds this many percent at "
           "any incidence")
       ->check(CLI::NonNegativeNumber);
+  korvalin::cli::AddJsonFlag(*trace, options->json);
+  korvalin::cli::AddQuietFlag(*trace);
   trace->callback([options, &status] { status = RunTrace(*options); });
 }

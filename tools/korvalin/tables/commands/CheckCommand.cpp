@@ -24,23 +24,46 @@ std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
                      diagnostic.message);
 }
 
-int RunCheck(const std::string& argument) {
+// The diagnostics as JSON objects: "severity", "file", "entry" (may be empty), "message".
+cli::Json DiagnosticsJson(const std::vector<TableDiagnostic>& diagnostics) {
+  cli::Json list = cli::Json::array();
+  for (const TableDiagnostic& d : diagnostics)
+    list.push_back({{"severity", d.severity == Severity::Error ? "error" : "warning"},
+                    {"file", d.file},
+                    {"entry", d.entry},
+                    {"message", d.message}});
+  return list;
+}
+
+int RunCheck(const std::string& argument, bool json) {
   const ToolResult<std::string> folder = SetFolderArgument(argument);
   if (!folder) {
     fmt::print(stderr, "korvalin tables check: {}\n", folder.error());
     return ExitBadInput;
   }
   const std::string& directory = *folder;
-  PrintSetRecord(directory);
   const TableSetReading reading = ReadTableSetWithDiagnostics(directory);
-  for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
   const int errors = CountDiagnostics(reading.diagnostics, Severity::Error);
   const int warnings = CountDiagnostics(reading.diagnostics, Severity::Warning);
+  const char* verdict = errors     ? "the library refuses this set"
+                        : warnings ? "the library loads this set"
+                                   : "the set is sound";
+  const int status = errors ? ExitBadInput : ExitSuccess;
+  if (json) {
+    cli::PrintJson({{"tables", directory},
+                    {"record", SetRecordJson(directory)},
+                    {"diagnostics", DiagnosticsJson(reading.diagnostics)},
+                    {"errors", errors},
+                    {"warnings", warnings},
+                    {"loads", errors == 0},
+                    {"verdict", verdict}});
+    return status;
+  }
+  PrintSetRecord(directory);
+  for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
   fmt::print("{}: {}, {}: {}\n", directory, CountOf(errors, "error"), CountOf(warnings, "warning"),
-             errors     ? "the library refuses this set"
-             : warnings ? "the library loads this set"
-                        : "the set is sound");
-  return errors ? ExitBadInput : ExitSuccess;
+             verdict);
+  return status;
 }
 
 }  // namespace
@@ -48,8 +71,10 @@ int RunCheck(const std::string& argument) {
 void AddCheckCommand(CLI::App& tables, int& status) {
   auto* check = tables.add_subcommand("check", "Validate a table set");
   auto directory = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
   check->add_option("DIR,--tables", *directory, "directory that holds QVX/")->required();
-  check->callback([directory, &status] { status = RunCheck(*directory); });
+  cli::AddJsonFlag(*check, *json);
+  check->callback([directory, json, &status] { status = RunCheck(*directory, *json); });
 }
 
 }  // namespace korvalin::tables

@@ -11,7 +11,7 @@
 namespace korvalin::tables {
 
 int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& tables,
-                 const MadeModel& model, bool replace) {
+                 const MadeModel& model, bool replace, cli::Json* json) {
   const ToolResult<SetRecord> record = RecordOfMake(model);
   if (!record) {
     fmt::print(stderr, "korvalin tables make: {}\n", record.error());
@@ -27,6 +27,17 @@ int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& 
     return ExitBadInput;
   }
   const std::string folder = SetFolderPath(directory);
+  if (json) {
+    *json = {{"tables", directory},
+             {"model", model.name},
+             {"files",
+              {PathInFolder(folder, TableFileName(TableNumberOfRow(0))),
+               PathInFolder(folder, TableFileName(TableNumberOfRow(TableCount - 1)))}},
+             {"record", RecordFilePath(directory)},
+             {"replaced", writing.written->replaced ? cli::Json(*writing.written->replaced)
+                                                    : cli::Json(nullptr)}};
+    return ExitSuccess;
+  }
   fmt::print("wrote {} tables of model {}: {} to {}, and their record {}\n", TableCount, model.name,
              PathInFolder(folder, TableFileName(TableNumberOfRow(0))),
              PathInFolder(folder, TableFileName(TableNumberOfRow(TableCount - 1))),

@@ -5,14 +5,17 @@
 #include <string>
 #include <vector>
 
+#include "korvalin/cli/JsonOutput.h"
 #include "korvalin/tables/commands/MakeRecord.h"
 #include "tables/ScatterTable.h"
 
 namespace korvalin::tables {
 
 // Writes the tables of MODEL as the set under DIRECTORY, with their record,
-// replacing a set there only if REPLACE; prints what it did; the exit status.
+// replacing a set there only if REPLACE; prints what it did, or with `json`
+// puts it there ("tables", "model", "files", "record", "replaced"); the exit
+// status.
 int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& tables,
-                 const MadeModel& model, bool replace);
+                 const MadeModel& model, bool replace, cli::Json* json = nullptr);
 
 }  // namespace korvalin::tables

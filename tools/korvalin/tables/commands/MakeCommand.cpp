@@ -9,7 +9,9 @@
 
 #include "storage/TableSetFiles.h"
 #include "common/ToolLimits.h"
+#include "common/Progress.h"
 #include "korvalin/cli/OptionAliases.h"
+#include "korvalin/cli/QuietFlag.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -32,6 +34,7 @@ struct MakeOptions {
   std::string out;
   bool replace = false;
   bool fidelity = false;
+  bool json = false;
 };
 
 TableEntries EntriesNamed(const std::string& name) {
@@ -67,16 +70,32 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   }
   for (const auto& note : made->notes) fmt::print(stderr, "note: {}\n", note);
   for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
-  const TableSetBuild build =
-      BuildScatterTableSet(*made->model, EntriesNamed(options.entries), MachineCores());
+  const TableSetBuild build = [&] {
+    const ProgressTicker ticker("korvalin tables make: building the 35 tables");
+    return BuildScatterTableSet(*made->model, EntriesNamed(options.entries), MachineCores());
+  }();
   for (const auto& error : build.errors) fmt::print(stderr, "korvalin tables make: {}\n", error);
   if (!build.errors.empty()) return ExitBadInput;
   WarnAboutCutProbability(build.cutFractions);
   MadeModel model = MadeModelOfChoice(options.choice);
   model.entries = options.entries;
   model.facts = made->facts;
-  if (options.fidelity) model.fidelity = measure(*made->model, build.tables);
-  return WriteMadeSet(options.out, build.tables, model, options.replace);
+  std::optional<MeasuredFidelity> measured;
+  if (options.fidelity) {
+    measured = measure(*made->model, build.tables);
+    model.fidelity = measured->record;
+  }
+  cli::Json document;
+  const int status = WriteMadeSet(options.out, build.tables, model, options.replace,
+                                  options.json ? &document : nullptr);
+  if (status != ExitSuccess) return status;
+  if (options.json) {
+    document["fidelity"] = measured ? measured->json : nullptr;
+    cli::PrintJson(document);
+  } else if (measured) {
+    fmt::print("fidelity against the model, kept in the record: {}\n", measured->line);
+  }
+  return status;
 }
 
 }  // namespace
@@ -101,6 +120,8 @@ void AddMakeCommand(CLI::App& tables, int& status, SetFidelityMeasure measure) {
   make->add_flag("--fidelity", options->fidelity,
                  "measure the set against its model as `tables fidelity` does (the worst over the "
                  "35 nodes) and keep the figures in the set's record");
+  cli::AddJsonFlag(*make, options->json);
+  cli::AddQuietFlag(*make);
   make->footer(DataRules());
   make->callback([make, options, folder, oldName, measure = std::move(measure), &status] {
     if (folder->count() + oldName->count() == 0) {

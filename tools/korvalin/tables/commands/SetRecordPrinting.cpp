@@ -26,4 +26,17 @@ void PrintSetRecord(const std::string& directory) {
     fmt::print("note: {}\n", leftover);
 }
 
+cli::Json SetRecordJson(const std::string& directory) {
+  const SetRecordFile record = ReadSetRecord(directory);
+  cli::Json entries = cli::Json::array();
+  for (const RecordEntry& entry : record.reading.entries)
+    entries.push_back({{"key", entry.key}, {"value", entry.value}});
+  return {{"path", record.path},
+          {"present", record.present},
+          {"unreadable", record.unreadable},
+          {"entries", entries},
+          {"notes", record.reading.problems},
+          {"leftovers", DescribeLeftovers(directory)}};
+}
+
 }  // namespace korvalin::tables

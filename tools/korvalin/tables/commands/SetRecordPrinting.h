@@ -5,10 +5,17 @@
 
 #include <string>
 
+#include "korvalin/cli/JsonOutput.h"
+
 namespace korvalin::tables {
 
 // Prints the record of the set under DIRECTORY, one "  key: value" line per
 // entry as its file holds it, then a note for each leftover folder.
 void PrintSetRecord(const std::string& directory);
+
+// The same as a JSON object: "path", "present", "unreadable" (empty when read),
+// "entries" (each {"key", "value"}), "notes" (the record's problems) and
+// "leftovers" (the folders an interrupted make left).
+cli::Json SetRecordJson(const std::string& directory);
 
 }  // namespace korvalin::tables

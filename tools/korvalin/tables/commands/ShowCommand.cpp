@@ -7,7 +7,9 @@
 #include <fmt/format.h>
 
 #include "common/TableSetCheck.h"
+#include "common/Progress.h"
 #include "korvalin/cli/PathChecks.h"
+#include "korvalin/cli/QuietFlag.h"
 #include "common/SetFolderArgument.h"
 #include "common/ToolLimits.h"
 #include "korvalin/tables/commands/SetRecordPrinting.h"
@@ -27,6 +29,7 @@ struct ShowOptions {
   std::string quantity = "intensity";
   std::string anglesIn = DegreesName;
   double snap = DefaultSnapTolerance;
+  bool json = false;
 };
 
 // True for one of the 35 table numbers.
@@ -39,6 +42,19 @@ bool IsTableNumber(int number) {
 void PrintSummaryHeader() {
   fmt::print("{:>5} {:>8} {:>6} {:>9} {:>9} {:>9} {:>9} {:>6} {:>9}\n", "table", "theta_in",
              "phi_in", "median G", "90% G", "spread a", "spread b", "a/b", "kept");
+}
+
+// A table's figures as JSON, in the units the text prints.
+cli::Json SummaryJson(int row, const TableSummary& s) {
+  return {{"table", TableNumberOfRow(row)},
+          {"theta_in_deg", PolarNodeSpacing * (row / AzimuthNodeCount)},
+          {"phi_in_deg", AzimuthNodeSpacing * (row % AzimuthNodeCount)},
+          {"median_polar_deg", s.medianPolar},
+          {"polar90_deg", s.polar90},
+          {"spread_a_deg", s.spreadA},
+          {"spread_b_deg", s.spreadB},
+          {"spread_ratio", s.spreadA / s.spreadB},
+          {"kept", s.spareValue}};
 }
 
 void PrintSummaryLine(int row, const TableSummary& s) {
@@ -61,7 +77,7 @@ int RunShow(const ShowOptions& options) {
     fmt::print(stderr, "korvalin tables show: {}\n", folder.error());
     return ExitBadInput;
   }
-  PrintSetRecord(*folder);
+  if (!options.json) PrintSetRecord(*folder);
   const TableSetReading reading = ReadTableSetWithDiagnostics(*folder);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr,
@@ -70,21 +86,38 @@ int RunShow(const ShowOptions& options) {
                *folder, *folder);
     return ExitBadInput;
   }
+  cli::Json document = {{"tables", *folder}, {"record", SetRecordJson(*folder)}};
   if (!options.compare.empty()) {
     const ComparisonOptions comparison{
         options.compare, options.cut == "b" ? Cut::B : Cut::A,
         options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity, options.node,
         options.png, *AngleUnitNamed(options.anglesIn), options.snap};
-    return RunShowComparison(reading.tables, comparison);
+    const int status = [&] {
+      const ProgressTicker ticker("korvalin tables show: comparing with " + options.compare);
+      return RunShowComparison(reading.tables, comparison, options.json ? &document : nullptr);
+    }();
+    if (options.json && status == ExitSuccess) cli::PrintJson(document);
+    return status;
   }
-  fmt::print(
-      "angles in degrees; spread: asin of the rms component of the scattered direction "
-      "along a or b; kept: SpareValue\n");
-  PrintSummaryHeader();
-  for (int row = 0; row < TableCount; ++row)
-    if (options.node == 0 || TableNumberOfRow(row) == options.node)
-      PrintSummaryLine(row, SummarizeScatterTable(reading.tables[row]));
-  if (options.png.empty()) return ExitSuccess;
+  if (options.json) {
+    document["nodes"] = cli::Json::array();
+    for (int row = 0; row < TableCount; ++row)
+      if (options.node == 0 || TableNumberOfRow(row) == options.node)
+        document["nodes"].push_back(SummaryJson(row, SummarizeScatterTable(reading.tables[row])));
+    document["picture"] = nullptr;
+  } else {
+    fmt::print(
+        "angles in degrees; spread: asin of the rms component of the scattered direction "
+        "along a or b; kept: SpareValue\n");
+    PrintSummaryHeader();
+    for (int row = 0; row < TableCount; ++row)
+      if (options.node == 0 || TableNumberOfRow(row) == options.node)
+        PrintSummaryLine(row, SummarizeScatterTable(reading.tables[row]));
+  }
+  if (options.png.empty()) {
+    if (options.json) cli::PrintJson(document);
+    return ExitSuccess;
+  }
 
   const ToolStatus drawn = options.node == 0
                                ? DrawTableSetPicture(reading.tables, options.png)
@@ -94,7 +127,12 @@ int RunShow(const ShowOptions& options) {
     fmt::print(stderr, "korvalin tables show: {}\n", drawn.error());
     return ExitBadInput;
   }
-  fmt::print("picture written to {}\n", options.png);
+  if (options.json) {
+    document["picture"] = options.png;
+    cli::PrintJson(document);
+  } else {
+    fmt::print("picture written to {}\n", options.png);
+  }
   return ExitSuccess;
 }
 
@@ -124,6 +162,8 @@ void AddShowCommand(CLI::App& tables, int& status) {
       ->check(CLI::IsMember({DegreesName, RadiansName}));
   show->add_option("--snap", options->snap, std::string("with --compare: ") + SnapHelp)
       ->check(CLI::NonNegativeNumber);
+  cli::AddJsonFlag(*show, options->json);
+  cli::AddQuietFlag(*show);
   show->callback([options, &status] { status = RunShow(*options); });
 }
 

@@ -29,6 +29,14 @@ void PrintNotes(const std::vector<std::string>& notes, const std::vector<std::st
   for (const auto& warning : warnings) fmt::print(stderr, "warning: {}\n", warning);
 }
 
+// A comparison as JSON, in the units the text prints.
+cli::Json ComparisonJson(const Comparison& comparison) {
+  return {{"label", comparison.label},
+          {"table", comparison.tableNumber},
+          {"rms_difference_percent_of_peak", 100.0 * comparison.rmsOfPeak},
+          {"points", comparison.points.size()}};
+}
+
 void PrintComparison(const Comparison& comparison) {
   fmt::print("{}, table {}: RMS difference {:.2f}% of the peak over {} points\n", comparison.label,
              comparison.tableNumber, 100.0 * comparison.rmsOfPeak, comparison.points.size());
@@ -44,18 +52,20 @@ int Refuse(const std::vector<std::string>& errors) {
 struct Comparisons {
   std::vector<Comparison> made;
   std::vector<std::string> errors;
+  std::vector<std::string> notNodes;  // the data's incidences that are not nodes
 };
 
 Comparisons CompareProfile(const std::vector<ScatterTable>& tables,
                            const ComparisonOptions& options) {
   const ProfileReading reading = ReadProfileCsv(options.csv, options.angles);
-  if (!reading.errors.empty()) return {{}, reading.errors};
+  if (!reading.errors.empty()) return {{}, reading.errors, {}};
   PrintNotes(reading.notes, reading.warnings);
   const int number = options.node ? options.node : DefaultProfileTable;
   const std::string label =
       fmt::format("{} along {}", options.csv, options.cut == Cut::A ? "a" : "b");
   return {{CompareWithTable(label, number, tables[TableRowOfNumber(number)],
                             ProfilePoints(reading.curve, options.cut))},
+          {},
           {}};
 }
 
@@ -65,7 +75,7 @@ Comparisons CompareMeasured(const std::vector<ScatterTable>& tables,
   readingOptions.angles = options.angles;
   readingOptions.snap = options.snap;
   const MeasuredCsvReading reading = ReadMeasuredCsv(options.csv, readingOptions);
-  if (!reading.errors.empty()) return {{}, reading.errors};
+  if (!reading.errors.empty()) return {{}, reading.errors, {}};
   PrintNotes(reading.notes, reading.warnings);
   const DataFrame frame = reading.frame;
   Comparisons comparisons;
@@ -73,7 +83,7 @@ Comparisons CompareMeasured(const std::vector<ScatterTable>& tables,
     const auto row = NodeRowOf(incidence.theta, incidence.phi);
     const std::string name = IncidenceName(incidence.theta, incidence.phi);
     if (!row) {
-      fmt::print("{}: {} is not a node; not compared\n", options.csv, name);
+      comparisons.notNodes.push_back(name);
       continue;
     }
     if (options.node && TableNumberOfRow(*row) != options.node) continue;
@@ -90,14 +100,26 @@ Comparisons CompareMeasured(const std::vector<ScatterTable>& tables,
 
 }  // namespace
 
-int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options) {
+int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options,
+                      cli::Json* json) {
   const Comparisons comparisons = HoldsMeasuredData(options.csv) ? CompareMeasured(tables, options)
                                                                  : CompareProfile(tables, options);
   if (!comparisons.errors.empty()) return Refuse(comparisons.errors);
-  fmt::print(
-      "the tables' probability per solid angle scaled to the data by least squares; "
-      "RMS of the data minus the scaled tables\n");
-  for (const auto& comparison : comparisons.made) PrintComparison(comparison);
+  if (json) {
+    (*json)["data"] = options.csv;
+    (*json)["not_compared"] = comparisons.notNodes;
+    (*json)["comparisons"] = cli::Json::array();
+    for (const auto& comparison : comparisons.made)
+      (*json)["comparisons"].push_back(ComparisonJson(comparison));
+    (*json)["picture"] = nullptr;
+  } else {
+    for (const auto& name : comparisons.notNodes)
+      fmt::print("{}: {} is not a node; not compared\n", options.csv, name);
+    fmt::print(
+        "the tables' probability per solid angle scaled to the data by least squares; "
+        "RMS of the data minus the scaled tables\n");
+    for (const auto& comparison : comparisons.made) PrintComparison(comparison);
+  }
   if (options.png.empty()) return ExitSuccess;
 
   const Comparison& drawn = comparisons.made.front();
@@ -107,7 +129,10 @@ int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonO
     fmt::print(stderr, "korvalin tables show: {}\n", pictured.error());
     return ExitBadInput;
   }
-  fmt::print("picture written to {}\n", options.png);
+  if (json)
+    (*json)["picture"] = options.png;
+  else
+    fmt::print("picture written to {}\n", options.png);
   return ExitSuccess;
 }
 

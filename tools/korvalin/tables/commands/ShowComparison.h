@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "korvalin/cli/JsonOutput.h"
 #include "korvalin/tables/commands/DataComparison.h"
 #include "korvalin/tables/data/AngleUnits.h"
 #include "korvalin/tables/data/ScanGrid.h"
@@ -23,7 +24,10 @@ struct ComparisonOptions {
 };
 
 // Compares the data of the CSV (a profile, or measured data in either frame,
-// told apart by the header) with the tables; the exit status.
-int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options);
+// told apart by the header) with the tables; the exit status. With `json`,
+// the figures go into it ("data", "not_compared", "comparisons", "picture")
+// and nothing is printed but messages.
+int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options,
+                      cli::Json* json = nullptr);
 
 }  // namespace korvalin::tables

@@ -1,0 +1,37 @@
+#include "korvalin/fidelity/FidelityJson.h"
+
+namespace korvalin::fidelity {
+namespace {
+
+// A full width of the tables beside the target's, and the miss in percent.
+cli::Json WidthJson(double tables, double target) {
+  return {{"tables_deg", tables},
+          {"target_deg", target},
+          {"miss_percent", 100.0 * (tables / target - 1.0)}};
+}
+
+}  // namespace
+
+cli::Json NodeJson(const NodeFigures& node) {
+  const FidelityFigures& f = node.figures;
+  return {{"table", node.tableNumber},
+          {"tv", f.totalVariation},
+          {"stray_light_percent", 100.0 * f.strayLight},
+          {"ks_of_g", f.polarKs},
+          {"w1_of_g_deg", f.polarW1},
+          {"fwhm_a", WidthJson(f.tables.alongA, f.target.alongA)},
+          {"fwhm_b", WidthJson(f.tables.alongB, f.target.alongB)},
+          {"target_beyond_last_entry_percent", 100.0 * f.beyondLastEntry}};
+}
+
+cli::Json WorstJson(const WorstFigures& worst, std::size_t nodes) {
+  return {{"nodes", nodes},
+          {"tv", worst.totalVariation},
+          {"stray_light_percent", 100.0 * worst.strayLight},
+          {"ks_of_g", worst.polarKs},
+          {"w1_of_g_deg", worst.polarW1},
+          {"fwhm_miss_percent", 100.0 * worst.fullWidthMiss},
+          {"target_beyond_last_entry_percent", 100.0 * worst.beyondLastEntry}};
+}
+
+}  // namespace korvalin::fidelity

@@ -1,0 +1,104 @@
+#include "korvalin/trace/TraceJson.h"
+
+#include <cmath>
+
+#include "korvalin/trace/GoodnessOfFit.h"
+
+namespace korvalin::trace {
+namespace {
+
+cli::Json SummaryJson(const ScatterSummary& summary) {
+  return {{"mean_deg", summary.meanPolar},
+          {"percentile_50_deg", summary.polar50},
+          {"percentile_90_deg", summary.polar90},
+          {"anisotropy", summary.anisotropy}};
+}
+
+// The goodness of fit; "tested" false (and the figures null) where too few
+// rays scattered for a test.
+cli::Json FitJson(const IncidenceResult& result) {
+  const ChiSquareResult& fit = result.fit;
+  const bool tested = result.scatteredRays > 0 && !std::isnan(fit.pValue);
+  return {{"tested", tested},
+          {"chi_square", fit.statistic},
+          {"degrees_of_freedom", fit.degreesOfFreedom},
+          {"bins_pooled", fit.binsPooled},
+          {"p", fit.pValue},
+          {"rays_where_none_expected", fit.raysWhereNoneExpected},
+          {"significance", result.significance},
+          {"consistent",
+           tested && fit.raysWhereNoneExpected == 0.0 && FitAccepted(fit, result.significance)}};
+}
+
+cli::Json SpeedJson(const TraceSpeed& speed) {
+  return {{"threads", speed.threads},
+          {"rays", speed.rays},
+          {"seconds", speed.seconds},
+          {"rays_per_second", static_cast<double>(speed.rays) / speed.seconds},
+          {"checked_rays", speed.checkedRays},
+          {"one_thread_seconds", speed.oneThreadSeconds},
+          {"threads_agree", speed.threadsAgree}};
+}
+
+// The rays' figures against the target beside what sampling alone gives them.
+cli::Json AgainstJson(const fidelity::TracedFidelity& against) {
+  const fidelity::FidelityFigures& f = against.figures;
+  const fidelity::SamplingNoise& noise = against.noise;
+  return {{"rays", against.rays},
+          {"tv", f.totalVariation},
+          {"stray_light_percent", 100.0 * f.strayLight},
+          {"ks_of_g", f.polarKs},
+          {"w1_of_g_deg", f.polarW1},
+          {"sampling_alone",
+           {{"tv", noise.totalVariation},
+            {"stray_light_percent", 100.0 * noise.strayLight},
+            {"ks_of_g", noise.polarKs},
+            {"w1_of_g_deg", noise.polarW1}}}};
+}
+
+cli::Json IncidenceJson(const IncidenceResult& result) {
+  cli::Json nodes = cli::Json::array();
+  for (const NodeWeight& node : result.nodes)
+    nodes.push_back({{"table", node.tableNumber <= MaxTableNumber ? cli::Json(node.tableNumber)
+                                                                  : cli::Json(nullptr)},
+                     {"beyond_the_grid", node.tableNumber > MaxTableNumber},
+                     {"percent", 100.0 * node.weight}});
+  const bool scattered = result.scatteredRays > 0;
+  return {{"theta_deg", result.incidence.theta},
+          {"phi_deg", result.incidence.phi},
+          {"rays", result.rays},
+          {"scattered_rays", result.scatteredRays},
+          {"tables_drawn", nodes},
+          {"refused_percent", 100.0 * result.refusedFraction},
+          {"tables_refused_percent", 100.0 * result.expectedRefusedFraction},
+          {"transmission", {result.transmission.lowest, result.transmission.highest}},
+          {"polar_angle_from_the_ray", scattered ? cli::Json{{"traced", SummaryJson(result.traced)},
+                                                             {"tables", SummaryJson(result.tables)}}
+                                                 : cli::Json(nullptr)},
+          {"goodness_of_fit", FitJson(result)},
+          {"against",
+           result.fidelity && scattered ? AgainstJson(*result.fidelity) : cli::Json(nullptr)},
+          {"speed", SpeedJson(result.speed)},
+          {"tables_distribution_seconds", result.expectedSeconds},
+          {"passed", IncidencePassed(result)}};
+}
+
+}  // namespace
+
+cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult>& results) {
+  cli::Json incidences = cli::Json::array();
+  for (const IncidenceResult& result : results) incidences.push_back(IncidenceJson(result));
+  return {{"library", header.libraryPath},
+          {"parameter_1", header.caption},
+          {"tables", header.tableDirectory},
+          {"rays_per_incidence", header.rays},
+          {"seed", header.seed},
+          {"transmission", header.transmission},
+          {"normal", header.normal},
+          {"significance", Significance},
+          {"significance_per_incidence", header.significance},
+          {"incidences", incidences},
+          {"passed", TracePassed(results)}};
+}
+
+}  // namespace korvalin::trace

@@ -2,7 +2,9 @@
 #   korvalin-<version>-win64/Korvalin_48207.dll, korvalin.exe, QuickStart.txt,
 #   LICENSE.txt (the project's own licence, Apache-2.0),
 #   tables/QVX/Korvalin_48207NNN.bin (the sample set), licences/
-# The sample set is made by the Windows korvalin.exe itself, run under Wine.
+# The sample set is made by the Windows korvalin.exe itself, run under Wine in
+# the build folder with a relative output folder, so that its record says how
+# it was made without the build machine's folders.
 find_program(KORVALIN_WINE wine REQUIRED)
 
 set(sample_tables ${CMAKE_BINARY_DIR}/sample-tables)
@@ -12,7 +14,8 @@ add_custom_command(
   COMMAND ${CMAKE_COMMAND} -E env WINEPREFIX=${wine_prefix} WINEDEBUG=-all
           WINEDLLOVERRIDES=mscoree,mshtml=
           ${KORVALIN_WINE} $<TARGET_FILE:korvalin> tables make
-          --model elliptical --fwhm-a 20 --fwhm-b 5 --tables ${sample_tables} --replace
+          --model elliptical --fwhm-a 20 --fwhm-b 5 --tables sample-tables --replace
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   DEPENDS korvalin
   COMMENT "Sample table set (elliptical Gaussian, 20 by 5 degrees) made by korvalin.exe under Wine")
 add_custom_target(sample_tables ALL DEPENDS ${sample_tables}/QVX/Korvalin_48207507.bin)
@@ -38,6 +41,7 @@ set(licence_files
   "zlib-copyright=/usr/share/doc/libz-mingw-w64-dev/copyright"
   "fmt-copyright=/usr/share/doc/libfmt-dev/copyright"
   "CLI11-copyright=/usr/share/doc/libcli11-dev/copyright"
+  "nlohmann-json-copyright=/usr/share/doc/nlohmann-json3-dev/copyright"
   "boost-copyright=/usr/share/doc/libboost1.74-dev/copyright"
   "mingw-w64-runtime-and-winpthreads-copyright=/usr/share/doc/mingw-w64-common/copyright"
   "gcc-runtime-libgcc-libstdc++-copyright=/usr/share/doc/gcc-mingw-w64-base/copyright")

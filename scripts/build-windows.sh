@@ -24,5 +24,10 @@ cmake -S tests/windows/host -B build-windows/host -DCMAKE_TOOLCHAIN_FILE="$toolc
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-windows/host -j "$jobs"
 
-(cd build-windows && cpack >/dev/null)
-echo "built build-windows/Korvalin_48207.dll, build-windows/tools/korvalin/korvalin.exe and build-windows/korvalin-*-win64.zip"
+# cpack names the ZIP it wrote: "CPack: - package: /path/korvalin-1.0.0-win64.zip generated."
+zip=$(cd build-windows && cpack | sed -n 's|^CPack: - package: .*/\([^/]*\.zip\) generated\.$|\1|p')
+if [ -z "$zip" ]; then
+  echo "cpack did not say which ZIP it wrote" >&2
+  exit 1
+fi
+echo "built build-windows/Korvalin_48207.dll, build-windows/tools/korvalin/korvalin.exe and build-windows/$zip"

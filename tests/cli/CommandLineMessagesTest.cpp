@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "common/CommandLine.h"
 #include "common/PicturePaths.h"
 #include "storage/TableSetFiles.h"
 #include "support/CommandRun.h"
@@ -168,6 +169,24 @@ TEST(PicturePaths, WhichGoesBeforeThePngExtension) {
       {"pictures/.png", "101", "pictures/.png-101.png"},
   };
   for (const auto& c : cases) EXPECT_EQ(PicturePathOf(c.png, c.which), c.path) << c.png;
+}
+
+// A set's record names the program by its file name: the folder it ran from
+// belongs to the machine (a build folder, a Wine drive), not to the command.
+TEST(CommandLineOfARecord, NamesTheProgramByItsFileName) {
+  const struct {
+    const char* line;
+    const char* recorded;
+  } cases[] = {
+      {"/work/build/tools/korvalin/korvalin tables make --tables set",
+       "korvalin tables make --tables set"},
+      {"\"C:\\Program Files\\korvalin\\korvalin.exe\" tables check x",
+       "korvalin.exe tables check x"},
+      {"Z:\\build\\tools\\korvalin\\korvalin.exe tables make", "korvalin.exe tables make"},
+      {"\"/my tools/kor valin\" trace", "\"kor valin\" trace"},
+      {"korvalin", "korvalin"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithProgramFileName(c.line), c.recorded) << c.line;
 }
 
 // Counts read as English: one of a thing is singular.

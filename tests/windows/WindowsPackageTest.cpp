@@ -49,13 +49,20 @@ TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences)
        {"Korvalin_48207.dll", "korvalin.exe", "QuickStart.txt", "LICENSE.txt",
         "licences/cairo-COPYING-MPL-1.1.txt", "licences/pixman-COPYING.txt",
         "licences/libpng-LICENSE.txt", "licences/zlib-copyright.txt", "licences/fmt-copyright.txt",
-        "licences/CLI11-copyright.txt", "licences/boost-copyright.txt"})
+        "licences/CLI11-copyright.txt", "licences/nlohmann-json-copyright.txt",
+        "licences/boost-copyright.txt"})
     EXPECT_TRUE(fs::is_regular_file(root_ + "/" + file)) << file;
   int tables = 0;
   for (const auto& entry : fs::directory_iterator(root_ + "/tables/QVX"))
     tables += entry.file_size() == 125000 &&
               entry.path().filename().string().rfind("Korvalin_48207", 0) == 0;
   EXPECT_EQ(tables, 35);
+  // The sample set's record says how it was made, without the build machine's folders.
+  const std::string record = FileContent(root_ + "/tables/QVX/Korvalin_48207-record.txt");
+  EXPECT_NE(record.find("\ncommand: korvalin.exe tables make --model elliptical --fwhm-a 20 "
+                        "--fwhm-b 5 --tables sample-tables --replace\n"),
+            std::string::npos)
+      << record;
 
   const std::string quickStart = FileContent(root_ + "/QuickStart.txt");
   for (const std::string said : {"Korvalin_48207.dll", "QVX\\Korvalin_48207NNN.bin", "Transmission",

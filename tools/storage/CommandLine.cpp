@@ -16,6 +16,18 @@ std::string CommandWord(const std::string& word) {
 
 }  // namespace
 
+std::string WithProgramFileName(const std::string& line) {
+  const bool quoted = !line.empty() && line[0] == '"';
+  const std::size_t end = quoted ? line.find('"', 1) : line.find_first_of(" \t");
+  if (quoted && end == std::string::npos) return line;
+  const std::string program = quoted ? line.substr(1, end - 1)
+                                     : line.substr(0, end == std::string::npos ? line.size() : end);
+  const std::string rest =
+      end == std::string::npos ? std::string() : line.substr(quoted ? end + 1 : end);
+  const std::size_t folder = program.find_last_of("/\\");
+  return CommandWord(folder == std::string::npos ? program : program.substr(folder + 1)) + rest;
+}
+
 std::string JoinedCommandWords(const std::vector<std::string>& words) {
   std::string line;
   for (const std::string& word : words) line += (line.empty() ? "" : " ") + CommandWord(word);

@@ -18,7 +18,7 @@ std::string ThisProcessCommandLine() {
     words.push_back(bytes.substr(start, end - start));
     start = end + 1;
   }
-  return JoinedCommandWords(words);
+  return WithProgramFileName(JoinedCommandWords(words));
 }
 
 }  // namespace korvalin

@@ -8,7 +8,7 @@ namespace korvalin {
 
 std::string ThisProcessCommandLine() {
   const char* line = GetCommandLineA();
-  return line == nullptr ? std::string() : std::string(line);
+  return line == nullptr ? std::string() : WithProgramFileName(line);
 }
 
 }  // namespace korvalin

@@ -50,7 +50,7 @@ using NamedValue = std::pair<std::string, std::string>;
 struct SetRecord {
   std::string tool;                 // "korvalin 1.0.0"
   std::string made;                 // UTC, ISO 8601, to the second
-  std::string command;              // the whole command line
+  std::string command;              // the whole command line, the program by its file name
   std::string model;                // the model or data source
   std::vector<NamedValue> options;  // every option of the model with its value, defaults included
   std::vector<RecordedInput> inputs;

@@ -13,9 +13,29 @@ korvalin=build/tools/korvalin/korvalin
 bash scripts/install-deps.sh
 mkdir -p out
 
-echo "== Release build (log: out/build.log)"
-if ! { cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
-       cmake --build build -j "$(nproc)" --target korvalin Korvalin_48207; } >out/build.log 2>&1; then
+# The library and the korvalin tool, the build's own output in out/build.log;
+# on a terminal its progress ("[ 42%]" or "[42/120]") shows on one line.
+build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
+    cmake --build build -j "$(nproc)" --target korvalin Korvalin_48207
+}
+show_progress() {
+  while IFS= read -r line; do
+    case $line in \[*\]*) printf '\r  build %s' "${line%%]*}]" >&2 ;; esac
+  done
+  printf '\r%30s\r' '' >&2
+}
+echo "== Release build of the library Korvalin_48207 and the korvalin tool (minutes on a fresh machine; log: out/build.log)"
+built=0
+if [ -t 2 ]; then
+  set +e
+  build 2>&1 | tee out/build.log | show_progress
+  built=${PIPESTATUS[0]}
+  set -e
+else
+  build >out/build.log 2>&1 || built=$?
+fi
+if [ "$built" -ne 0 ]; then
   cat out/build.log
   exit 1
 fi

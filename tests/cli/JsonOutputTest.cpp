@@ -119,7 +119,7 @@ TEST_F(JsonOutput, CheckCountsAndVerdict) {
   const auto [text, json] = TextAndJson("tables check '{d}/set'");
   std::filesystem::resize_file(directory_->path() + "/set/QVX/Korvalin_48207106.bin", 125000);
   const std::string last = LineStarting(text, Filled("{d}/set: "));
-  ExpectLineAgrees(last, {json["errors"], json["warnings"]});
+  ExpectLineAgrees(last.substr(Filled("{d}/set: ").size()), {json["errors"], json["warnings"]});
   EXPECT_NE(last.find(json["verdict"].get<std::string>()), std::string::npos) << last;
   ASSERT_EQ(json["diagnostics"].size(), 1u);
   EXPECT_NE(text.find(json["diagnostics"][0]["message"].get<std::string>()), std::string::npos);

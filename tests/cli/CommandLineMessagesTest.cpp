@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "common/CommandLine.h"
+#include "storage/CommandLine.h"
 #include "common/PicturePaths.h"
 #include "storage/TableSetFiles.h"
 #include "support/CommandRun.h"

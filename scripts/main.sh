@@ -3,7 +3,8 @@
 # library and the `korvalin` command, make the default table set (an elliptical
 # Gaussian, 20 by 5 degrees wide, so the azimuth tables matter) and trace a
 # million rays through the library at three incidences: normal, 10 degrees at
-# 30 degrees azimuth, and 22.5 degrees, where half the calls fall off the grid.
+# 30 degrees azimuth, and 19 degrees at 5 degrees azimuth, near the grid's
+# last polar node (20 degrees), where the calls draw from four tables.
 # Between the two, it prints in one line how far the set lies from its model.
 # Prints the report; writes out/trace.png and out/trace.csv.
 set -euo pipefail
@@ -49,7 +50,7 @@ echo "== Fidelity of the default set to its model, worst over the 35 nodes (docs
 echo "== Trace: 1,000,000 rays per incidence"
 status=0
 "$korvalin" trace --lib build/Korvalin_48207.so --tables out/tables \
-  --incidence 0 --incidence 10,30 --incidence 22.5 --rays 1000000 \
+  --incidence 0 --incidence 10,30 --incidence 19,5 --rays 1000000 \
   --png out/trace.png --histograms out/trace.csv || status=$?
 echo "picture: out/trace.png; histograms: out/trace.csv"
 exit "$status"

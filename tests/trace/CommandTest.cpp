@@ -50,8 +50,9 @@ TEST_F(TraceCommand, SameSeedGivesTheSameReportOnOneAndFourThreads) {
   four.insert(four.end(), {"--threads", "4"});
   const testing::CommandRun first = RunKorvalin(one);
   const testing::CommandRun second = RunKorvalin(four);
-  ASSERT_EQ(first.exitStatus, 0) << first.Output();
-  ASSERT_EQ(second.exitStatus, 0) << second.Output();
+  // 22.5 degrees lies partly beyond the grid: not passed, and no fault.
+  ASSERT_EQ(first.exitStatus, 3) << first.Output();
+  ASSERT_EQ(second.exitStatus, 3) << second.Output();
   EXPECT_NE(first.Output().find("incidence 7° at azimuth 40°"), std::string::npos)
       << first.Output();
   EXPECT_EQ(WithoutSpeed(first.Output()), WithoutSpeed(second.Output()));
@@ -261,6 +262,80 @@ TEST_F(TraceCommand, AWrongTargetIsNeverSaidToPass) {
   EXPECT_NE(limited.out.find("target: FAILED at incidence 0°: TV "), std::string::npos)
       << limited.Output();
 }
+
+// The verdict says what was tested: an incidence beyond the grid, whole or in
+// part, or with too few rays to test, is named with its reason and never
+// counted as passed, nor as a fault of a sound library.
+struct VerdictCase {
+  const char* name;
+  std::vector<std::string> arguments;  // after --lib and --tables
+  int exitStatus;
+  std::vector<std::string> said;     // lines of the verdict, in this order
+  std::vector<std::string> notSaid;
+};
+
+class Verdict : public TraceCommand, public ::testing::WithParamInterface<VerdictCase> {};
+
+TEST_P(Verdict, NamesWhatWasNotTestedAndGivesItsExitStatus) {
+  const VerdictCase& c = GetParam();
+  std::vector<std::string> arguments = {"trace", "--lib", testing::ModulePath(), "--tables",
+                                        tables(), "--threads", "2"};
+  arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+  const testing::CommandRun outcome = RunKorvalin(arguments);
+  EXPECT_EQ(outcome.exitStatus, c.exitStatus) << outcome.Output();
+  std::size_t from = 0;
+  for (const std::string& said : c.said) {
+    const std::size_t at = outcome.out.find(said, from);
+    EXPECT_NE(at, std::string::npos) << "expected \"" << said << "\" in:\n" << outcome.out;
+    if (at != std::string::npos) from = at + said.size();
+  }
+  for (const std::string& notSaid : c.notSaid)
+    EXPECT_EQ(outcome.out.find(notSaid), std::string::npos) << notSaid << " in:\n" << outcome.out;
+}
+
+const std::string Passed = "\npassed: every incidence tested fits its tables";
+const std::string Failed = "FAILED";
+const std::string BeyondWhole =
+    "beyond the grid: every call refused (a set covers incidences up to 20° from +z; from 25° "
+    "on, the library refuses every call)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Verdict,
+    ::testing::Values(
+        VerdictCase{"within_the_grid_passes",
+                    {"--incidence", "5", "--incidence", "20", "--rays", "20000"},
+                    0,
+                    {Passed},
+                    {"not tested whole", "NOT passed"}},
+        VerdictCase{"beyond_the_grid_alone_is_not_passed",
+                    {"--incidence", "30", "--rays", "2000"},
+                    3,
+                    {"not tested whole:\n  30°", BeyondWhole,
+                     "NOT passed: no incidence could be tested"},
+                    {Passed, Failed}},
+        // An incidence beyond the grid makes a sound library neither pass nor fail.
+        VerdictCase{"beyond_the_grid_beside_a_tested_incidence",
+                    {"--incidence", "30", "--incidence", "5", "--rays", "20000"},
+                    3,
+                    {"  30°", BeyondWhole,
+                     "NOT passed: 1 of 2 incidences not tested whole; the library's draws fit its "
+                     "tables at the incidence tested"},
+                    {Passed, Failed, "  5° "}},
+        VerdictCase{"partly_beyond_the_grid",
+                    {"--incidence", "22.5", "--rays", "20000"},
+                    3,
+                    {"  22.5°", "partly beyond the grid: 50.00% of the calls step past the last "
+                     "polar node (20° from +z) and are refused, all of them from 25°; the rays "
+                     "scattered fit the tables",
+                     "NOT passed: 1 of 1 incidences not tested whole"},
+                    {Passed, Failed}},
+        VerdictCase{"too_few_rays_to_test",
+                    {"--incidence", "5", "--rays", "3"},
+                    3,
+                    {"not tested: too few rays scattered", "  5°",
+                     "not tested: too few rays scattered", "NOT passed: no incidence could be tested"},
+                    {Passed, Failed}}),
+    [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
 
 struct BadInputCase {
   const char* name;

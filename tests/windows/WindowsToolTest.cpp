@@ -214,14 +214,17 @@ class DefaultSet : public ::testing::Test {
 
 // The trace of the main job, with the DLL on 8 threads under Wine: every
 // incidence fits its tables, refusals at 22.5 and 30 degrees match the
-// tables' prediction, and 1 and 8 threads give the same directions.
+// tables' prediction, and 1 and 8 threads give the same directions. The two
+// incidences beyond the grid are not tested whole: no fault, and not passed.
 TEST_F(DefaultSet, TraceOfTheDllOnEightThreadsFits) {
   const CommandOutput trace = TraceOnWindows(
       KORVALIN_WINDOWS_DLL,
       "--incidence 0 --incidence 10,30 --incidence 19,5 --incidence 22.5 --incidence 30"
       " --rays 1000000 --threads 8");
-  EXPECT_EQ(trace.status, 0) << trace.output;
-  EXPECT_NE(trace.output.find("passed: every incidence tested fits its tables"), std::string::npos)
+  EXPECT_EQ(trace.status, 3) << trace.output;
+  EXPECT_NE(trace.output.find("NOT passed: 2 of 5 incidences not tested whole; the library's "
+                              "draws fit its tables at the 4 incidences tested"),
+            std::string::npos)
       << trace.output;
   // Refusals: a binomial count of 1,000,000 calls, within 5 standard deviations
   // (0.25 percentage points at one half) of the tables' prediction.

@@ -15,6 +15,10 @@ constexpr int ExitBadInput = 1;
 // The command ran and its check failed: a trace whose library does not
 // scatter as its tables say.
 constexpr int ExitCheckFailed = 2;
+// The command ran and found no fault, but could not check everything it was
+// asked to: a trace at an incidence the table set does not cover (beyond the
+// grid, whole or in part), or with too few rays scattered to test.
+constexpr int ExitNotCovered = 3;
 
 // ---- Limits ---------------------------------------------------------------------
 

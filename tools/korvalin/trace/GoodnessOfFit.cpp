@@ -67,12 +67,17 @@ std::vector<double> FitBinTotals(const FitBins& bins, const DirectionHistogram& 
 }
 
 ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced,
-                                  const DirectionHistogram& expected) {
+                                  const DirectionHistogram& expected, const Refusals& refusals) {
   const FitBins bins = FitBinsFor(expected);
+  const double calls = HistogramTotal(traced) + refusals.tracedCalls;
+  // The expected histogram sums to 1 over the calls that scatter.
+  const double scatteringCalls = calls * (1.0 - refusals.expectedFraction);
   std::vector<double> expectedCounts = FitBinTotals(bins, expected);
-  const double rays = HistogramTotal(traced);
-  for (double& count : expectedCounts) count *= rays;
-  return ChiSquareTest(FitBinTotals(bins, traced), expectedCounts);
+  for (double& count : expectedCounts) count *= scatteringCalls;
+  std::vector<double> tracedCounts = FitBinTotals(bins, traced);
+  expectedCounts.push_back(calls * refusals.expectedFraction);
+  tracedCounts.push_back(refusals.tracedCalls);
+  return ChiSquareTest(tracedCounts, expectedCounts);
 }
 
 double PerIncidenceSignificance(int incidences) {

@@ -36,9 +36,20 @@ int FitBinCount(const FitBins& bins);
 // Histogram bins summed into the bins of the test.
 std::vector<double> FitBinTotals(const FitBins& bins, const DirectionHistogram& histogram);
 
-// The chi-square test of traced counts against expected probabilities.
+// The calls an incidence's rays made that were refused: traced, and the
+// share the tables predict.
+struct Refusals {
+  double tracedCalls = 0.0;
+  double expectedFraction = 0.0;
+};
+
+// The chi-square test of traced counts against expected probabilities, with
+// the refused calls as one more bin: every call either scatters into a bin or
+// is refused, so a library that refuses calls its tables serve (or serves
+// calls they refuse) fails like one that scatters them wrongly.
 ChiSquareResult TestGoodnessOfFit(const DirectionHistogram& traced,
-                                  const DirectionHistogram& expected);
+                                  const DirectionHistogram& expected,
+                                  const Refusals& refusals = {});
 
 // The significance of each of `incidences` tests that together keep the
 // trace's: 1 - (1 - Significance)^(1 / incidences) (Sidak).

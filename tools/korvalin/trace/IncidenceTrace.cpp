@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "korvalin/trace/GoodnessOfFit.h"
 
@@ -69,7 +70,9 @@ IncidenceResult TraceIncidence(const TraceSettings& settings,
                          tally.transmission,
                          Summarise(tally.moments),
                          Summarise(expected.moments),
-                         TestGoodnessOfFit(tally.directions, expected.scattered),
+                         TestGoodnessOfFit(tally.directions, expected.scattered,
+                                           {static_cast<double>(tally.rays - tally.scattered),
+                                            expected.refusedFraction}),
                          settings.significance,
                          speed,
                          expectedSeconds,
@@ -79,8 +82,26 @@ IncidenceResult TraceIncidence(const TraceSettings& settings,
                          againstTarget};
 }
 
-bool IncidencePassed(const IncidenceResult& result) {
+double BeyondGridShare(const std::vector<NodeWeight>& nodes) {
+  double share = 0.0;
+  for (const NodeWeight& node : nodes)
+    if (node.tableNumber > MaxTableNumber) share += node.weight;
+  return share;
+}
+
+bool IncidenceSound(const IncidenceResult& result) {
   return FitAccepted(result.fit, result.significance) && result.speed.threadsAgree;
+}
+
+IncidenceVerdict VerdictOf(const IncidenceResult& result) {
+  if (!IncidenceSound(result)) return IncidenceVerdict::Failed;
+  const auto beyondGrid = [](const NodeWeight& node) { return node.tableNumber > MaxTableNumber; };
+  if (std::all_of(result.nodes.begin(), result.nodes.end(), beyondGrid))
+    return IncidenceVerdict::BeyondGrid;
+  if (std::any_of(result.nodes.begin(), result.nodes.end(), beyondGrid))
+    return IncidenceVerdict::PartlyBeyondGrid;
+  if (std::isnan(result.fit.pValue)) return IncidenceVerdict::Untested;
+  return IncidenceVerdict::Passed;
 }
 
 }  // namespace korvalin::trace

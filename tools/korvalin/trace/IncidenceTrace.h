@@ -9,6 +9,8 @@
 
 #include "korvalin/fidelity/TracedFidelity.h"
 
+#include "base/ScatterConstants.h"
+
 #include "tables/ScatterTable.h"
 #include "korvalin/trace/PearsonChiSquare.h"
 #include "korvalin/expected/ExpectedScatter.h"
@@ -74,7 +76,30 @@ IncidenceResult TraceIncidence(const TraceSettings& settings,
                                const std::vector<ScatterTable>& tables, const Incidence& incidence,
                                std::uint64_t firstRay, const ProgressCallback& progress);
 
-// The incidence passes: its fit at the settings' significance, the same rays on every thread.
-bool IncidencePassed(const IncidenceResult& result);
+// Incidences the table set covers: every call up to the last polar node of the
+// grid; beyond it, the calls that step to the missing next node are refused
+// (a share growing from none at 20 degrees to all at 25); from 25 degrees on,
+// every call.
+constexpr double LastPolarNode = PolarNodeSpacing * (PolarNodeCount - 1);
+constexpr double FirstPolarAngleRefusedWhole = PolarNodeSpacing * PolarNodeCount;
+
+// The share of calls at the incidence that draw a node beyond the grid.
+double BeyondGridShare(const std::vector<NodeWeight>& nodes);
+
+// What a trace can say of one incidence, in the order it is decided.
+enum class IncidenceVerdict {
+  Failed,            // the library does not scatter as its tables say, or differs between threads
+  BeyondGrid,        // every call refused, as the grid ends before it: nothing to test
+  PartlyBeyondGrid,  // the rays scattered fit, but a share of calls lies beyond the grid
+  Untested,          // within the grid, but too few rays scattered for a test
+  Passed,            // tested, and the rays fit the tables
+};
+
+IncidenceVerdict VerdictOf(const IncidenceResult& result);
+
+// The incidence shows no fault: its fit at the settings' significance (or no
+// test), the same rays on every thread. Only an incidence that was tested
+// whole and fits has passed: see VerdictOf.
+bool IncidenceSound(const IncidenceResult& result);
 
 }  // namespace korvalin::trace

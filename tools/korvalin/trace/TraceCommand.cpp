@@ -223,7 +223,10 @@ int RunTrace(TraceOptions options) {
   }
   if (!WriteOutputs(options, results)) return ExitBadInput;
   if (options.json) korvalin::cli::PrintJson(json);
-  return TracePassed(results) && targetPassed ? ExitSuccess : ExitCheckFailed;
+  // A fault of the library, or a target beyond its limits, outweighs what was not tested.
+  const int status = TraceExitStatus(results);
+  if (status == ExitCheckFailed || !targetPassed) return ExitCheckFailed;
+  return status;
 }
 
 }  // namespace

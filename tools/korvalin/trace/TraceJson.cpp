@@ -1,5 +1,7 @@
 #include "korvalin/trace/TraceJson.h"
 
+#include "common/ToolLimits.h"
+
 #include <cmath>
 
 #include "korvalin/trace/GoodnessOfFit.h"
@@ -56,6 +58,18 @@ cli::Json AgainstJson(const fidelity::TracedFidelity& against) {
             {"w1_of_g_deg", noise.polarW1}}}};
 }
 
+// The verdict of an incidence as the JSON document names it.
+const char* VerdictName(IncidenceVerdict verdict) {
+  switch (verdict) {
+    case IncidenceVerdict::Failed: return "failed";
+    case IncidenceVerdict::BeyondGrid: return "beyond_the_grid";
+    case IncidenceVerdict::PartlyBeyondGrid: return "partly_beyond_the_grid";
+    case IncidenceVerdict::Untested: return "not_tested";
+    case IncidenceVerdict::Passed: break;
+  }
+  return "passed";
+}
+
 cli::Json IncidenceJson(const IncidenceResult& result) {
   cli::Json nodes = cli::Json::array();
   for (const NodeWeight& node : result.nodes)
@@ -80,7 +94,8 @@ cli::Json IncidenceJson(const IncidenceResult& result) {
            result.fidelity && scattered ? AgainstJson(*result.fidelity) : cli::Json(nullptr)},
           {"speed", SpeedJson(result.speed)},
           {"tables_distribution_seconds", result.expectedSeconds},
-          {"passed", IncidencePassed(result)}};
+          {"verdict", VerdictName(VerdictOf(result))},
+          {"passed", VerdictOf(result) == IncidenceVerdict::Passed}};
 }
 
 }  // namespace
@@ -98,7 +113,8 @@ cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult
           {"significance", Significance},
           {"significance_per_incidence", header.significance},
           {"incidences", incidences},
-          {"passed", TracePassed(results)}};
+          {"exit_status", TraceExitStatus(results)},
+          {"passed", TraceExitStatus(results) == ExitSuccess}};
 }
 
 }  // namespace korvalin::trace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/ToolLimits.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 
 namespace korvalin::trace {
@@ -45,17 +46,33 @@ std::string DescribeTransmission(const TransmissionRange& range) {
   return fmt::format("from {} to {}", range.lowest, range.highest);
 }
 
-std::string DescribeFit(const ChiSquareResult& fit, std::uint64_t scatteredRays,
-                        double significance) {
-  if (scatteredRays == 0) return "not tested: no ray scattered";
+// Why an incidence's rays could not be tested.
+std::string WhyNotTested(const IncidenceResult& result) {
+  if (VerdictOf(result) == IncidenceVerdict::BeyondGrid) return "beyond the grid, every call refused";
+  if (result.scatteredRays == 0) return "no ray scattered";
+  return "too few rays scattered";
+}
+
+// The rays or refusals that fell where the tables expect none.
+std::string DescribeImpossible(const IncidenceResult& result) {
+  const std::uint64_t refused = result.rays - result.scatteredRays;
+  if (result.expectedRefusedFraction == 0.0 && refused > 0)
+    return fmt::format("{} calls refused where the tables refuse none", refused);
+  if (result.expectedRefusedFraction >= 1.0)
+    return fmt::format("{} rays scattered where the tables refuse every call",
+                       result.scatteredRays);
+  return fmt::format("{} rays where the tables expect none", result.fit.raysWhereNoneExpected);
+}
+
+std::string DescribeFit(const IncidenceResult& result) {
+  const ChiSquareResult& fit = result.fit;
   if (fit.raysWhereNoneExpected > 0.0)
-    return fmt::format("{} rays where the tables expect none: NOT consistent with the tables",
-                       fit.raysWhereNoneExpected);
-  if (std::isnan(fit.pValue)) return "not tested: too few rays scattered";
+    return DescribeImpossible(result) + ": NOT consistent with the tables";
+  if (std::isnan(fit.pValue)) return "not tested: " + WhyNotTested(result);
   return fmt::format("chi-square {:.1f} on {} degrees of freedom ({} bins pooled): p = {:.3g}, {}",
                      fit.statistic, fit.degreesOfFreedom, fit.binsPooled, fit.pValue,
-                     FitAccepted(fit, significance) ? "consistent with the tables"
-                                                    : "NOT consistent with the tables");
+                     FitAccepted(fit, result.significance) ? "consistent with the tables"
+                                                           : "NOT consistent with the tables");
 }
 
 // A pass lasting less than this is mostly starting and joining threads.
@@ -149,32 +166,80 @@ void PrintIncidenceReport(const IncidenceResult& result) {
     PrintAngles(result);
   else
     PrintLine("polar angle from the ray", "no ray scattered");
-  PrintLine("goodness of fit", DescribeFit(result.fit, result.scatteredRays, result.significance));
+  PrintLine("goodness of fit", DescribeFit(result));
   if (result.fidelity && result.scatteredRays > 0) PrintFidelity(*result.fidelity);
   PrintLine("rays per second", DescribeSpeed(result.speed));
   PrintLine("tables' distribution", fmt::format("derived in {:.2f} s", result.expectedSeconds));
 }
 
-bool TracePassed(const std::vector<IncidenceResult>& results) {
-  return std::all_of(results.begin(), results.end(), IncidencePassed);
+namespace {
+
+// Why an incidence was not tested whole, and the grid's limits where they are the reason.
+std::string DescribeUntested(const IncidenceResult& result) {
+  switch (VerdictOf(result)) {
+    case IncidenceVerdict::BeyondGrid:
+      return fmt::format(
+          "beyond the grid: every call refused (a set covers incidences up to {:g}° from +z; "
+          "from {:g}° on, the library refuses every call)",
+          LastPolarNode, FirstPolarAngleRefusedWhole);
+    case IncidenceVerdict::PartlyBeyondGrid:
+      return fmt::format(
+          "partly beyond the grid: {} of the calls step past the last polar node ({:g}° from "
+          "+z) and are refused, all of them from {:g}°; the rays scattered {}",
+          Percent(BeyondGridShare(result.nodes)), LastPolarNode, FirstPolarAngleRefusedWhole,
+          std::isnan(result.fit.pValue) ? "are too few to test" : "fit the tables");
+    default:
+      return "not tested: " + WhyNotTested(result);
+  }
+}
+
+}  // namespace
+
+int TraceExitStatus(const std::vector<IncidenceResult>& results) {
+  const auto count = [&results](auto predicate) {
+    return std::count_if(results.begin(), results.end(), predicate);
+  };
+  if (count([](const IncidenceResult& r) { return VerdictOf(r) == IncidenceVerdict::Failed; }) > 0)
+    return ExitCheckFailed;
+  if (count([](const IncidenceResult& r) { return VerdictOf(r) != IncidenceVerdict::Passed; }) > 0)
+    return ExitNotCovered;
+  return ExitSuccess;
+}
+
+// "at the 2 incidences tested", or "at the incidence tested".
+std::string TestedIncidences(int tested) {
+  return tested == 1 ? "at the incidence tested" : fmt::format("at the {} incidences tested", tested);
 }
 
 void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
-  if (TracePassed(results)) {
-    const auto untested =
-        std::count_if(results.begin(), results.end(),
-                      [](const IncidenceResult& r) { return std::isnan(r.fit.pValue); });
+  std::string untested, failed;
+  int untestedCount = 0, testedCount = 0;
+  for (const IncidenceResult& result : results) {
+    const IncidenceVerdict verdict = VerdictOf(result);
+    if (!std::isnan(result.fit.pValue)) ++testedCount;
+    if (verdict == IncidenceVerdict::Failed)
+      failed += (failed.empty() ? "" : "; ") + DescribeIncidence(result.incidence);
+    if (verdict == IncidenceVerdict::Failed || verdict == IncidenceVerdict::Passed) continue;
+    untested += fmt::format("  {:<{}}{}\n", DescribeIncidence(result.incidence), LabelWidth,
+                            DescribeUntested(result));
+    ++untestedCount;
+  }
+  if (!untested.empty()) fmt::print("\nnot tested whole:\n{}", untested);
+  if (!failed.empty()) {
+    fmt::print("\nFAILED at incidence {}\n", failed);
+  } else if (untestedCount > 0 && testedCount == 0) {
+    fmt::print("\nNOT passed: no incidence could be tested; no fault seen in the calls\n");
+  } else if (untestedCount > 0) {
+    fmt::print(
+        "\nNOT passed: {} of {} incidences not tested whole; the library's draws fit its tables "
+        "{} (significance {}), the same on every thread\n",
+        untestedCount, results.size(), TestedIncidences(testedCount), Significance);
+  } else {
     fmt::print(
         "\npassed: every incidence tested fits its tables (significance {}), the same on "
-        "every thread{}\n",
-        Significance, untested > 0 ? fmt::format("; {} not tested", untested) : "");
-    return;
+        "every thread\n",
+        Significance);
   }
-  std::string failed;
-  for (const IncidenceResult& result : results)
-    if (!IncidencePassed(result))
-      failed += (failed.empty() ? "" : "; ") + DescribeIncidence(result.incidence);
-  fmt::print("\nFAILED at incidence {}\n", failed);
 }
 
 }  // namespace korvalin::trace

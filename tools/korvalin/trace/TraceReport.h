@@ -28,11 +28,16 @@ void PrintTraceHeader(const TraceHeader& header);
 
 void PrintIncidenceReport(const IncidenceResult& result);
 
-// A trace passes when every incidence that scattered rays fits its tables and
-// every ray scattered the same on one thread and on all.
-bool TracePassed(const std::vector<IncidenceResult>& results);
+// The exit status of a trace: ExitCheckFailed when an incidence shows a fault
+// (its rays do not fit its tables, or differ between one thread and all);
+// ExitNotCovered when none does but an incidence was not tested whole (beyond
+// the grid, whole or in part, or too few rays scattered); ExitSuccess when
+// every incidence was tested whole and fits.
+int TraceExitStatus(const std::vector<IncidenceResult>& results);
 
-// The closing line: passed, or which incidences did not.
+// The closing lines: each incidence not tested whole with the reason, then
+// passed, NOT passed (no fault, but not everything tested), or FAILED and
+// which incidences did.
 void PrintTraceVerdict(const std::vector<IncidenceResult>& results);
 
 }  // namespace korvalin::trace

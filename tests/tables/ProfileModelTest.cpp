@@ -18,6 +18,8 @@
 #include "common/TableSetCheck.h"
 #include "korvalin/tables/models/AnalyticModels.h"
 #include "korvalin/tables/models/ProfileModel.h"
+#include "common/FrameAxes.h"
+#include "common/RayFrame.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "TableDistance.h"
 
@@ -177,6 +179,69 @@ TEST(ProfileModel, EllipticalRuleWarnsAboutDifferentShapes) {
   EXPECT_TRUE(
       MakeProfileModel(gaussian, SampledCurve(Gaussian(4.0), 0, 8, 0.2), Between::Elliptical)
           ->warnings.empty());
+}
+
+// A curve's positive angles lie toward +a (frame azimuth 180, where the
+// library leans a direction at -cos(alpha) sin G along a) and toward +b
+// (azimuth 90): a lobe at +8 degrees on curve A is brighter toward +a than
+// toward -a, by either rule between the curves; the rule of older sets,
+// kept behind --positive-a toward-minus-a, mirrors it.
+TEST(ProfileModel, PositiveAnglesLieTowardPlusAAndPlusB) {
+  const ProfileCurve lobe =
+      SampledCurve([](double x) { return std::exp(-0.5 * (x - 8.0) * (x - 8.0) / 9.0); }, -20,
+                   20, 0.5);
+  const ProfileCurve round = SampledCurve(Gaussian(6.0), 0, 20, 0.5);
+  const IncidenceNode node = IncidenceNodeOfNumber(101);
+  struct Case {
+    const char* name;
+    const ProfileCurve& a;
+    const ProfileCurve& b;
+    Between between;
+    CurveASide side;
+    double brightAzimuth;  // where the lobe lies at G = 8
+    double darkAzimuth;
+  };
+  for (const Case& c :
+       {Case{"separable, A", lobe, round, Between::Separable, CurveASide::TowardPlusA, 180, 0},
+        Case{"elliptical, A", lobe, round, Between::Elliptical, CurveASide::TowardPlusA, 180, 0},
+        Case{"separable, B", round, lobe, Between::Separable, CurveASide::TowardPlusA, 90, 270},
+        Case{"elliptical, B", round, lobe, Between::Elliptical, CurveASide::TowardPlusA, 90, 270},
+        Case{"older sets' rule", lobe, round, Between::Separable, CurveASide::TowardMinusA, 0,
+             180}}) {
+    const auto made = MakeProfileModel(c.a, c.b, c.between, c.side);
+    ASSERT_TRUE(made.ok()) << c.name;
+    const double bright = made->model->Intensity(node, MakeModelAngles(8.0, c.brightAzimuth));
+    const double dark = made->model->Intensity(node, MakeModelAngles(8.0, c.darkAzimuth));
+    EXPECT_GT(bright, 100.0 * dark) << c.name << ": " << bright << " against " << dark;
+    // The side the frame itself leans the bright direction toward.
+    const Direction leaning = DirectionInFrame(node.frame, 8.0, c.brightAzimuth);
+    const Direction a = DirectionInFrame(node.frame, 90.0, PlusAAzimuth);
+    const Direction b = DirectionInFrame(node.frame, 90.0, PlusBAzimuth);
+    const double alongA = leaning.l * a.l + leaning.m * a.m + leaning.n * a.n;
+    const double alongB = leaning.l * b.l + leaning.m * b.m + leaning.n * b.n;
+    const bool onA = c.brightAzimuth == 0 || c.brightAzimuth == 180;
+    EXPECT_GT(std::fabs(onA ? alongA : alongB), 0.1) << c.name;
+    if (c.side == CurveASide::TowardPlusA) EXPECT_GT(onA ? alongA : alongB, 0.0) << c.name;
+  }
+}
+
+// One two-sided curve alone is averaged into a ring, with a warning that says
+// how far its sides differ; a one-sided or symmetric curve needs none.
+TEST(ProfileModel, OneTwoSidedCurveInARingIsWarnedOfWithItsAsymmetry) {
+  const ProfileCurve lopsided{{-10, 0, 10}, {0, 1, 0.5}};
+  // The sides differ by 0.05 t at t from 0 to 10: an RMS of 0.05 sqrt(100 / 3).
+  EXPECT_NEAR(SideAsymmetry(lopsided), 0.05 * std::sqrt(100.0 / 3.0), 1e-3);
+  const auto made = MakeProfileModel(lopsided);
+  ASSERT_TRUE(made.ok());
+  ASSERT_EQ(made->warnings.size(), 1u);
+  EXPECT_NE(made->warnings[0].find("averaged into a ring; they differ by an RMS 28.9% of the peak"),
+            std::string::npos)
+      << made->warnings[0];
+  EXPECT_TRUE(MakeProfileModel(SampledCurve(Gaussian(6.0), 0, 20, 0.5))->warnings.empty());
+  const auto symmetric = MakeProfileModel(SampledCurve(Gaussian(6.0), -20, 20, 0.5));
+  ASSERT_EQ(symmetric->warnings.size(), 1u);
+  EXPECT_NE(symmetric->warnings[0].find("RMS 0.0% of the peak"), std::string::npos)
+      << symmetric->warnings[0];
 }
 
 // A curve as digitised from a datasheet plot: uneven steps, a few percent of

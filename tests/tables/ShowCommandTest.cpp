@@ -1,5 +1,6 @@
 // `korvalin tables show`: the figures of each table, the density its pictures
 // draw, and the command end to end.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "support/TemporaryDirectory.h"
 #include "storage/TableSetFiles.h"
 #include "korvalin/tables/models/AnalyticModels.h"
+#include "korvalin/tables/models/ProfileModel.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/TableDensity.h"
 #include "korvalin/tables/commands/TableSummary.h"
@@ -123,6 +125,58 @@ TEST_F(ShowCommand, WritesPicturesOfANodeAndOfTheGrid) {
     ASSERT_EQ(run.exitStatus, 0) << run.err;
     EXPECT_EQ(testing::FileContent(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
     std::filesystem::remove(png);
+  }
+}
+
+// The column of the yellowest pixel (red + green - 2 blue: the peak of the
+// colour scale, and nothing of white paper or black) along row `y` of a PNG,
+// between columns `from` and `to`.
+int YellowestColumn(const std::string& png, int y, int from, int to) {
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
+  const unsigned char* row =
+      cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
+  int best = from;
+  double yellowest = -1e9;
+  for (int x = from; x < to; ++x) {
+    const unsigned char* pixel = row + 4 * x;  // blue, green, red, alpha
+    const double yellowness = pixel[2] + pixel[1] - 2.0 * pixel[0];
+    if (yellowness > yellowest) {
+      yellowest = yellowness;
+      best = x;
+    }
+  }
+  cairo_surface_destroy(image);
+  return best;
+}
+
+// A profile whose curve A peaks at +8 degrees is drawn with its peak toward
+// +a, right of the centre of the one-node picture; made by the rule of older
+// sets, left of it.
+TEST(ShowPicture, APeakTowardPlusAIsDrawnRightOfTheCentre) {
+  ProfileCurve lobe;
+  for (int k = -40; k <= 40; ++k) {
+    lobe.angles.push_back(0.5 * k);
+    lobe.intensities.push_back(std::exp(-0.5 * (0.5 * k - 8.0) * (0.5 * k - 8.0) / 9.0));
+  }
+  const ProfileCurve round{{0, 3, 6, 10}, {1, 0.7, 0.2, 0}};
+  // The plot of the one-node picture: 440 pixels square from (80, 50).
+  constexpr int PlotLeft = 80, PlotTop = 50, PlotSize = 440;
+  for (const CurveASide side : {CurveASide::TowardPlusA, CurveASide::TowardMinusA}) {
+    testing::TemporaryDirectory directory;
+    ASSERT_TRUE(WriteScatterTableSet(
+                    directory.path(), BuildSet(MakeProfileModel(lobe, round, Between::Separable, side)))
+                    .ok());
+    const std::string png = directory.path() + "/node.png";
+    const auto run = testing::RunKorvalinShell(
+        fmt::format("tables show '{}' --node 101 --png '{}'", directory.path(), png));
+    ASSERT_EQ(run.exitStatus, 0) << run.err;
+    const int peak = YellowestColumn(png, PlotTop + PlotSize / 2, PlotLeft, PlotLeft + PlotSize);
+    const int centre = PlotLeft + PlotSize / 2;
+    if (side == CurveASide::TowardPlusA)
+      EXPECT_GT(peak, centre + 10);
+    else
+      EXPECT_LT(peak, centre - 10);
   }
 }
 

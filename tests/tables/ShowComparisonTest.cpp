@@ -49,12 +49,13 @@ TEST(DataComparison, PointsLieOnTheirCut) {
     EXPECT_FALSE(AngleAlongCut(points[2], cut == Cut::A ? Cut::B : Cut::A));
   }
   // At node 501 the surface frame's phi_s = 0 plane is the plane of a: theta_s
-  // 30 lies 10 degrees from the ray toward -a (alpha 180), theta_s 10 toward +a.
+  // 30 lies 10 degrees from the ray toward +a (alpha 180, away from the
+  // normal), theta_s 10 toward -a (alpha 0); the cut counts +a positive.
   const MeasuredIncidence scan{20, 0, 2, {{10, 30}, {0}, {1, 2}}};
   const auto points = IncidencePoints(scan, DataFrame::Surface, Quantity::Intensity);
   ASSERT_EQ(points.size(), 2u);
-  EXPECT_NEAR(*AngleAlongCut(points[0], Cut::A), 10.0, 1e-9);
-  EXPECT_NEAR(*AngleAlongCut(points[1], Cut::A), -10.0, 1e-9);
+  EXPECT_NEAR(*AngleAlongCut(points[0], Cut::A), -10.0, 1e-9);
+  EXPECT_NEAR(*AngleAlongCut(points[1], Cut::A), 10.0, 1e-9);
   const auto bsdf = IncidencePoints(scan, DataFrame::Surface, Quantity::Bsdf);
   EXPECT_NEAR(bsdf[1].value, 2.0 * std::cos(30.0 * Deg), 1e-12);
 }

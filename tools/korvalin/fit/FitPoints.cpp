@@ -1,3 +1,4 @@
+#include "common/FrameAxes.h"
 #include "korvalin/fit/FitPoints.h"
 
 #include <algorithm>
@@ -10,9 +11,6 @@ namespace korvalin::fit {
 namespace {
 
 using tables::DataFrame;
-
-// The azimuth of curve b's positive side in the ray frame.
-constexpr double CurveBAzimuth = 90.0;
 
 // The widths, in degrees, of the azimuth columns round the full turn: each
 // reaches halfway to its neighbours, the last wrapping to the first.
@@ -139,8 +137,8 @@ FitData PointsOfProfiles(const tables::ProfileCurve& a, const tables::ProfileCur
                                     static_cast<int>(i), column));
     }
   };
-  addCurve(a, 0.0, 0);
-  if (b) addCurve(*b, CurveBAzimuth, 1);
+  addCurve(a, PlusAAzimuth, 0);
+  if (b) addCurve(*b, PlusBAzimuth, 1);
   return data;
 }
 

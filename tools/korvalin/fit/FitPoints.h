@@ -63,7 +63,7 @@ FitData PointsOfScan(const std::vector<tables::MeasuredIncidence>& incidences,
                      const std::vector<std::vector<bool>>& present = {});
 
 // The points of one or two profile curves of a diffuser at normal incidence:
-// curve a along alpha 0 (negative angles at 180), curve b along alpha 90.
+// curve a positive toward +a (negative toward -a), curve b positive toward +b.
 FitData PointsOfProfiles(const tables::ProfileCurve& a, const tables::ProfileCurve* b,
                          const std::string& source);
 

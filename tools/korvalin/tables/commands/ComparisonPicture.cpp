@@ -31,7 +31,7 @@ constexpr Colour TableColour{0.0, 0.45, 0.70};
 // The tables' density along the cut at a signed angle, scaled to the data.
 double ScaledDensityAlongCut(const Comparison& comparison, const ScatterTable& table, Cut cut,
                              double angle) {
-  const double azimuth = (cut == Cut::A ? 0.0 : 90.0) + (angle < 0.0 ? BackwardPolarAngle : 0.0);
+  const double azimuth = CutAzimuth(cut) + (angle < 0.0 ? BackwardPolarAngle : 0.0);
   return comparison.scale * DensityPerSolidAngle(table, std::fabs(angle), azimuth);
 }
 
@@ -54,9 +54,8 @@ ToolStatus DrawComparisonPicture(const Comparison& comparison, const ScatterTabl
   for (const auto& point : comparison.points)
     if (const auto angle = AngleAlongCut(point, cut)) data.push_back({*angle, point.value});
   if (data.empty())
-    return ToolError{fmt::format("no point of {} lies on the cut along {} (alpha {} and {})",
-                                 comparison.label, cutName, cut == Cut::A ? 0 : 90,
-                                 cut == Cut::A ? 180 : 270)};
+    return ToolError{fmt::format("no point of {0} lies on the cut along {1} (toward +{1} and -{1})",
+                                 comparison.label, cutName)};
 
   double low = 0.0;
   double high = 0.0;
@@ -82,8 +81,8 @@ ToolStatus DrawComparisonPicture(const Comparison& comparison, const ScatterTabl
   DrawCurve(cr, PlotBox, xRange, yRange, curve, TableColour);
   DrawPointMarks(cr, PlotBox, xRange, yRange, data, DataColour);
   DrawAxes(cr, PlotBox, xRange, yRange,
-           fmt::format("polar angle G along {} (degrees; negative toward alpha {})", cutName,
-                       cut == Cut::A ? 180 : 270),
+           fmt::format("polar angle G from the ray, toward -{0} (left) and +{0} (right), degrees",
+                       cutName),
            "intensity per solid angle");
   DrawLegend(cr);
   const double middle = PlotBox.x + PlotBox.width / 2.0;

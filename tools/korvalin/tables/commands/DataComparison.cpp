@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/FrameAxes.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/commands/TableDensity.h"
 
@@ -12,10 +13,9 @@ namespace {
 // Points this close to the cut's azimuth, in degrees, lie on it.
 constexpr double OnCutAzimuth = 0.5;
 
-// The azimuth of the positive side of a cut.
-double CutAzimuth(Cut cut) { return cut == Cut::A ? 0.0 : 90.0; }
-
 }  // namespace
+
+double CutAzimuth(Cut cut) { return cut == Cut::A ? PlusAAzimuth : PlusBAzimuth; }
 
 std::vector<DataPoint> ProfilePoints(const ProfileCurve& curve, Cut cut) {
   std::vector<DataPoint> points;

@@ -12,9 +12,12 @@
 
 namespace korvalin::tables {
 
-// The cut a picture of a comparison follows: along a (alpha 0 for positive
-// angles, 180 for negative) or along b (alpha 90 and 270).
+// The cut a picture of a comparison follows: along a (angles positive toward
+// +a, negative toward -a) or along b (positive toward +b).
 enum class Cut { A, B };
+
+// The frame azimuth of the positive side of a cut: toward +a or +b.
+double CutAzimuth(Cut cut);
 
 // One value of the data at a direction in the ray frame of its node.
 struct DataPoint {

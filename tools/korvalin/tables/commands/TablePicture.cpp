@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/FrameAxes.h"
 #include "common/PlotDrawing.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/commands/TableDensity.h"
@@ -62,9 +63,8 @@ std::vector<double> DensityMap(const ScatterTable& table, int size, double exten
     const double towardB = extent * (1.0 - 2.0 * (py + 0.5) / size);
     for (int px = 0; px < size; ++px) {
       const double towardA = extent * (2.0 * (px + 0.5) / size - 1.0);
-      // Toward +a is -cos(alpha) sin G, toward +b is sin(alpha) sin G.
       const double polar = std::hypot(towardA, towardB);
-      const double azimuth = std::fmod(std::atan2(towardB, -towardA) / Deg + FullTurn, FullTurn);
+      const double azimuth = AzimuthToward(towardA, towardB);
       map[static_cast<std::size_t>(py) * size + px] = DensityPerSolidAngle(table, polar, azimuth);
     }
   }

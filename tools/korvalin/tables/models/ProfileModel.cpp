@@ -80,7 +80,8 @@ class RoundProfileModel : public ScatterModel {
 // The behaviour both two-curve rules share: support, feature width, azimuth.
 class TwoCurveProfileModel : public ScatterModel {
  public:
-  TwoCurveProfileModel(ProfileCurve a, ProfileCurve b) : a_(std::move(a)), b_(std::move(b)) {}
+  TwoCurveProfileModel(ProfileCurve a, ProfileCurve b, CurveASide side)
+      : a_(std::move(a)), b_(std::move(b)), side_(side) {}
   double FeatureWidth(const IncidenceNode&) const override {
     return std::min(FinestSpacing(a_), FinestSpacing(b_));
   }
@@ -90,13 +91,14 @@ class TwoCurveProfileModel : public ScatterModel {
  protected:
   ProfileCurve a_;
   ProfileCurve b_;
+  CurveASide side_;
 };
 
 class SeparableProfileModel : public TwoCurveProfileModel {
  public:
   using TwoCurveProfileModel::TwoCurveProfileModel;
   double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
-    return ProfileIntensity(a_, angles.polar * angles.cosAzimuth) *
+    return ProfileIntensity(a_, AngleAlongCurveA(angles.polar, angles.cosAzimuth, side_)) *
            ProfileIntensity(b_, angles.polar * angles.sinAzimuth);
   }
   // Nonzero only where both projections lie within their curves' reach.
@@ -111,14 +113,15 @@ class SeparableProfileModel : public TwoCurveProfileModel {
 // curves, psi the direction's angle on the ellipse (u = cos psi hypot(u, v)).
 class EllipticalProfileModel : public TwoCurveProfileModel {
  public:
-  EllipticalProfileModel(ProfileCurve a, ProfileCurve b)
-      : TwoCurveProfileModel(std::move(a), std::move(b)),
+  EllipticalProfileModel(ProfileCurve a, ProfileCurve b, CurveASide side)
+      : TwoCurveProfileModel(std::move(a), std::move(b), side),
         halfWidthA_(HalfWidthOfCurve(a_)),
         halfWidthB_(HalfWidthOfCurve(b_)),
         peakA_(PeakOf(a_)),
         peakB_(PeakOf(b_)) {}
   double Intensity(const IncidenceNode&, const ModelAngles& angles) const override {
-    const double u = angles.cosAzimuth / halfWidthA_;
+    // u is the direction's part along curve A's positive side.
+    const double u = AngleAlongCurveA(1.0, angles.cosAzimuth, side_) / halfWidthA_;
     const double v = angles.sinAzimuth / halfWidthB_;
     const double r = std::hypot(u, v);
     const double rho = angles.polar * r;
@@ -142,6 +145,11 @@ class EllipticalProfileModel : public TwoCurveProfileModel {
 };
 
 }  // namespace
+
+double AngleAlongCurveA(double polar, double cosAzimuth, CurveASide side) {
+  // Toward +a is -cos(alpha) sin G in the frame (common/FrameAxes.h).
+  return side == CurveASide::TowardPlusA ? -polar * cosAzimuth : polar * cosAzimuth;
+}
 
 double ProfileIntensity(const ProfileCurve& curve, double angle) {
   const auto& x = curve.angles;
@@ -179,13 +187,33 @@ double ShapeDifference(const ProfileCurve& a, const ProfileCurve& b) {
   return largest;
 }
 
-ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a) {
-  return BuiltModel{std::make_unique<RoundProfileModel>(std::move(a))};
+double SideAsymmetry(const ProfileCurve& curve) {
+  if (!IsTwoSided(curve)) return 0.0;
+  const double reach = ReachOf(curve);
+  double sum = 0.0;
+  for (int k = 0; k < ShapeComparisonPoints; ++k) {
+    const double t = reach * k / (ShapeComparisonPoints - 1);
+    const double difference = ProfileIntensity(curve, t) - ProfileIntensity(curve, -t);
+    sum += difference * difference;
+  }
+  return std::sqrt(sum / ShapeComparisonPoints) / PeakOf(curve);
 }
 
-ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between) {
+ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a) {
+  std::vector<std::string> warnings;
+  if (IsTwoSided(a))
+    warnings.push_back(fmt::format(
+        "--csv-a alone: the pattern is the same at every azimuth, so the two sides of this "
+        "two-sided curve are averaged into a ring; they differ by an RMS {:.1f}% of the peak "
+        "(give --csv-b and --between to keep the sides apart)",
+        100.0 * SideAsymmetry(a)));
+  return BuiltModel{std::make_unique<RoundProfileModel>(std::move(a)), std::move(warnings)};
+}
+
+ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a, ProfileCurve b, Between between,
+                                        CurveASide side) {
   if (between == Between::Separable)
-    return BuiltModel{std::make_unique<SeparableProfileModel>(std::move(a), std::move(b))};
+    return BuiltModel{std::make_unique<SeparableProfileModel>(std::move(a), std::move(b), side)};
   std::vector<std::string> warnings;
   const double difference = ShapeDifference(a, b);
   if (difference > SameShapeTolerance)
@@ -194,7 +222,7 @@ ToolResult<BuiltModel> MakeProfileModel(ProfileCurve a, ProfileCurve b, Between 
         "scaled to the same half width ({:g} and {:g} degrees); between the axes the pattern is a "
         "blend of the two shapes (--between separable multiplies the curves instead)",
         100.0 * difference, HalfWidthOfCurve(a), HalfWidthOfCurve(b)));
-  return BuiltModel{std::make_unique<EllipticalProfileModel>(std::move(a), std::move(b)),
+  return BuiltModel{std::make_unique<EllipticalProfileModel>(std::move(a), std::move(b), side),
                     std::move(warnings)};
 }
 
@@ -224,9 +252,12 @@ ToolResult<BuiltModel> ProfileModelOfCsv(const ModelChoice& choice) {
   }
   ProfileReading b = ReadProfileCsv(csvB, unit);
   if (!b.errors.empty()) return ToolError{JoinedProblems(b.errors)};
+  const CurveASide side = choice.Text("--positive-a") == "toward-minus-a"
+                              ? CurveASide::TowardMinusA
+                              : CurveASide::TowardPlusA;
   ToolResult<BuiltModel> made =
       MakeProfileModel(std::move(a.curve), std::move(b.curve),
-                       between == "elliptical" ? Between::Elliptical : Between::Separable);
+                       between == "elliptical" ? Between::Elliptical : Between::Separable, side);
   if (made) {
     made->notes = std::move(a.notes);
     made->notes.insert(made->notes.end(), b.notes.begin(), b.notes.end());
@@ -243,25 +274,34 @@ ModelEntry ProfileEntry() {
   return {
       "profile",
       {{"--csv-a",
-        "angle,intensity along a (alpha = 0 positive); one curve alone is the pattern at "
-        "every azimuth; angles 0...max are taken as symmetric, -max...+max kept as measured",
+        "angle,intensity along a (positive angles toward +a); one curve alone is the pattern "
+        "at every azimuth; angles 0...max are taken as symmetric, -max...+max kept as measured",
         OptionKind::InputFile},
-       {"--csv-b", "angle,intensity along b (alpha = 90 positive)", OptionKind::InputFile, false},
+       {"--csv-b", "angle,intensity along b (positive angles toward +b)", OptionKind::InputFile,
+        false},
        {"--between",
-        "with two curves: separable (Ia(G cos alpha) Ib(G sin alpha)) or elliptical (one "
+        "with two curves: separable (Ia(G toward +a) Ib(G toward +b)) or elliptical (one "
         "shape stretched over the ellipse of their half widths)",
         OptionKind::Text,
         false,
         "",
         {"separable", "elliptical"}},
        {"--angles-in", AnglesInHelp, OptionKind::Text, false, DegreesName,
-        {DegreesName, RadiansName}}},
+        {DegreesName, RadiansName}},
+       {"--positive-a",
+        "with two curves, where curve A's positive angles lie: toward-plus-a, or toward-minus-a "
+        "as sets made before this option were (the pattern mirrored along a)",
+        OptionKind::Text,
+        false,
+        "toward-plus-a",
+        {"toward-plus-a", "toward-minus-a"}}},
       ProfileModelOfCsv,
       R"(A CSV of angle,intensity lines (header optional): angles increasing within
             [-180, 180], intensities finite, not negative, not all 0. A curve from 0 up
             is one-sided and symmetric about the axis; one from below 0 is two-sided and
             kept as measured. Linear between samples, 0 beyond the ends. Curve A lies
-            along a (positive at alpha 0), curve B along b (positive at alpha 90).
+            along a (positive angles toward +a), curve B along b (positive toward +b).
+            One two-sided curve alone is averaged into a ring, with a warning.
             --between elliptical scales the curves by their half widths at half maximum
             and warns when their shapes differ by more than 10% of the peak.)"};
 }

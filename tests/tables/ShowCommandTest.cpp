@@ -16,6 +16,7 @@
 #include "korvalin/tables/commands/TableDensity.h"
 #include "korvalin/tables/commands/TableSummary.h"
 #include "support/CommandRun.h"
+#include "common/PlotDrawing.h"
 
 namespace korvalin::tables {
 namespace {
@@ -178,6 +179,36 @@ TEST(ShowPicture, APeakTowardPlusAIsDrawnRightOfTheCentre) {
     else
       EXPECT_LT(peak, centre - 10);
   }
+}
+
+// Where a table puts no light the picture is white, and light a million
+// times fainter than the peak still has a colour of its own.
+TEST(ShowPicture, NoLightIsWhiteAndFaintLightIsNot) {
+  EXPECT_EQ(LogScaleColour(0.0, 1.0).red, Paper.red);
+  EXPECT_EQ(LogScaleColour(0.0, 1.0).blue, Paper.blue);
+  const Colour faint = LogScaleColour(1.01e-6, 1.0);
+  const Colour fainter = LogScaleColour(1e-9, 1.0);
+  const Colour dim = LogScaleColour(1e-3, 1.0);
+  EXPECT_NE(faint.red + faint.green + faint.blue, 3.0);
+  EXPECT_NE(faint.green, dim.green);
+  EXPECT_EQ(fainter.green, LogScaleColour(1e-6, 1.0).green);  // the floor's colour below it
+  const std::vector<ScaleMark> marks = LogScaleMarks();
+  ASSERT_EQ(marks.size(), 7u);
+  EXPECT_EQ(marks.front().text, "1");
+  EXPECT_EQ(marks.back().text, "≤1e-6");
+
+  // A cone of 5 degrees drawn on a plot 10 degrees wide: the corners are paper.
+  testing::TemporaryDirectory directory;
+  ASSERT_TRUE(WriteScatterTableSet(directory.path(), BuildSet(MakeTopHatModel(5.0))).ok());
+  const std::string png = directory.path() + "/node.png";
+  const auto run = testing::RunKorvalinShell(
+      fmt::format("tables show '{}' --node 101 --png '{}'", directory.path(), png));
+  ASSERT_EQ(run.exitStatus, 0) << run.err;
+  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+  const unsigned char* corner = cairo_image_surface_get_data(image) +
+                                60 * cairo_image_surface_get_stride(image) + 4 * 90;
+  EXPECT_EQ(corner[0] + corner[1] + corner[2], 3 * 255) << "the plot's top left corner";
+  cairo_surface_destroy(image);
 }
 
 TEST_F(ShowCommand, BadInputGetsAMessageAndAFailure) {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TraceFixtures.h"
+#include "korvalin/trace/TracePicture.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
 #include "storage/TableSetFiles.h"
@@ -336,6 +337,34 @@ INSTANTIATE_TEST_SUITE_P(
                      "not tested: too few rays scattered", "NOT passed: no incidence could be tested"},
                     {Passed, Failed}}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
+
+// The histogram of G draws the traced rays, the tables and the target on the
+// same bars: rays that fall exactly as the tables expect, a sharp peak in one
+// quarter-degree cell included, give bars as high as the tables' own.
+TEST(TracePicture, TracedTablesAndTargetShareTheBars) {
+  IncidenceResult result{};
+  result.scatteredRays = 1000;
+  result.expectedPolar.assign(PolarCellCount, 0.0);
+  result.expectedPolar[1] = 0.6;  // a sharp peak, one cell wide
+  result.expectedPolar[7] = 0.3;
+  result.expectedPolar[30] = 0.1;
+  result.tracedPolar = result.expectedPolar;
+  for (double& cell : result.tracedPolar) cell *= 1000.0;
+  result.targetPolar = result.expectedPolar;
+  const PolarBars bars = PolarBarsOf(result, 4, 40);
+  ASSERT_EQ(bars.traced.size(), 10u);
+  ASSERT_EQ(bars.tables.size(), bars.traced.size());
+  ASSERT_EQ(bars.target.size(), bars.traced.size());
+  EXPECT_EQ(bars.width, 1.0);
+  for (std::size_t i = 0; i < bars.traced.size(); ++i) {
+    EXPECT_DOUBLE_EQ(bars.tables[i], bars.traced[i]) << i;
+    EXPECT_DOUBLE_EQ(bars.target[i], bars.traced[i]) << i;
+  }
+  EXPECT_DOUBLE_EQ(bars.traced[0], 0.6);  // per degree, over bars of one degree
+  IncidenceResult withoutTarget = result;
+  withoutTarget.targetPolar.clear();
+  EXPECT_TRUE(PolarBarsOf(withoutTarget, 4, 40).target.empty());
+}
 
 struct BadInputCase {
   const char* name;

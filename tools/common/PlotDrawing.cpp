@@ -84,6 +84,21 @@ Colour ScaleColour(double fraction) {
           a.blue + t * (b.blue - a.blue)};
 }
 
+Colour LogScaleColour(double value, double peak, int decades) {
+  if (!(value > 0.0) || !(peak > 0.0)) return Paper;
+  return ScaleColour(1.0 + std::log10(value / peak) / decades);
+}
+
+std::vector<ScaleMark> LogScaleMarks(int decades) {
+  std::vector<ScaleMark> marks;
+  for (int d = 0; d <= decades; ++d) {
+    std::string text = d == 0 ? "1" : d == 1 ? "0.1" : d == 2 ? "0.01" : fmt::format("1e-{}", d);
+    if (d == decades) text = "≤" + text;
+    marks.push_back({1.0 - static_cast<double>(d) / decades, text});
+  }
+  return marks;
+}
+
 double NiceStep(double span, int ticks) {
   const double rough = span / ticks;
   const double power = std::pow(10.0, std::floor(std::log10(rough)));

@@ -71,6 +71,19 @@ struct Canvas {
 // a perceptually even ramp from deep purple through teal to yellow.
 Colour ScaleColour(double fraction);
 
+// Decades below the peak that a colour scale of faint light spans: light down
+// to a millionth of the peak keeps a colour of its own.
+constexpr int FaintLightDecades = 6;
+
+// The colour of `value` on a logarithmic scale of `decades` below `peak`:
+// paper (white) where there is no light at all, the darkest colour for light
+// at or below the scale's floor, the brightest at the peak and above.
+Colour LogScaleColour(double value, double peak, int decades = FaintLightDecades);
+
+// The marks of that scale, one per decade: "1" at the top, then "0.1",
+// "0.01", "1e-3", ... and "≤1e-6" (for 6 decades) at the floor.
+std::vector<ScaleMark> LogScaleMarks(int decades = FaintLightDecades);
+
 // A step of 1, 2 or 5 times a power of ten giving about `ticks` ticks over
 // `span`: the smallest such number at least `span / ticks`.
 double NiceStep(double span, int ticks);

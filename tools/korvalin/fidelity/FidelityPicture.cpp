@@ -27,7 +27,7 @@ constexpr double ColourBarGap = 12.0;
 constexpr double ColourBarWidth = 16.0;
 
 // Decades of light below the target's brightest cell that the maps show.
-constexpr int LightDecades = 6;
+constexpr int LightDecades = FaintLightDecades;
 // Decades either way that the ratio map shows.
 constexpr int RatioDecades = 2;
 // Decades of the density of G below its peak in the lowest panel.
@@ -58,9 +58,7 @@ int CellUnder(int column, int row, double extent) {
 Surface LightImage(const ProjectedCells& cells, double peak, double extent) {
   const int side = static_cast<int>(std::lround(2.0 * extent * ProjectedCellsPerDegree));
   return ColourImage(side, side, [&](int column, int row) {
-    const double light = cells[CellUnder(column, row, extent)];
-    if (!(light > 0.0)) return Paper;
-    return ScaleColour(1.0 + std::log10(light / peak) / LightDecades);
+    return LogScaleColour(cells[CellUnder(column, row, extent)], peak, LightDecades);
   });
 }
 
@@ -91,8 +89,9 @@ std::vector<ScaleMark> DecadeMarks(int decades, int offset) {
 void DrawMap(cairo_t* cr, const Box& box, cairo_surface_t* image, double extent,
              const std::string& title) {
   DrawImage(cr, image, box);
-  DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "G toward +a (degrees)",
-           "G toward +b (degrees)");
+  DrawAxes(cr, box, {-extent, extent}, {-extent, extent},
+           "G from the ray toward +a (right) and −a, degrees",
+           "G from the ray toward +b (up) and −b, degrees");
   DrawText(cr, title, box.x + box.width / 2.0, box.y - 10.0, PanelTitleSize, 0.5, 1.0);
 }
 
@@ -157,6 +156,14 @@ std::string FiguresLine(const FidelityFigures& f) {
       f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry);
 }
 
+// The full widths at half maximum, each labelled with whose it is.
+std::string WidthsLine(const FidelityFigures& f) {
+  return fmt::format(
+      "FWHM along a: tables {:.2f} deg, target {:.2f} deg    along b: tables {:.2f} deg, "
+      "target {:.2f} deg",
+      f.tables.alongA, f.target.alongA, f.tables.alongB, f.target.alongB);
+}
+
 }  // namespace
 
 ToolStatus WriteFidelityPicture(const std::string& path, const std::string& title, int tableNumber,
@@ -169,19 +176,20 @@ ToolStatus WriteFidelityPicture(const std::string& path, const std::string& titl
   DrawTitle(cr, fmt::format("table {}: {}", tableNumber, title), PictureWidth / 2.0, 14.0,
             TitleSize, width);
   cairo_select_font_face(cr, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  DrawTitle(cr, FiguresLine(figures), PictureWidth / 2.0, 44.0, SubtitleSize, width);
+  DrawTitle(cr, FiguresLine(figures), PictureWidth / 2.0, 40.0, SubtitleSize, width);
+  DrawTitle(cr, WidthsLine(figures), PictureWidth / 2.0, 58.0, SubtitleSize, width);
 
   const double extent = ExtentOf(target, lastEntry);
   const double peak = *std::max_element(target.cells.begin(), target.cells.end());
   if (peak > 0.0) {
     DrawMap(cr, PlotBoxes[0], LightImage(target.cells, peak, extent).get(), extent, "target");
     DrawMap(cr, PlotBoxes[1], LightImage(tables.cells, peak, extent).get(), extent, "tables");
-    DrawColourBar(cr, BarBeside(PlotBoxes[1]), DecadeMarks(LightDecades, LightDecades),
-                  "log10 light per cell / target's peak");
+    DrawColourBar(cr, BarBeside(PlotBoxes[1]), LogScaleMarks(LightDecades),
+                  "light per cell / the target's brightest; white: none");
     DrawMap(cr, PlotBoxes[2], RatioImage(tables, target, peak, extent).get(), extent,
             "tables / target");
     DrawColourBar(cr, BarBeside(PlotBoxes[2]), DecadeMarks(2 * RatioDecades, RatioDecades),
-                  "log10 tables / target");
+                  "log10 tables / target; white: both below 1e-6");
   }
   DrawPolarPanel(cr, PlotBoxes[3], tables, target, extent);
   return WritePng(canvas, path);

@@ -121,6 +121,15 @@ void DrawMap(cairo_t* cr, const FitIncidence& incidence, const FitOutcome& outco
       cr, BarBox,
       {{0.0, fmt::format("{:.3g}", -span)}, {0.5, "0"}, {1.0, fmt::format("{:.3g}", span)}},
       "ln(data / fit)");
+  // The key of the grey cells, under the bar.
+  const double keyX = BarBox.x - 20.0;
+  const double keyY = BarBox.y + BarBox.height + 10.0;
+  SetColour(cr, MissingColour);
+  cairo_rectangle(cr, keyX, keyY, 14.0, 14.0);
+  cairo_fill(cr);
+  SetColour(cr, Ink);
+  DrawText(cr, "no point fitted", keyX + 20.0, keyY + 7.0, LegendSize, 0.0, 0.5);
+  DrawText(cr, "(removed or absent)", keyX + 20.0, keyY + 21.0, LegendSize, 0.0, 0.5);
 }
 
 // The data and residuals of the fitted points on the plane of incidence, as (angle, log10 value)
@@ -260,10 +269,10 @@ ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, i
   const Canvas canvas = WhiteCanvas(PictureWidth, PictureHeight);
   cairo_t* cr = canvas.context.get();
   SetColour(cr, Ink);
-  DrawText(cr,
-           fmt::format("{} {}: {} fit", data.source, incidence.name,
-                       ShapeName(outcome.problem.layout.shape)),
-           PictureWidth / 2.0, 22.0, TitleSize, 0.5, 0.5);
+  DrawTitle(cr,
+            fmt::format("{} {}: {} fit", data.source, incidence.name,
+                        ShapeName(outcome.problem.layout.shape)),
+            PictureWidth / 2.0, 22.0, TitleSize, PictureWidth - 20.0, 0.5);
   DrawText(cr,
            fmt::format("residuals ln(data / fit): RMS {:.4f} over every incidence", figures.rmsLog),
            PictureWidth / 2.0, 44.0, LegendSize, 0.5, 0.5);

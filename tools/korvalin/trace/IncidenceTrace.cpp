@@ -27,6 +27,18 @@ std::pair<ExpectedScatter, double> TimedExpectedScatter(const std::vector<Scatte
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
 }
 
+// The probability a cumulative curve of G puts in each polar cell, normalised.
+std::vector<double> PolarCellsOf(const tables::CumulativeCurve& curve) {
+  std::vector<double> cells(PolarCellCount, 0.0);
+  const double total = tables::TotalOfCurve(curve);
+  if (!(total > 0.0)) return cells;
+  for (int p = 0; p < PolarCellCount; ++p)
+    cells[p] = (tables::CumulativeAt(curve, PolarCellStart(p + 1)) -
+                tables::CumulativeAt(curve, PolarCellStart(p))) /
+               total;
+  return cells;
+}
+
 }  // namespace
 
 IncidenceResult TraceIncidence(const TraceSettings& settings,
@@ -55,12 +67,16 @@ IncidenceResult TraceIncidence(const TraceSettings& settings,
       TimedExpectedScatter(tables, incident, settings.surface.normal);
   const ScatterTally& tally = traced.tally;
   std::optional<fidelity::TracedFidelity> againstTarget;
+  std::vector<double> targetPolar;
   // Rays that all fell beyond the grid scattered nothing to measure, and no
   // node's target weighs in.
-  if (settings.against && tally.scattered > 0)
-    againstTarget = fidelity::FidelityOfTracedRays(
-        tally.projected, tally.moments.finePolar,
-        fidelity::TargetAtIncidence(*settings.against, expected.nodes, settings.threads));
+  if (settings.against && tally.scattered > 0) {
+    const fidelity::TargetScatter target =
+        fidelity::TargetAtIncidence(*settings.against, expected.nodes, settings.threads);
+    againstTarget =
+        fidelity::FidelityOfTracedRays(tally.projected, tally.moments.finePolar, target);
+    targetPolar = PolarCellsOf(target.polar);
+  }
   return IncidenceResult{incidence,
                          tally.rays,
                          tally.scattered,
@@ -79,6 +95,7 @@ IncidenceResult TraceIncidence(const TraceSettings& settings,
                          tally.cosines,
                          PolarMarginal(tally.directions),
                          PolarMarginal(expected.scattered),
+                         targetPolar,
                          againstTarget};
 }
 

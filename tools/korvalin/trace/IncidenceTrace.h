@@ -64,6 +64,7 @@ struct IncidenceResult {
   CosineHistogram directions;
   std::vector<double> tracedPolar;    // traced rays per polar cell
   std::vector<double> expectedPolar;  // probability of a scattered ray per polar cell
+  std::vector<double> targetPolar;    // the target's probability per polar cell, or empty
   std::optional<fidelity::TracedFidelity> fidelity;  // against the target, when there is one
 };
 

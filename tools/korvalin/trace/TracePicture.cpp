@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "common/PlotDrawing.h"
 #include "korvalin/trace/TraceReport.h"
@@ -26,6 +27,7 @@ constexpr double CurveFloor =
     1e-5;  // expected probability per cell below which the curve is not drawn out
 const Colour BarColour{0.55, 0.70, 0.90};
 const Colour CurveColour{0.80, 0.15, 0.10};
+const Colour TargetColour{0.20, 0.20, 0.20};
 
 Box InRow(const Box& place, double rowTop) {
   return {place.x, place.y + rowTop, place.width, place.height};
@@ -52,11 +54,12 @@ double LargestCount(const CosineHistogram& histogram, const CosineWindow& window
   return largest;
 }
 
-// One pixel per cell, m' upward, empty cells white.
+// One pixel per cell, m' (toward +y) upward, on decades below the fullest
+// cell; empty cells white.
 Surface HeatMapImage(const CosineHistogram& histogram, const CosineWindow& window, double largest) {
   return ColourImage(window.cells, window.cells, [&](int column, int row) {
     const double count = histogram.at(window.first + column, window.first + window.cells - 1 - row);
-    return count > 0.0 ? ScaleColour(count / largest) : Paper;
+    return LogScaleColour(count, largest);
   });
 }
 
@@ -73,10 +76,10 @@ void DrawIncidentMark(cairo_t* cr, const Box& box, double extent, const Directio
   DrawText(cr, "+ incident direction", box.x + 6.0, box.y + 6.0, 11.0);
 }
 
-// The colour bar of the heat map: one ray per cell at the bottom, the most at the top.
+// The colour bar of the heat map: decades below the fullest cell, whose count it names.
 void DrawCountBar(cairo_t* cr, const Box& box, double largest) {
-  DrawColourBar(cr, box, {{1.0, fmt::format("{:.0f}", largest)}, {0.0, "1"}},
-                "rays per cell (white: none)");
+  DrawColourBar(cr, box, LogScaleMarks(),
+                fmt::format("rays per cell / the fullest ({:.0f}); white: none", largest));
 }
 
 void DrawHeatMap(cairo_t* cr, const IncidenceResult& result, double extent, double rowTop) {
@@ -86,8 +89,9 @@ void DrawHeatMap(cairo_t* cr, const IncidenceResult& result, double extent, doub
   if (largest > 0.0) {
     DrawImage(cr, HeatMapImage(result.directions, window, largest).get(), box);
   }
-  DrawAxes(cr, box, {-extent, extent}, {-extent, extent}, "l′ (direction cosine along x)",
-           "m′ (direction cosine along y)");
+  DrawAxes(cr, box, {-extent, extent}, {-extent, extent},
+           "l′: direction cosine toward +x (right) and −x (left)",
+           "m′: direction cosine toward +y (up) and −y");
   DrawIncidentMark(cr, box, extent,
                    DirectionFromAngles(result.incidence.theta, result.incidence.phi));
   DrawCountBar(cr, InRow(ColourBarPlace, rowTop), std::max(largest, 1.0));
@@ -109,29 +113,48 @@ int CellsPerBar(double range) {
   return std::max(1, static_cast<int>(std::lround(range / TargetHistogramBins / PolarCellWidth)));
 }
 
-// Traced rays per degree, as a fraction of the scattered rays, for each bar.
-std::vector<double> BarHeights(const IncidenceResult& result, int cellsPerBar, int cellsShown) {
+// Cells summed into bars of `cellsPerBar`, per degree of a total of `total`.
+std::vector<double> PerDegreeBars(const std::vector<double>& cells, double total, int cellsPerBar,
+                                  int cellsShown) {
   std::vector<double> heights((cellsShown + cellsPerBar - 1) / cellsPerBar, 0.0);
-  const double perDegree = 1.0 / (cellsPerBar * PolarCellWidth * result.scatteredRays);
-  for (int p = 0; p < cellsShown; ++p)
-    heights[p / cellsPerBar] += result.tracedPolar[p] * perDegree;
+  if (cells.empty() || !(total > 0.0)) return cells.empty() ? std::vector<double>{} : heights;
+  const double perDegree = 1.0 / (cellsPerBar * PolarCellWidth * total);
+  for (int p = 0; p < cellsShown; ++p) heights[p / cellsPerBar] += cells[p] * perDegree;
   return heights;
 }
 
-void DrawLegend(cairo_t* cr, const Box& box) {
-  const double x = box.x + box.width - 110.0;
+// The tops of the bars as one stepped line, bar by bar.
+void DrawSteps(cairo_t* cr, const std::vector<double>& heights, double width,
+               const std::function<double(double)>& x, const std::function<double(double)>& y) {
+  cairo_move_to(cr, x(0.0), y(0.0));
+  for (std::size_t i = 0; i < heights.size(); ++i) {
+    cairo_line_to(cr, x(i * width), y(heights[i]));
+    cairo_line_to(cr, x((i + 1) * width), y(heights[i]));
+  }
+  cairo_stroke(cr);
+}
+
+void DrawLegend(cairo_t* cr, const Box& box, bool withTarget) {
+  const double x = box.x + box.width - 150.0;
   const double y = box.y + 12.0;
   SetColour(cr, BarColour);
   cairo_rectangle(cr, x, y, 18.0, 10.0);
   cairo_fill(cr);
-  SetColour(cr, CurveColour);
   cairo_set_line_width(cr, 2.0);
-  cairo_move_to(cr, x, y + 24.0);
-  cairo_line_to(cr, x + 18.0, y + 24.0);
-  cairo_stroke(cr);
+  const double dashes[] = {5.0, 4.0};
+  for (const auto& [colour, row] : {std::pair{CurveColour, 1}, std::pair{TargetColour, 2}}) {
+    if (row == 2 && !withTarget) continue;
+    SetColour(cr, colour);
+    if (row == 2) cairo_set_dash(cr, dashes, 2, 0.0);
+    cairo_move_to(cr, x, y + 5.0 + 19.0 * row);
+    cairo_line_to(cr, x + 18.0, y + 5.0 + 19.0 * row);
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+  }
   SetColour(cr, Ink);
-  DrawText(cr, "traced", x + 26.0, y + 5.0, 12.0, 0.0, 0.5);
-  DrawText(cr, "tables", x + 26.0, y + 24.0, 12.0, 0.0, 0.5);
+  DrawText(cr, "traced rays", x + 26.0, y + 5.0, 12.0, 0.0, 0.5);
+  DrawText(cr, "tables, same bars", x + 26.0, y + 24.0, 12.0, 0.0, 0.5);
+  if (withTarget) DrawText(cr, "target, same bars", x + 26.0, y + 43.0, 12.0, 0.0, 0.5);
 }
 
 void DrawHistogram(cairo_t* cr, const IncidenceResult& result, double rowTop) {
@@ -139,10 +162,11 @@ void DrawHistogram(cairo_t* cr, const IncidenceResult& result, double rowTop) {
   const double range = PolarRangeShown(result);
   const int cellsShown = static_cast<int>(std::lround(range / PolarCellWidth));
   const int cellsPerBar = CellsPerBar(range);
-  const std::vector<double> bars = BarHeights(result, cellsPerBar, cellsShown);
-  double top = *std::max_element(bars.begin(), bars.end());
-  for (int p = 0; p < cellsShown; ++p)
-    top = std::max(top, result.expectedPolar[p] / PolarCellWidth);
+  const PolarBars histogram = PolarBarsOf(result, cellsPerBar, cellsShown);
+  const std::vector<double>& bars = histogram.traced;
+  double top = 0.0;
+  for (const auto* heights : {&histogram.traced, &histogram.tables, &histogram.target})
+    for (double height : *heights) top = std::max(top, height);
   top *= 1.1;
   const auto x = [&](double polar) { return box.x + box.width * polar / range; };
   const auto y = [&](double density) { return box.y + box.height * (1.0 - density / top); };
@@ -154,14 +178,22 @@ void DrawHistogram(cairo_t* cr, const IncidenceResult& result, double rowTop) {
                     y(0.0) - y(bars[i]));
   }
   cairo_fill(cr);
-  SetColour(cr, CurveColour);
   cairo_set_line_width(cr, 2.0);
-  for (int p = 0; p < cellsShown; ++p)
-    cairo_line_to(cr, x(PolarCellCentre(p)), y(result.expectedPolar[p] / PolarCellWidth));
-  cairo_stroke(cr);
-  DrawAxes(cr, box, {0.0, range}, {0.0, top}, "polar angle from the ray, G (degrees)",
-           "fraction of rays per degree");
-  DrawLegend(cr, box);
+  SetColour(cr, CurveColour);
+  DrawSteps(cr, histogram.tables, histogram.width, x, y);
+  if (!histogram.target.empty()) {
+    // Dashed over the tables' steps, so that both show where they agree.
+    const double dashes[] = {5.0, 4.0};
+    SetColour(cr, TargetColour);
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    DrawSteps(cr, histogram.target, histogram.width, x, y);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+  }
+  DrawAxes(cr, box, {0.0, range}, {0.0, top},
+           fmt::format("polar angle G from the incident ray, degrees (bars of {:g}°)",
+                       histogram.width),
+           "fraction of scattered rays per degree");
+  DrawLegend(cr, box, !histogram.target.empty());
 }
 
 // ---- Rows and page --------------------------------------------------------------
@@ -196,6 +228,14 @@ double CommonExtent(const std::vector<IncidenceResult>& results) {
 }
 
 }  // namespace
+
+PolarBars PolarBarsOf(const IncidenceResult& result, int cellsPerBar, int cellsShown) {
+  return {cellsPerBar * PolarCellWidth,
+          PerDegreeBars(result.tracedPolar, static_cast<double>(result.scatteredRays),
+                        cellsPerBar, cellsShown),
+          PerDegreeBars(result.expectedPolar, 1.0, cellsPerBar, cellsShown),
+          PerDegreeBars(result.targetPolar, 1.0, cellsPerBar, cellsShown)};
+}
 
 ToolStatus WriteTracePicture(const std::string& path, const std::string& title,
                              const std::vector<IncidenceResult>& results) {

@@ -13,10 +13,6 @@
 namespace korvalin::tables {
 namespace {
 
-// The colour scale spans this many decades below each table's peak; below it
-// a direction is drawn black.
-constexpr int ColourDecades = 3;
-constexpr Colour BelowScale{0.0, 0.0, 0.0};
 
 // Layout of the one-table picture, in pixels.
 constexpr int SinglePlotSize = 440;
@@ -71,36 +67,26 @@ std::vector<double> DensityMap(const ScatterTable& table, int size, double exten
   return map;
 }
 
-// The colour of a density on the scale of decades below the peak.
-Colour DensityColour(double density, double peak) {
-  if (peak <= 0.0 || density <= 0.0) return BelowScale;
-  const double decades = std::log10(density / peak);
-  return decades < -ColourDecades ? BelowScale : ScaleColour(1.0 + decades / ColourDecades);
-}
-
 // A square image of one table's density map, each pixel coloured by the
 // logarithm of its density relative to the map's peak.
 Surface DensityImage(const ScatterTable& table, int size, double extent) {
   const std::vector<double> map = DensityMap(table, size, extent);
   const double peak = *std::max_element(map.begin(), map.end());
   return ColourImage(size, size, [&](int column, int row) {
-    return DensityColour(map[static_cast<std::size_t>(row) * size + column], peak);
+    return LogScaleColour(map[static_cast<std::size_t>(row) * size + column], peak);
   });
 }
 
 // The colour bar of the density: its decades labelled from the peak down.
 void DrawDensityBar(cairo_t* cr, const Box& box) {
-  std::vector<ScaleMark> marks;
-  for (int decade = 0; decade <= ColourDecades; ++decade)
-    marks.push_back({1.0 - static_cast<double>(decade) / ColourDecades,
-                     fmt::format("{:g}", std::pow(10.0, -decade))});
-  DrawColourBar(cr, box, marks, "probability per solid angle, relative to the peak");
+  DrawColourBar(cr, box, LogScaleMarks(),
+                "probability per solid angle, relative to the peak (white: none)");
 }
 
 // The title of the one-table picture: the table and its incidence.
 std::string TableTitle(int tableNumber) {
   const int row = TableRowOfNumber(tableNumber);
-  return fmt::format("table {}: incidence theta {} deg, phi {} deg", tableNumber,
+  return fmt::format("table {}: incidence {} deg from +z, azimuth {} deg from +x", tableNumber,
                      PolarNodeSpacing * (row / AzimuthNodeCount),
                      AzimuthNodeSpacing * (row % AzimuthNodeCount));
 }
@@ -118,10 +104,9 @@ Box PanelBox(int row) {
 void DrawPanel(cairo_t* cr, const ScatterTable& table, int row, const Box& box, double extent) {
   DrawImage(cr, DensityImage(table, PanelSize, extent).get(), box);
   DrawFrame(cr, box);
-  SetColour(cr, Paper);
+  SetColour(cr, Ink);
   DrawText(cr, fmt::format("{}", TableNumberOfRow(row)), box.x + PanelNumberInset,
            box.y + PanelNumberInset, PanelNumberSize);
-  SetColour(cr, Ink);
 }
 
 }  // namespace
@@ -132,8 +117,9 @@ ToolStatus DrawTablePicture(const ScatterTable& table, int tableNumber, const st
   const double extent = PlotExtent({&table});
   const Box plot{SingleMarginLeft, SingleMarginTop, SinglePlotSize, SinglePlotSize};
   DrawImage(cr, DensityImage(table, SinglePlotSize, extent).get(), plot);
-  DrawAxes(cr, plot, {-extent, extent}, {-extent, extent}, "polar angle G toward +a (degrees)",
-           "polar angle G toward +b (degrees)");
+  DrawAxes(cr, plot, {-extent, extent}, {-extent, extent},
+           "G from the incident ray toward +a (right) and −a, degrees",
+           "G from the incident ray toward +b (up) and −b, degrees");
   DrawText(cr, TableTitle(tableNumber), plot.x + plot.width / 2.0, plot.y - 24, TitleSize, 0.5,
            0.5);
   DrawDensityBar(cr,
@@ -167,11 +153,11 @@ ToolStatus DrawTableSetPicture(const std::vector<ScatterTable>& tables, const st
                        GridMarginLeft - 55, panel.y + PanelSize / 2.0, LabelSize);
   }
   const double middle = GridMarginLeft + gridWidth / 2.0;
-  DrawText(cr, "scattered direction per table: polar angle G toward +a (right) and +b (up)", middle,
+  DrawText(cr, "scattered directions per table: G from the incident ray toward +a (right) and +b (up)", middle,
            19, TitleSize, 0.5, 0.5);
   DrawText(cr, fmt::format("each panel spans -{0:g} to {0:g} degrees on both axes", extent), middle,
            40, LabelSize, 0.5, 0.5);
-  DrawText(cr, "incidence azimuth phi_in (columns) and polar angle theta_in (rows)", middle,
+  DrawText(cr, "incidence azimuth phi_in from +x (columns) and polar angle theta_in from +z (rows)", middle,
            GridMarginTop + gridHeight + 36, LabelSize, 0.5, 0.5);
   DrawDensityBar(cr, {static_cast<double>(GridMarginLeft + gridWidth + GridColourBarGap),
                       GridMarginTop, ColourBarWidth, static_cast<double>(gridHeight - PanelGap)});

@@ -116,13 +116,13 @@ void DrawMap(cairo_t* cr, const FitIncidence& incidence, const FitOutcome& outco
   });
   DrawImage(cr, image.get(), MapBox);
   DrawAxes(cr, MapBox, CellRange(azimuths), CellRange(polars),
-           "azimuth of the data's grid (degrees)", "polar angle (degrees)");
+           "azimuth of the data's grid (degrees)", "polar angle of the data's grid (degrees)");
   DrawColourBar(
       cr, BarBox,
       {{0.0, fmt::format("{:.3g}", -span)}, {0.5, "0"}, {1.0, fmt::format("{:.3g}", span)}},
       "ln(data / fit)");
   // The key of the grey cells, under the bar.
-  const double keyX = BarBox.x - 20.0;
+  const double keyX = BarBox.x - 50.0;
   const double keyY = BarBox.y + BarBox.height + 10.0;
   SetColour(cr, MissingColour);
   cairo_rectangle(cr, keyX, keyY, 14.0, 14.0);

@@ -16,6 +16,7 @@
 #include "korvalin/tables/commands/TableDensity.h"
 #include "korvalin/tables/commands/TableSummary.h"
 #include "support/CommandRun.h"
+#include "support/PngProbe.h"
 #include "common/PlotDrawing.h"
 
 namespace korvalin::tables {
@@ -129,28 +130,6 @@ TEST_F(ShowCommand, WritesPicturesOfANodeAndOfTheGrid) {
   }
 }
 
-// The column of the yellowest pixel (red + green - 2 blue: the peak of the
-// colour scale, and nothing of white paper or black) along row `y` of a PNG,
-// between columns `from` and `to`.
-int YellowestColumn(const std::string& png, int y, int from, int to) {
-  cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
-  EXPECT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS) << png;
-  const unsigned char* row =
-      cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-  int best = from;
-  double yellowest = -1e9;
-  for (int x = from; x < to; ++x) {
-    const unsigned char* pixel = row + 4 * x;  // blue, green, red, alpha
-    const double yellowness = pixel[2] + pixel[1] - 2.0 * pixel[0];
-    if (yellowness > yellowest) {
-      yellowest = yellowness;
-      best = x;
-    }
-  }
-  cairo_surface_destroy(image);
-  return best;
-}
-
 // A profile whose curve A peaks at +8 degrees is drawn with its peak toward
 // +a, right of the centre of the one-node picture; made by the rule of older
 // sets, left of it.
@@ -172,7 +151,7 @@ TEST(ShowPicture, APeakTowardPlusAIsDrawnRightOfTheCentre) {
     const auto run = testing::RunKorvalinShell(
         fmt::format("tables show '{}' --node 101 --png '{}'", directory.path(), png));
     ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const int peak = YellowestColumn(png, PlotTop + PlotSize / 2, PlotLeft, PlotLeft + PlotSize);
+    const int peak = testing::YellowestColumn(png, PlotTop + PlotSize / 2, PlotLeft, PlotLeft + PlotSize);
     const int centre = PlotLeft + PlotSize / 2;
     if (side == CurveASide::TowardPlusA)
       EXPECT_GT(peak, centre + 10);

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "TraceFixtures.h"
+#include "support/PngProbe.h"
 #include "korvalin/trace/TracePicture.h"
 #include "support/TemporaryDirectory.h"
 #include "support/TestTableSets.h"
@@ -364,6 +365,20 @@ TEST(TracePicture, TracedTablesAndTargetShareTheBars) {
   IncidenceResult withoutTarget = result;
   withoutTarget.targetPolar.clear();
   EXPECT_TRUE(PolarBarsOf(withoutTarget, 4, 40).target.empty());
+}
+
+// The heat map draws +x to the right: at 19 degrees of incidence toward
+// azimuth 5 the rays leave around l' = sin 19 = 0.33, right of the centre.
+TEST_F(TraceCommand, TheHeatMapDrawsPlusXToTheRight) {
+  const std::string png = InDirectory("oblique.png");
+  const testing::CommandRun run =
+      RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence",
+                   "19,5", "--rays", "20000", "--threads", "2", "--png", png});
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  // The heat map of the first row: 340 pixels square from (90, 95).
+  constexpr int Left = 90, Top = 95, Size = 340;
+  const int peak = korvalin::testing::YellowestColumn(png, Top + Size / 2 - 20, Left, Left + Size);
+  EXPECT_GT(peak, Left + Size / 2 + 20);
 }
 
 struct BadInputCase {

@@ -221,7 +221,9 @@ TEST(ProfileModel, PositiveAnglesLieTowardPlusAAndPlusB) {
     const double alongB = leaning.l * b.l + leaning.m * b.m + leaning.n * b.n;
     const bool onA = c.brightAzimuth == 0 || c.brightAzimuth == 180;
     EXPECT_GT(std::fabs(onA ? alongA : alongB), 0.1) << c.name;
-    if (c.side == CurveASide::TowardPlusA) EXPECT_GT(onA ? alongA : alongB, 0.0) << c.name;
+    if (c.side == CurveASide::TowardPlusA) {
+      EXPECT_GT(onA ? alongA : alongB, 0.0) << c.name;
+    }
   }
 }
 

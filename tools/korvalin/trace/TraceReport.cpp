@@ -123,9 +123,9 @@ void PrintFidelity(const fidelity::TracedFidelity& against) {
   const fidelity::FidelityFigures& f = against.figures;
   const fidelity::SamplingNoise& noise = against.noise;
   fmt::print("  {:<{}}{:>9}   {}\n", "fidelity to the target", LabelWidth, "traced",
-             fmt::format("sampling alone at {:.0f} rays", against.rays));
-  fmt::print("    {:<{}}{:>9.4f}   {:.4f} (of the same order: not subtracted)\n", "TV",
-             LabelWidth - 2, f.totalVariation, noise.totalVariation);
+             fmt::format("sampling alone at {:.0f} rays (not subtracted)", against.rays));
+  fmt::print("    {:<{}}{:>9.4f}   {:.4f}\n", "TV", LabelWidth - 2, f.totalVariation,
+             noise.totalVariation);
   fmt::print("    {:<{}}{:>8.3f}%   {:.3f}%\n", "stray light", LabelWidth - 2,
              100.0 * f.strayLight, 100.0 * noise.strayLight);
   fmt::print("    {:<{}}{:>9.4f}   {:.4f}\n", "KS of G", LabelWidth - 2, f.polarKs, noise.polarKs);

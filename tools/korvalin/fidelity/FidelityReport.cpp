@@ -7,7 +7,8 @@
 namespace korvalin::fidelity {
 namespace {
 
-// "19.09/19.93 deg (-4.2%)": the tables' width, the target's, and the miss.
+// "19.09/19.93 deg (-4.2%)": the tables' width, the target's, and the miss; the line
+// names the order ("FWHM tables/target").
 std::string WidthText(double tables, double target) {
   if (!std::isfinite(tables) || !std::isfinite(target)) return "undefined";
   return fmt::format("{:.2f}/{:.2f} deg ({:+.1f}%)", tables, target,
@@ -27,7 +28,7 @@ std::string NodeLine(const NodeFigures& node) {
   const FidelityFigures& f = node.figures;
   return fmt::format(
       "table {}: TV {:.4f}  stray light {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
-      "FWHM a {}  b {}  target beyond P[100] {:.3f}%",
+      "FWHM tables/target a {}  b {}  target beyond P[100] {:.3f}%",
       node.tableNumber, f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, WidthText(f.tables.alongA, f.target.alongA),
       WidthText(f.tables.alongB, f.target.alongB), 100.0 * f.beyondLastEntry);
 }

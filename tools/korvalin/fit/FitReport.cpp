@@ -43,8 +43,8 @@ std::string ScatterTable(const FitData& data, const FitOutcome& outcome) {
       "units):\n";
   for (std::size_t i = 0; i < scatter.size(); ++i)
     text += fmt::format(
-        "  {}: data {:.6g} over the scan; model {:.6g} over the scan ({:+.2f}%), {:.6g} over "
-        "the whole sphere\n",
+        "  {}: data {:.6g} and model {:.6g} ({:+.2f}%) summed on the scan's cells; model {:.6g} "
+        "integrated over the whole sphere\n",
         data.incidences[i].name, scatter[i].data, scatter[i].modelOnScan,
         100.0 * (scatter[i].modelOnScan / scatter[i].data - 1.0), scatter[i].modelWhole);
   return text;

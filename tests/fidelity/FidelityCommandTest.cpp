@@ -17,6 +17,18 @@ namespace {
 
 using testing::RunKorvalin;
 
+// The default spot's model, 20 by 5 degrees.
+const std::vector<std::string> DefaultSpot = {"--model", "elliptical", "--fwhm-a",
+                                              "20",      "--fwhm-b",   "5"};
+
+// `tables fidelity SET ARGUMENTS... <the default spot>`.
+std::vector<std::string> FidelityOfTheDefaultSpot(const std::string& set,
+                                                  std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"tables", "fidelity", set});
+  arguments.insert(arguments.end(), DefaultSpot.begin(), DefaultSpot.end());
+  return arguments;
+}
+
 class FidelityCommand : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -27,6 +39,17 @@ class FidelityCommand : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete directory_; }
   static std::string Set() { return directory_->path() + "/set"; }
+  // The default spot's set, made at its first use.
+  static std::string SpotSet() {
+    const std::string set = InDirectory("default spot");
+    if (!std::filesystem::exists(set)) {
+      std::vector<std::string> make = {"tables", "make", "--tables", set};
+      make.insert(make.end(), DefaultSpot.begin(), DefaultSpot.end());
+      const auto made = RunKorvalin(make);
+      EXPECT_EQ(made.exitStatus, 0) << made.Output();
+    }
+    return set;
+  }
   static std::string InDirectory(const std::string& name) {
     return directory_->path() + "/" + name;
   }
@@ -89,14 +112,7 @@ TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
 // figure fails the run (exit 2) naming that figure alone, while the other
 // three sit a tenth above theirs; all four a tenth above pass.
 TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
-  const std::string set = InDirectory("spot for limits");
-  const std::vector<std::string> model = {"--model", "elliptical", "--fwhm-a",
-                                          "20",      "--fwhm-b",   "5"};
-  std::vector<std::string> make = {"tables", "make", "--out", set};
-  make.insert(make.end(), model.begin(), model.end());
-  ASSERT_EQ(RunKorvalin(make).exitStatus, 0);
-  std::vector<std::string> fidelity = {"tables", "fidelity", set, "--node", "101"};
-  fidelity.insert(fidelity.end(), model.begin(), model.end());
+  const std::vector<std::string> fidelity = FidelityOfTheDefaultSpot(SpotSet(), {"--node", "101"});
   const auto unlimited = RunKorvalin(fidelity);
   ASSERT_EQ(unlimited.exitStatus, 0) << unlimited.Output();
   std::smatch worst;
@@ -144,14 +160,8 @@ TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
 // the nodes at least as large; --max-stray below it fails with exit 2 and
 // --max-halo, its other name, the same way.
 TEST_F(FidelityCommand, StrayLightOfTheDefaultSpotIsNotNetted) {
-  const std::string set = InDirectory("default-spot");
-  const std::vector<std::string> model = {"--model", "elliptical", "--fwhm-a",
-                                          "20",      "--fwhm-b",   "5"};
-  std::vector<std::string> make = {"tables", "make", "--out", set};
-  make.insert(make.end(), model.begin(), model.end());
-  ASSERT_EQ(RunKorvalin(make).exitStatus, 0);
-  std::vector<std::string> fidelity = {"tables", "fidelity", set, "--node", "101", "--node", "503"};
-  fidelity.insert(fidelity.end(), model.begin(), model.end());
+  const std::vector<std::string> fidelity =
+      FidelityOfTheDefaultSpot(SpotSet(), {"--node", "101", "--node", "503"});
   const auto report = RunKorvalin(fidelity);
   ASSERT_EQ(report.exitStatus, 0) << report.Output();
   std::smatch node, worst;

@@ -7,7 +7,8 @@
 // descriptor (openat). On Windows the folder is held without sharing its
 // deletion, so that nothing can rename or remove it until the load closes it,
 // and each file is opened by its whole path, which therefore names a file of
-// that folder.
+// that folder; there the hold never decides whether a set loads: a folder it
+// cannot hold is loaded without it, by the files' paths alone.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +23,8 @@ struct TableFolder {
 };
 
 // Opens the folder PATH for the load. False if there is no such folder or it
-// cannot be opened.
+// cannot be opened (on Windows always true: a folder that cannot be held is
+// read by its files' paths alone).
 bool OpenTableFolder(const char* path, TableFolder& folder);
 
 // Reads the file of table N in the open folder, the set's folder under the

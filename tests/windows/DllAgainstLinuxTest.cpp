@@ -2,6 +2,7 @@
 // library run by the Linux case host on the same case files and table sets:
 // successful calls, refusals, bad table sets, the load-once rule, captions and
 // the load/unload hook.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -249,6 +251,62 @@ TEST_F(WindowsDll, BadTableSetsLeaveTheSetUnloadedUntilAGoodOneLoads) {
     } else {
       ExpectRefused(results[i], call, what);
     }
+  }
+}
+
+// A folder under the workspace whose directory text, the Windows path the host
+// would pass, is LENGTH characters long: nested names of at most 150 characters
+// (a name may hold 255). Returns the folder relative to the workspace.
+std::string FolderWithTextOfLength(const CaseWorkspace& workspace, std::size_t length) {
+  const std::size_t base = WindowsPath(workspace.path()).size();
+  std::string relative;
+  for (std::size_t left = length - base; left > 0;) {
+    const std::size_t name = left <= 151 ? left - 1 : 150;  // a separator and the name
+    if (!relative.empty()) relative += '/';
+    relative += std::string(name, static_cast<char>('a' + relative.size() % 26));
+    left -= name + 1;
+  }
+  return relative;
+}
+
+// Directory texts around MAX_PATH (260) and up to the longest the library
+// takes: the DLL built at 9e967ac, before the load held the set's folder,
+// served each of them and refused only the one of 374 characters. The same
+// set reached through each text draws the same directions as through a short
+// one, the served texts' results are those of the short text line for line.
+TEST_F(WindowsDll, LongDirectoryTextsLoadAsBeforeTheFolderHold) {
+  const std::vector<ScatterTable> tables = RampTableSet();
+  workspace.WriteTables("short", tables);
+  const std::vector<CaseCommand> calls = SpreadCalls(40);
+  const auto run = [&](const std::string& text) {
+    std::vector<CaseCommand> cases{DirectoryCommand{text}};
+    cases.insert(cases.end(), calls.begin(), calls.end());
+    return workspace.RunWindows(cases);
+  };
+  const std::vector<std::string> shortText = run(WindowsPath(workspace.path() + "/short"));
+  const std::vector<ScatterResult> shortResults = ScatterResults(shortText);
+  ASSERT_EQ(shortResults.size(), calls.size());
+  ASSERT_GT(std::count_if(shortResults.begin(), shortResults.end(),
+                          [](const ScatterResult& r) { return r.result == ResultSuccess; }),
+            0);
+  // Each length, and whether the DLL of 9e967ac served the set through it.
+  const std::vector<std::pair<std::size_t, bool>> texts{
+      {259, true}, {260, true}, {261, true}, {373, true}, {374, false}};
+  for (const auto& [length, served] : texts) {
+    const std::string folder = FolderWithTextOfLength(workspace, length);
+    workspace.WriteTables(folder, tables);
+    const std::string text = WindowsPath(workspace.path() + "/" + folder);
+    ASSERT_EQ(text.size(), length);
+    const std::vector<std::string> lines = run(text);
+    if (served) {
+      EXPECT_EQ(lines, shortText) << "a directory text of " << length << " characters";
+      continue;
+    }
+    const std::vector<ScatterResult> results = ScatterResults(lines);
+    ASSERT_EQ(results.size(), calls.size());
+    for (std::size_t i = 0; i < results.size(); ++i)
+      ExpectRefused(results[i], std::get<ScatterCommand>(calls[i]),
+                    "a directory text of " + std::to_string(length) + " characters");
   }
 }
 

@@ -4,6 +4,7 @@
 // one set whole, and no make fails while a host holds the set's folder.
 #include <filesystem>
 #include <fstream>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -65,13 +66,37 @@ Served Classify(const std::vector<std::string>& lines,
   return seen[1] ? Served::SecondSet : Served::Refused;
 }
 
-TEST(WindowsSetSwapLoad, HostsStartedDuringReplacementsAreServedOneSetWhole) {
+// The folder under WORK, SET or folders within it, whose Windows path is
+// LENGTH characters long (names of at most 150 characters).
+std::string SetFolderOfLength(const std::string& work, std::size_t length) {
+  std::string set = work + "/set";
+  for (std::size_t left = length - WindowsPath(set).size(); left > 0;) {
+    const std::size_t name = left <= 151 ? left - 1 : 150;  // a separator and the name
+    set += "/" + std::string(name, 'n');
+    left -= name + 1;
+  }
+  return set;
+}
+
+// Makes replace the set at SET_TEXT_LENGTH characters of directory text (0:
+// the folder "set" in the workspace) while hosts load it again and again.
+void ExpectHostsServedOneSetWhole(std::size_t setTextLength) {
   CaseWorkspace workspace;
   const std::string work = workspace.path();
-  const std::string set = work + "/set";
+  const std::string set = setTextLength == 0 ? work + "/set" : SetFolderOfLength(work, setTextLength);
+  if (setTextLength != 0) ASSERT_EQ(WindowsPath(set).size(), setTextLength);
+  // korvalin.exe writes through a short name for the same folder (a link),
+  // since its own paths stop at MAX_PATH; the hosts name the set by its text.
+  std::string madeAt = set;
+  if (setTextLength != 0) {
+    fs::create_directories(set);
+    madeAt = work + "/to-set";
+    fs::create_directory_symlink(set, madeAt);
+  }
   const std::string tool = WineCommand() + " " + ShellQuote(KORVALIN_WINDOWS_TOOL);
   const std::string host = WineCommand() + " " + ShellQuote(KORVALIN_WINDOWS_CASE_HOST);
-  const std::string make = tool + " tables make --replace --out " + ShellQuote(WindowsPath(set));
+  const std::string make =
+      tool + " tables make --replace --out " + ShellQuote(WindowsPath(madeAt));
   std::ofstream(work + "/cases.txt") << CaseLines(WindowsPath(set));
   const std::string inWork = "cd " + ShellQuote(work) + " && ";
   const std::string runHost = host + " Korvalin_48207.dll cases.txt ";
@@ -123,6 +148,16 @@ TEST(WindowsSetSwapLoad, HostsStartedDuringReplacementsAreServedOneSetWhole) {
   // Both sets served whole while the makes ran: the hosts did load across the swaps.
   EXPECT_GT(served[Served::FirstSet], 0);
   EXPECT_GT(served[Served::SecondSet], 0);
+}
+
+TEST(WindowsSetSwapLoad, HostsStartedDuringReplacementsAreServedOneSetWhole) {
+  ExpectHostsServedOneSetWhole(0);
+}
+
+// A directory text past MAX_PATH: the files load by their paths and the hold
+// names the folder in its long form, so no host mixes the two sets there either.
+TEST(WindowsSetSwapLoad, ALongDirectoryTextIsServedOneSetWholeToo) {
+  ExpectHostsServedOneSetWhole(330);
 }
 
 }  // namespace

@@ -11,11 +11,27 @@ namespace {
 
 const double Pi = 4.0 * std::atan(1.0);
 
-// The mean |X/N - p| of a binomial count X of N rays in a cell of probability
-// p: sqrt(2 p / (pi N)) while the cell expects many rays (the normal law),
-// 2 p while it expects fewer than one (almost always empty, once in a while one).
+// Expected counts up to which a cell's mean deviation is summed exactly; above,
+// the normal law's is within 0.3% of it.
+constexpr double ExactDeviationCount = 100.0;
+
+// The mean |X - Np| of a binomial count X of N rays in a cell of probability
+// p (de Moivre): 2 (m + 1) C(N, m + 1) p^(m+1) (1 - p)^(N - m), m = floor(Np);
+// sqrt(2 N p (1 - p) / pi) once the cell expects many rays (the normal law).
+double MeanAbsoluteCountDeviation(double p, double rays) {
+  if (!(p > 0.0) || p >= 1.0) return 0.0;
+  const double m = std::floor(rays * p);
+  if (m >= ExactDeviationCount) return std::sqrt(2.0 * rays * p * (1.0 - p) / Pi);
+  // ln C(N, m + 1) as a sum of m + 1 terms, exact for any N.
+  double lnBinomial = 0.0;
+  for (double j = 0.0; j <= m; j += 1.0) lnBinomial += std::log((rays - j) / (j + 1.0));
+  return 2.0 * (m + 1.0) *
+         std::exp(lnBinomial + (m + 1.0) * std::log(p) + (rays - m) * std::log1p(-p));
+}
+
+// The mean |X/N - p| of the cell's share of N rays.
 double MeanAbsoluteDeviation(double p, double rays) {
-  return std::min(2.0 * p, std::sqrt(2.0 * p * (1.0 - p) / (Pi * rays)));
+  return MeanAbsoluteCountDeviation(p, rays) / rays;
 }
 
 // E sup |F_N - F| of N samples of a continuous law: sqrt(pi / 2) ln 2 / sqrt(N).
@@ -68,14 +84,34 @@ TargetScatter TargetAtIncidence(const tables::ScatterModel& model,
 }
 
 SamplingNoise NoiseAt(double rays, const TargetScatter& target) {
-  SamplingNoise noise{0.0, 0.0, MeanKolmogorovSmirnov(rays), MeanWasserstein(target.polar, rays)};
+  SamplingNoise noise{0.0, 0.0, MeanKolmogorovSmirnov(rays), MeanWasserstein(target.polar, rays),
+                      0.0, 0.0};
+  double tvVariance = 0.0, strayVariance = 0.0;
   for (const double p : target.cells) {
     // A count's mean excess over its mean, E max(0, X/N - p), is half its mean |X/N - p|.
     const double excess = 0.5 * MeanAbsoluteDeviation(p, rays);
+    // Var |X/N - p| <= E (X/N - p)^2 = p (1 - p) / N, and the excess's no more.
+    const double variance = p * (1.0 - p) / rays;
     noise.totalVariation += excess;
-    if (p < HaloCellShare) noise.strayLight += excess;
+    tvVariance += 0.25 * variance;
+    if (p < HaloCellShare) {
+      noise.strayLight += excess;
+      strayVariance += variance;
+    }
   }
+  noise.totalVariationSpread = std::sqrt(tvVariance);
+  noise.strayLightSpread = std::sqrt(strayVariance);
   return noise;
+}
+
+double SamplingAllowance(double mean, double spread, double significance) {
+  // Cantelli: P(X - mean >= k spread) <= 1 / (1 + k^2), whatever the law of X.
+  const double k = std::sqrt((1.0 - significance) / significance);
+  return mean + k * spread;
+}
+
+double ExactAtLeast(double traced, double mean, double spread, double significance) {
+  return std::max(0.0, traced - SamplingAllowance(mean, spread, significance));
 }
 
 TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,

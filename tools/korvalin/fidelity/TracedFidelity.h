@@ -19,6 +19,10 @@ struct SamplingNoise {
   double strayLight;      // the mean stray light of the rays from their own distribution
   double polarKs;         // the mean KS of the rays' G from their own distribution
   double polarW1;         // the mean W1, degrees
+  // Bounds on the standard deviation of the rays' TV and stray light about
+  // those means (cells counted as independent: sum of p (1 - p) / N).
+  double totalVariationSpread;
+  double strayLightSpread;
 };
 
 struct TracedFidelity {
@@ -41,5 +45,17 @@ TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,
 
 // The sampling noise of each figure for `rays` rays from the target.
 SamplingNoise NoiseAt(double rays, const TargetScatter& target);
+
+// The most that sampling alone adds to a figure of mean `mean` and spread at
+// most `spread`, but for a share `significance` of traces (Cantelli's bound,
+// which holds for any law of the figure).
+double SamplingAllowance(double mean, double spread, double significance);
+
+// What a traced figure says of the exact one, at the significance: a figure
+// (TV, stray light) of rays against the target exceeds the exact figure by at
+// most the figure of the rays against their own law (the triangle
+// inequality), so the exact figure is at least the traced one less the
+// sampling allowance; 0 when that is negative.
+double ExactAtLeast(double traced, double mean, double spread, double significance);
 
 }  // namespace korvalin::fidelity

@@ -19,7 +19,7 @@
 #include "common/Progress.h"
 #include "korvalin/cli/JsonOutput.h"
 #include "korvalin/trace/TraceJson.h"
-#include "korvalin/trace/TargetVerdict.h"
+#include "korvalin/trace/TraceVerdict.h"
 #include "common/ToolLimits.h"
 #include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
@@ -211,22 +211,20 @@ int RunTrace(TraceOptions options) {
                             options.threads));
     return ExitBadInput;
   }
-  if (!options.json) PrintTraceVerdict(results);
-  bool targetPassed = true;
-  korvalin::cli::Json json = TraceJson(header, results);
-  if (!options.against.empty()) {
-    const TargetVerdict verdict = JudgeTarget(results, options.targetLimits);
-    if (!options.json) fmt::print("{}\n", verdict.line);
-    json["target"] = {
-        {"judged", verdict.judged}, {"passed", verdict.passed}, {"verdict", verdict.line}};
-    targetPassed = verdict.passed || !verdict.judged;
-  }
+  const Verdict verdict = TraceVerdictOf(results, options.targetLimits);
   if (!WriteOutputs(options, results)) return ExitBadInput;
-  if (options.json) korvalin::cli::PrintJson(json);
-  // A fault of the library, or a target beyond its limits, outweighs what was not tested.
-  const int status = TraceExitStatus(results);
-  if (status == ExitCheckFailed || !targetPassed) return ExitCheckFailed;
-  return status;
+  if (options.json) {
+    cli::Json json = TraceJson(header, results, verdict);
+    if (!options.against.empty())
+      json["target"] = TargetJson(verdict, options.targetLimits,
+                                  TargetSummary(results, options.targetLimits));
+    cli::PrintJson(json);
+  } else {
+    if (!options.against.empty())
+      fmt::print("\n{}\n", TargetSummary(results, options.targetLimits));
+    fmt::print("\n{}\n", ClosingLine(verdict));
+  }
+  return verdict.exitStatus();
 }
 
 }  // namespace

@@ -21,12 +21,15 @@ cli::Json SummaryJson(const ScatterSummary& summary) {
 cli::Json FitJson(const IncidenceResult& result) {
   const ChiSquareResult& fit = result.fit;
   const bool tested = result.scatteredRays > 0 && !std::isnan(fit.pValue);
+  const auto ifTested = [tested](const cli::Json& figure) {
+    return tested ? figure : cli::Json(nullptr);
+  };
   return {{"tested", tested},
-          {"chi_square", fit.statistic},
-          {"degrees_of_freedom", fit.degreesOfFreedom},
-          {"bins_pooled", fit.binsPooled},
+          {"chi_square", ifTested(fit.statistic)},
+          {"degrees_of_freedom", ifTested(fit.degreesOfFreedom)},
+          {"bins_pooled", ifTested(fit.binsPooled)},
           {"p", fit.pValue},
-          {"rays_where_none_expected", fit.raysWhereNoneExpected},
+          {"rays_where_none_expected", static_cast<std::uint64_t>(fit.raysWhereNoneExpected)},
           {"significance", result.significance},
           {"consistent",
            tested && fit.raysWhereNoneExpected == 0.0 && FitAccepted(fit, result.significance)}};
@@ -43,10 +46,10 @@ cli::Json SpeedJson(const TraceSpeed& speed) {
 }
 
 // The rays' figures against the target beside what sampling alone gives them.
-cli::Json AgainstJson(const fidelity::TracedFidelity& against) {
+cli::Json AgainstJson(const fidelity::TracedFidelity& against, double significance) {
   const fidelity::FidelityFigures& f = against.figures;
   const fidelity::SamplingNoise& noise = against.noise;
-  return {{"rays", against.rays},
+  return {{"rays", static_cast<std::uint64_t>(against.rays)},
           {"tv", f.totalVariation},
           {"stray_light_percent", 100.0 * f.strayLight},
           {"ks_of_g", f.polarKs},
@@ -55,7 +58,15 @@ cli::Json AgainstJson(const fidelity::TracedFidelity& against) {
            {{"tv", noise.totalVariation},
             {"stray_light_percent", 100.0 * noise.strayLight},
             {"ks_of_g", noise.polarKs},
-            {"w1_of_g_deg", noise.polarW1}}}};
+            {"w1_of_g_deg", noise.polarW1},
+            {"tv_spread", noise.totalVariationSpread},
+            {"stray_light_spread_percent", 100.0 * noise.strayLightSpread}}},
+          {"exact_at_least",
+           {{"tv", fidelity::ExactAtLeast(f.totalVariation, noise.totalVariation,
+                                          noise.totalVariationSpread, significance)},
+            {"stray_light_percent",
+             100.0 * fidelity::ExactAtLeast(f.strayLight, noise.strayLight,
+                                            noise.strayLightSpread, significance)}}}};
 }
 
 // The verdict of an incidence as the JSON document names it.
@@ -91,7 +102,7 @@ cli::Json IncidenceJson(const IncidenceResult& result) {
                                                  : cli::Json(nullptr)},
           {"goodness_of_fit", FitJson(result)},
           {"against",
-           result.fidelity && scattered ? AgainstJson(*result.fidelity) : cli::Json(nullptr)},
+           result.fidelity && scattered ? AgainstJson(*result.fidelity, result.significance) : cli::Json(nullptr)},
           {"speed", SpeedJson(result.speed)},
           {"tables_distribution_seconds", result.expectedSeconds},
           {"verdict", VerdictName(VerdictOf(result))},
@@ -100,7 +111,21 @@ cli::Json IncidenceJson(const IncidenceResult& result) {
 
 }  // namespace
 
-cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult>& results) {
+cli::Json TargetJson(const Verdict& verdict, const TargetLimits& limits,
+                     const std::string& summary) {
+  const bool judged = limits.totalVariation || limits.strayLight;
+  bool held = true;
+  for (const Finding& finding : verdict.findings())
+    if ((finding.figure == TargetTvFigure || finding.figure == TargetStrayFigure) &&
+        finding.outcome != Outcome::Passed)
+      held = false;
+  return {{"judged", judged},
+          {"passed", judged ? cli::Json(held) : cli::Json(nullptr)},
+          {"summary", summary}};
+}
+
+cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult>& results,
+                    const Verdict& verdict) {
   cli::Json incidences = cli::Json::array();
   for (const IncidenceResult& result : results) incidences.push_back(IncidenceJson(result));
   return {{"library", header.libraryPath},
@@ -113,8 +138,9 @@ cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult
           {"significance", Significance},
           {"significance_per_incidence", header.significance},
           {"incidences", incidences},
-          {"exit_status", TraceExitStatus(results)},
-          {"passed", TraceExitStatus(results) == ExitSuccess}};
+          {"exit_status", verdict.exitStatus()},
+          {"passed", verdict.passed()},
+          {"verdict", VerdictJson(verdict)}};
 }
 
 }  // namespace korvalin::trace

@@ -8,10 +8,17 @@
 #include "korvalin/cli/JsonOutput.h"
 #include "korvalin/trace/IncidenceTrace.h"
 #include "korvalin/trace/TraceReport.h"
+#include "korvalin/trace/TraceVerdict.h"
 
 namespace korvalin::trace {
 
-// The whole report.
-cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult>& results);
+// The whole report, with the trace's one verdict.
+cli::Json TraceJson(const TraceHeader& header, const std::vector<IncidenceResult>& results,
+                    const Verdict& verdict);
+
+// {"judged", "passed" (null when not judged), "summary"}: the target's part of
+// the verdict, read from its findings.
+cli::Json TargetJson(const Verdict& verdict, const TargetLimits& limits,
+                     const std::string& summary);
 
 }  // namespace korvalin::trace

@@ -123,7 +123,7 @@ void PrintFidelity(const fidelity::TracedFidelity& against) {
   const fidelity::FidelityFigures& f = against.figures;
   const fidelity::SamplingNoise& noise = against.noise;
   fmt::print("  {:<{}}{:>9}   {}\n", "fidelity to the target", LabelWidth, "traced",
-             fmt::format("sampling alone at {:.0f} rays (not subtracted)", against.rays));
+             fmt::format("sampling alone at {:.0f} rays", against.rays));
   fmt::print("    {:<{}}{:>9.4f}   {:.4f}\n", "TV", LabelWidth - 2, f.totalVariation,
              noise.totalVariation);
   fmt::print("    {:<{}}{:>8.3f}%   {:.3f}%\n", "stray light", LabelWidth - 2,
@@ -170,76 +170,6 @@ void PrintIncidenceReport(const IncidenceResult& result) {
   if (result.fidelity && result.scatteredRays > 0) PrintFidelity(*result.fidelity);
   PrintLine("rays per second", DescribeSpeed(result.speed));
   PrintLine("tables' distribution", fmt::format("derived in {:.2f} s", result.expectedSeconds));
-}
-
-namespace {
-
-// Why an incidence was not tested whole, and the grid's limits where they are the reason.
-std::string DescribeUntested(const IncidenceResult& result) {
-  switch (VerdictOf(result)) {
-    case IncidenceVerdict::BeyondGrid:
-      return fmt::format(
-          "beyond the grid: every call refused (a set covers incidences up to {:g}° from +z; "
-          "from {:g}° on, the library refuses every call)",
-          LastPolarNode, FirstPolarAngleRefusedWhole);
-    case IncidenceVerdict::PartlyBeyondGrid:
-      return fmt::format(
-          "partly beyond the grid: {} of the calls step past the last polar node ({:g}° from "
-          "+z) and are refused, all of them from {:g}°; the rays scattered {}",
-          Percent(BeyondGridShare(result.nodes)), LastPolarNode, FirstPolarAngleRefusedWhole,
-          std::isnan(result.fit.pValue) ? "are too few to test" : "fit the tables");
-    default:
-      return "not tested: " + WhyNotTested(result);
-  }
-}
-
-}  // namespace
-
-int TraceExitStatus(const std::vector<IncidenceResult>& results) {
-  const auto count = [&results](auto predicate) {
-    return std::count_if(results.begin(), results.end(), predicate);
-  };
-  if (count([](const IncidenceResult& r) { return VerdictOf(r) == IncidenceVerdict::Failed; }) > 0)
-    return ExitCheckFailed;
-  if (count([](const IncidenceResult& r) { return VerdictOf(r) != IncidenceVerdict::Passed; }) > 0)
-    return ExitNotCovered;
-  return ExitSuccess;
-}
-
-// "at the 2 incidences tested", or "at the incidence tested".
-std::string TestedIncidences(int tested) {
-  return tested == 1 ? "at the incidence tested" : fmt::format("at the {} incidences tested", tested);
-}
-
-void PrintTraceVerdict(const std::vector<IncidenceResult>& results) {
-  std::string untested, failed;
-  int untestedCount = 0, testedCount = 0;
-  for (const IncidenceResult& result : results) {
-    const IncidenceVerdict verdict = VerdictOf(result);
-    if (!std::isnan(result.fit.pValue)) ++testedCount;
-    if (verdict == IncidenceVerdict::Failed)
-      failed += (failed.empty() ? "" : "; ") + DescribeIncidence(result.incidence);
-    if (verdict == IncidenceVerdict::Failed || verdict == IncidenceVerdict::Passed) continue;
-    untested += fmt::format("  {:<{}}{}\n", DescribeIncidence(result.incidence), LabelWidth,
-                            DescribeUntested(result));
-    ++untestedCount;
-  }
-  if (!untested.empty()) fmt::print("\nnot tested whole:\n{}", untested);
-  if (!failed.empty()) {
-    fmt::print("\nFAILED at incidence {}\n", failed);
-  } else if (untestedCount > 0 && testedCount == 0) {
-    fmt::print("\nNOT passed: no incidence could be tested; no fault seen in the calls\n");
-  } else if (untestedCount > 0) {
-    fmt::print(
-        "\nNOT passed: {} of {} incidences not tested whole; the library's draws fit its tables "
-        "{} (significance {}), the same on every thread\n",
-        untestedCount, results.size(), TestedIncidences(testedCount), Significance);
-  } else {
-    fmt::print(
-        "\npassed: every incidence tested fits its tables (significance {}), the same on "
-        "every thread\n",
-        Significance);
-  }
 }
 
 }  // namespace korvalin::trace

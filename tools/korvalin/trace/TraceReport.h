@@ -28,16 +28,4 @@ void PrintTraceHeader(const TraceHeader& header);
 
 void PrintIncidenceReport(const IncidenceResult& result);
 
-// The exit status of a trace: ExitCheckFailed when an incidence shows a fault
-// (its rays do not fit its tables, or differ between one thread and all);
-// ExitNotCovered when none does but an incidence was not tested whole (beyond
-// the grid, whole or in part, or too few rays scattered); ExitSuccess when
-// every incidence was tested whole and fits.
-int TraceExitStatus(const std::vector<IncidenceResult>& results);
-
-// The closing lines: each incidence not tested whole with the reason, then
-// passed, NOT passed (no fault, but not everything tested), or FAILED and
-// which incidences did.
-void PrintTraceVerdict(const std::vector<IncidenceResult>& results);
-
 }  // namespace korvalin::trace

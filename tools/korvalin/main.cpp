@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", std::string("korvalin ") + korvalin::ProjectVersion);
   app.require_subcommand(1);
   int status = 0;
-  AddTablesCommand(app, status, korvalin::fidelity::MadeSetFidelity);
+  AddTablesCommand(app, status, korvalin::fidelity::MadeSetFidelityMeasure());
   korvalin::fidelity::AddFidelityCommand(*app.get_subcommand("tables"), status);
   AddTraceCommand(app, status);
   AddBenchCommand(app, status);

@@ -15,6 +15,7 @@
 #include "common/ToolLimits.h"
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/fidelity/FidelityJson.h"
+#include "korvalin/fidelity/FidelityLimits.h"
 #include "korvalin/fidelity/FidelityPicture.h"
 #include "korvalin/fidelity/FidelityReport.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -112,30 +113,27 @@ int RunFidelity(const FidelityOptions& options) {
     return ExitBadInput;
   }
   const WorstFigures worst = WorstOf(figures);
-  const std::vector<std::string> exceeded = ExceededLimits(worst, options.limits);
+  const Verdict verdict = FidelityVerdictOf(worst, options.limits);
   if (options.json) {
     cli::Json nodes = cli::Json::array();
     for (const NodeFigures& node : figures) nodes.push_back(NodeJson(node));
+    cli::Json exceeded = cli::Json::array();
+    for (const Finding& reason : verdict.reasons())
+      if (reason.outcome == Outcome::Failed) exceeded.push_back(reason.text);
     cli::PrintJson({{"tables", options.directory},
                     {"target", target},
                     {"nodes", nodes},
                     {"worst", WorstJson(worst, figures.size())},
                     {"limits_exceeded", exceeded},
-                    {"passed", exceeded.empty()}});
+                    {"exit_status", verdict.exitStatus()},
+                    {"passed", verdict.passed()},
+                    {"verdict", VerdictJson(verdict)}});
   } else {
     for (const NodeFigures& node : figures) fmt::print("{}\n", NodeLine(node));
     fmt::print("{}\n", WorstLine(worst, figures.size()));
-    for (const std::string& line : exceeded) fmt::print("{}\n", line);
+    fmt::print("{}\n", ClosingLine(verdict));
   }
-  return exceeded.empty() ? ExitSuccess : ExitCheckFailed;
-}
-
-// A limit option that is set only when given.
-void AddLimit(CLI::App& command, const char* flag, std::optional<double>& limit, const char* help) {
-  command
-      .add_option_function<double>(
-          flag, [&limit](double value) { limit = value; }, help)
-      ->check(CLI::NonNegativeNumber);
+  return verdict.exitStatus();
 }
 
 }  // namespace
@@ -154,14 +152,7 @@ void AddFidelityCommand(CLI::App& tables, int& status) {
           "--png", options->png,
           "Write the picture of each node here (with -NNN before the extension for several)")
       ->check(cli::NewFileCheck());
-  AddLimit(*fidelity, "--max-tv", options->limits.totalVariation,
-           "Fail (exit 2) if the worst TV exceeds this");
-  AddLimit(*fidelity, "--max-stray,--max-halo", options->limits.strayLight,
-           "Fail (exit 2) if the worst stray light exceeds this many percent");
-  AddLimit(*fidelity, "--max-ks", options->limits.polarKs,
-           "Fail (exit 2) if the worst KS of G exceeds this");
-  AddLimit(*fidelity, "--max-w1", options->limits.polarW1,
-           "Fail (exit 2) if the worst W1 of G exceeds this many degrees");
+  AddFidelityLimits(*fidelity, options->limits);
   cli::AddJsonFlag(*fidelity, options->json);
   cli::AddQuietFlag(*fidelity);
   fidelity->footer(tables::DataRules());

@@ -15,13 +15,6 @@ std::string WidthText(double tables, double target) {
                      100.0 * (tables / target - 1.0));
 }
 
-// A line saying a worst figure, in the report's units, lies above its limit; or nothing.
-std::optional<std::string> Exceeded(const char* what, double worst,
-                                    const std::optional<double>& limit) {
-  if (!limit || worst <= *limit) return std::nullopt;
-  return fmt::format("worst {} {:.6g} exceeds the limit {:.6g}", what, worst, *limit);
-}
-
 }  // namespace
 
 std::string NodeLine(const NodeFigures& node) {
@@ -49,16 +42,6 @@ std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes
           {"W1 deg", fmt::format("{:.4f}", worst.polarW1)},
           {"FWHM miss percent", fmt::format("{:.1f}", 100.0 * worst.fullWidthMiss)},
           {"target beyond P[100] percent", fmt::format("{:.3f}", 100.0 * worst.beyondLastEntry)}};
-}
-
-std::vector<std::string> ExceededLimits(const WorstFigures& worst, const FidelityLimits& limits) {
-  std::vector<std::string> lines;
-  for (const auto& line : {Exceeded("TV", worst.totalVariation, limits.totalVariation),
-                           Exceeded("stray light (%)", 100.0 * worst.strayLight, limits.strayLight),
-                           Exceeded("KS", worst.polarKs, limits.polarKs),
-                           Exceeded("W1 (degrees)", worst.polarW1, limits.polarW1)})
-    if (line) lines.push_back(*line);
-  return lines;
 }
 
 }  // namespace korvalin::fidelity

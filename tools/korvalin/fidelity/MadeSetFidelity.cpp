@@ -1,15 +1,21 @@
 #include "korvalin/fidelity/MadeSetFidelity.h"
 
+#include <memory>
+
 #include "common/Progress.h"
 #include "common/ToolLimits.h"
 #include "korvalin/fidelity/FidelityJson.h"
+#include "korvalin/fidelity/FidelityLimits.h"
 #include "korvalin/fidelity/FidelityReport.h"
 #include "korvalin/fidelity/SetFidelity.h"
 
 namespace korvalin::fidelity {
 
+namespace {
+
 tables::MeasuredFidelity MadeSetFidelity(const tables::ScatterModel& model,
-                                         const std::vector<ScatterTable>& tables) {
+                                         const std::vector<ScatterTable>& tables,
+                                         const FidelityLimits& limits) {
   std::vector<int> nodes;
   for (int row = 0; row < TableCount; ++row) nodes.push_back(TableNumberOfRow(row));
   KeepFreedMemory();
@@ -21,7 +27,17 @@ tables::MeasuredFidelity MadeSetFidelity(const tables::ScatterModel& model,
           const FidelityFigures&) { bar.Show(++measured, nodes.size()); });
   const WorstFigures worst = WorstOf(figures);
   return {WorstRecord(worst, figures.size()), WorstLine(worst, figures.size()),
-          WorstJson(worst, figures.size())};
+          WorstJson(worst, figures.size()), FidelityVerdictOf(worst, limits)};
+}
+
+}  // namespace
+
+tables::SetFidelityMeasure MadeSetFidelityMeasure() {
+  const auto limits = std::make_shared<FidelityLimits>();
+  return {[limits](CLI::App& make) { return AddFidelityLimits(make, *limits); },
+          [limits](const tables::ScatterModel& model, const std::vector<ScatterTable>& tables) {
+            return MadeSetFidelity(model, tables, *limits);
+          }};
 }
 
 }  // namespace korvalin::fidelity

@@ -11,10 +11,11 @@
 
 namespace korvalin::fidelity {
 
-// The worst figures of `tables` against `model` over every node, on the
-// machine's cores: as the record's "fidelity NAME: VALUE" lines, each to the
-// digits `tables fidelity` prints, as its worst line and as its JSON.
-tables::MeasuredFidelity MadeSetFidelity(const tables::ScatterModel& model,
-                                         const std::vector<ScatterTable>& tables);
+// The measure of `make --fidelity`: the worst figures of the tables against
+// the model over every node, on the machine's cores, as the record's
+// "fidelity NAME: VALUE" lines (each to the digits `tables fidelity` prints),
+// its worst line and its JSON, judged by the limits of `tables fidelity`,
+// which it adds to `make`.
+tables::SetFidelityMeasure MadeSetFidelityMeasure();
 
 }  // namespace korvalin::fidelity

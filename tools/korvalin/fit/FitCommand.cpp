@@ -8,6 +8,8 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include "common/Verdict.h"
+
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/cli/QuietFlag.h"
@@ -220,6 +222,14 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
   return Done{};
 }
 
+// A fit passes when nothing warns against trusting it: each warning (lack of
+// fit, a parameter the data do not determine) is a reason it is warned.
+Verdict FitVerdictOf(const FitOutcome& outcome) {
+  Verdict verdict("the model describes the data to their noise, every parameter determined");
+  for (const auto& warning : outcome.warnings) verdict.Add(Outcome::Warned, warning);
+  return verdict;
+}
+
 int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven,
                   bool conditioningGiven) {
   if (const std::string problem =
@@ -243,6 +253,7 @@ int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven
     ReportError(tables::JoinedProblems(outcome.errors));
     return ExitBadInput;
   }
+  const Verdict verdict = FitVerdictOf(outcome);
   cli::Json json;
   if (options.json) {
     json = FitJson(reading.data, outcome);
@@ -257,10 +268,17 @@ int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven
     ReportError(written.error());
     return ExitBadInput;
   }
-  if (options.json) cli::PrintJson(json);
+  if (options.json) {
+    json["exit_status"] = verdict.exitStatus();
+    json["passed"] = verdict.passed();
+    json["verdict"] = VerdictJson(verdict);
+    cli::PrintJson(json);
+  } else {
+    fmt::print("{}\n", ClosingLine(verdict));
+  }
   std::fflush(stdout);  // the warnings follow the report, also where both streams share one file
   for (const auto& warning : outcome.warnings) fmt::print(stderr, "warning: {}\n", warning);
-  return outcome.warnings.empty() ? ExitSuccess : ExitCheckFailed;
+  return verdict.exitStatus();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "common/SetFolderArgument.h"
 #include "common/ToolLimits.h"
 #include "common/TableSetCheck.h"
+#include "common/Verdict.h"
 #include "korvalin/tables/commands/SetRecordPrinting.h"
 
 namespace korvalin::tables {
@@ -35,6 +36,14 @@ cli::Json DiagnosticsJson(const std::vector<TableDiagnostic>& diagnostics) {
   return list;
 }
 
+// The set is refused when the library refuses it; a warning names what the
+// library accepts but a user should know, and passes.
+Verdict CheckVerdictOf(int errors, int warnings) {
+  Verdict verdict(warnings ? "the library loads this set" : "the set is sound");
+  if (errors > 0) verdict.Add(Outcome::Refused, "the library refuses this set");
+  return verdict;
+}
+
 int RunCheck(const std::string& argument, bool json) {
   const ToolResult<std::string> folder = SetFolderArgument(argument);
   if (!folder) {
@@ -45,10 +54,7 @@ int RunCheck(const std::string& argument, bool json) {
   const TableSetReading reading = ReadTableSetWithDiagnostics(directory);
   const int errors = CountDiagnostics(reading.diagnostics, Severity::Error);
   const int warnings = CountDiagnostics(reading.diagnostics, Severity::Warning);
-  const char* verdict = errors     ? "the library refuses this set"
-                        : warnings ? "the library loads this set"
-                                   : "the set is sound";
-  const int status = errors ? ExitBadInput : ExitSuccess;
+  const Verdict verdict = CheckVerdictOf(errors, warnings);
   if (json) {
     cli::PrintJson({{"tables", directory},
                     {"record", SetRecordJson(directory)},
@@ -56,14 +62,16 @@ int RunCheck(const std::string& argument, bool json) {
                     {"errors", errors},
                     {"warnings", warnings},
                     {"loads", errors == 0},
-                    {"verdict", verdict}});
-    return status;
+                    {"exit_status", verdict.exitStatus()},
+                    {"passed", verdict.passed()},
+                    {"verdict", VerdictJson(verdict)}});
+    return verdict.exitStatus();
   }
   PrintSetRecord(directory);
   for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
-  fmt::print("{}: {}, {}: {}\n", directory, CountOf(errors, "error"), CountOf(warnings, "warning"),
-             verdict);
-  return status;
+  fmt::print("{}: {}, {}\n", directory, CountOf(errors, "error"), CountOf(warnings, "warning"));
+  fmt::print("{}\n", ClosingLine(verdict));
+  return verdict.exitStatus();
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   model.facts = made->facts;
   std::optional<MeasuredFidelity> measured;
   if (options.fidelity) {
-    measured = measure(*made->model, build.tables);
+    measured = measure.measure(*made->model, build.tables);
     model.fidelity = measured->record;
   }
   cli::Json document;
@@ -91,11 +91,18 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   if (status != ExitSuccess) return status;
   if (options.json) {
     document["fidelity"] = measured ? measured->json : nullptr;
+    if (measured) {
+      document["exit_status"] = measured->verdict.exitStatus();
+      document["passed"] = measured->verdict.passed();
+    }
+    document["verdict"] = measured ? VerdictJson(measured->verdict) : nullptr;
     cli::PrintJson(document);
   } else if (measured) {
     fmt::print("fidelity against the model, kept in the record: {}\n", measured->line);
+    fmt::print("{}\n", ClosingLine(measured->verdict));
   }
-  return status;
+  // The set is written whatever its fidelity: a limit it exceeds is the verdict's to say.
+  return measured ? measured->verdict.exitStatus() : status;
 }
 
 }  // namespace
@@ -120,16 +127,24 @@ void AddMakeCommand(CLI::App& tables, int& status, SetFidelityMeasure measure) {
   make->add_flag("--fidelity", options->fidelity,
                  "measure the set against its model as `tables fidelity` does (the worst over the "
                  "35 nodes) and keep the figures in the set's record");
+  const std::vector<CLI::Option*> limits = measure.addLimits(*make);
   cli::AddJsonFlag(*make, options->json);
   cli::AddQuietFlag(*make);
   make->footer(DataRules());
-  make->callback([make, options, folder, oldName, measure = std::move(measure), &status] {
+  make->callback([make, options, folder, oldName, limits, measure = std::move(measure), &status] {
     if (folder->count() + oldName->count() == 0) {
       fmt::print(stderr,
                  "korvalin tables make: --tables is required: the folder to write the set into\n");
       status = ExitBadInput;
       return;
     }
+    for (const CLI::Option* limit : limits)
+      if (limit->count() > 0 && !options->fidelity) {
+        fmt::print(stderr, "korvalin tables make: {} judges the set's fidelity: give --fidelity\n",
+                   limit->get_name());
+        status = ExitBadInput;
+        return;
+      }
     NoteGivenOptions(*make, options->choice);
     status = RunMake(*options, measure);
   });

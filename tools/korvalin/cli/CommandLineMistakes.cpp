@@ -118,6 +118,13 @@ std::string ParsedCommandName(const CLI::App& app) {
   return name;
 }
 
+std::string ParseErrorMessage(const CLI::App& command, const CLI::ParseError& error) {
+  std::optional<std::string> message = UnknownWordMessage(command);
+  if (!message && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
+    message = MissingCommandMessage(command);
+  return message.value_or(error.what());
+}
+
 int ReportParseError(CLI::App& app, const CLI::ParseError& error) {
   // Help and --version print and exit with 0.
   if (error.get_exit_code() == 0) {
@@ -125,10 +132,7 @@ int ReportParseError(CLI::App& app, const CLI::ParseError& error) {
     return ExitSuccess;
   }
   const CLI::App& command = ParsedCommand(app);
-  std::optional<std::string> message = UnknownWordMessage(command);
-  if (!message && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr)
-    message = MissingCommandMessage(command);
-  fmt::print(stderr, "{}: {}\n", ParsedCommandName(command), message.value_or(error.what()));
+  fmt::print(stderr, "{}: {}\n", ParsedCommandName(command), ParseErrorMessage(command, error));
   return ExitBadInput;
 }
 

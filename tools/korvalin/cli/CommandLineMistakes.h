@@ -25,6 +25,10 @@ std::optional<std::string> NearestName(const std::string& word,
 // parser had reached.
 std::string ParsedCommandName(const CLI::App& app);
 
+// The one-line message of a command line `command` could not parse, with the
+// nearest name for a misspelt command or option; without the command's name.
+std::string ParseErrorMessage(const CLI::App& command, const CLI::ParseError& error);
+
 // Prints help or the version as asked, or the one-line message of a command
 // line that cannot be parsed; the exit status.
 int ReportParseError(CLI::App& app, const CLI::ParseError& error);

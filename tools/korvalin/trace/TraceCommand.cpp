@@ -11,6 +11,8 @@
 #include <variant>
 
 #include "ScatterLibrary.h"
+#include "korvalin/cli/CommandLineMistakes.h"
+#include "korvalin/cli/CountArgument.h"
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/cli/QuietFlag.h"
@@ -133,13 +135,14 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
 ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
   if (options.normal != "+z")
     return ToolError{"--against measures against a target on a surface whose normal is +z"};
-  CLI::App parser{"the target of --against"};
+  CLI::App parser{"the target of --against", "korvalin tables make"};
   tables::ModelChoice choice;
   tables::AddModelOptions(parser, choice);
   try {
     parser.parse(options.against, false);
   } catch (const CLI::ParseError& error) {
-    return ToolError{fmt::format("--against \"{}\": {}", options.against, error.what())};
+    return ToolError{fmt::format("--against \"{}\": {}", options.against,
+                                 cli::ParseErrorMessage(parser, error))};
   }
   tables::NoteGivenOptions(parser, choice);
   ToolResult<tables::BuiltModel> target = tables::ModelOfChoice(choice);
@@ -245,13 +248,13 @@ void AddTraceCommand(CLI::App& app, int& status) {
           "--incidence", options->incidences,
           "Incidence THETA[,PHI] in degrees: polar angle from +z, azimuth from +x; repeatable")
       ->required();
-  trace->add_option("--rays", options->rays, "Rays per incidence")
-      ->check(CLI::Range(std::uint64_t{1}, MaxRays))
+  trace->add_option("--rays", options->rays, "Rays per incidence (1000000, 1e6 or 1M)")
+      ->transform(korvalin::cli::CountValidator(1, MaxRays))
       ->capture_default_str();
   trace
       ->add_option("--check-rays", options->checkedRays,
                    "Rays, from the first, traced again on one thread and compared ray by ray")
-      ->check(CLI::Range(std::uint64_t{0}, MaxRays))
+      ->transform(korvalin::cli::CountValidator(0, MaxRays))
       ->capture_default_str();
   trace->add_option("--threads", options->threads, "Threads calling the library")
       ->check(CLI::Range(1, korvalin::MaxThreads))

@@ -62,14 +62,21 @@ Comparison CompareWithTable(const std::string& label, int tableNumber, const Sca
     peak = std::max(peak, point.value);
   }
   comparison.scale = squared > 0.0 ? crossed / squared : 0.0;
-  double sum = 0.0;
+  double sum = 0.0, lobeSum = 0.0;
   for (std::size_t i = 0; i < comparison.points.size(); ++i) {
     const double difference =
         comparison.points[i].value - comparison.scale * comparison.tabulated[i];
     sum += difference * difference;
+    if (comparison.points[i].value > LobeShare * peak) {
+      lobeSum += difference * difference;
+      ++comparison.lobePoints;
+    }
   }
   const double count = static_cast<double>(comparison.points.size());
+  const double lobeCount = static_cast<double>(comparison.lobePoints);
   comparison.rmsOfPeak = peak > 0.0 && count > 0.0 ? std::sqrt(sum / count) / peak : 0.0;
+  comparison.lobeRmsOfPeak =
+      peak > 0.0 && lobeCount > 0.0 ? std::sqrt(lobeSum / lobeCount) / peak : 0.0;
   return comparison;
 }
 

@@ -34,7 +34,14 @@ struct Comparison {
   std::vector<double> tabulated;  // the table's density toward each point
   double scale = 0.0;             // the least-squares factor from density to data
   double rmsOfPeak = 0.0;         // RMS of data - scale * density, over the data's peak
+  // The same over the lobe alone: the points whose data lie above LobeShare of
+  // the peak, so that a long tail of near-zero points does not dilute it.
+  double lobeRmsOfPeak = 0.0;
+  std::size_t lobePoints = 0;
 };
+
+// The share of the data's peak above which a point belongs to the lobe.
+constexpr double LobeShare = 0.01;
 
 // The points of a profile curve along the cut; a one-sided curve on the positive side.
 std::vector<DataPoint> ProfilePoints(const ProfileCurve& curve, Cut cut);

@@ -29,6 +29,7 @@ struct ShowOptions {
   std::string quantity = "intensity";
   std::string anglesIn = DegreesName;
   double snap = DefaultSnapTolerance;
+  std::optional<double> maxRms;  // percent of the peak, over the lobe
   bool json = false;
 };
 
@@ -91,12 +92,12 @@ int RunShow(const ShowOptions& options) {
     const ComparisonOptions comparison{
         options.compare, options.cut == "b" ? Cut::B : Cut::A,
         options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity, options.node,
-        options.png, *AngleUnitNamed(options.anglesIn), options.snap};
+        options.png, *AngleUnitNamed(options.anglesIn), options.snap, options.maxRms};
     const int status = [&] {
       const ProgressTicker ticker("korvalin tables show: comparing with " + options.compare);
       return RunShowComparison(reading.tables, comparison, options.json ? &document : nullptr);
     }();
-    if (options.json && status == ExitSuccess) cli::PrintJson(document);
+    if (options.json && status != ExitBadInput) cli::PrintJson(document);
     return status;
   }
   if (options.json) {
@@ -162,9 +163,22 @@ void AddShowCommand(CLI::App& tables, int& status) {
       ->check(CLI::IsMember({DegreesName, RadiansName}));
   show->add_option("--snap", options->snap, std::string("with --compare: ") + SnapHelp)
       ->check(CLI::NonNegativeNumber);
+  show
+      ->add_option_function<double>(
+          "--max-rms", [options](double value) { options->maxRms = value; },
+          "with --compare: fail (exit 2) if the RMS difference over the lobe (the points above "
+          "1% of the peak) exceeds this many percent of the peak at any comparison")
+      ->check(CLI::NonNegativeNumber);
   cli::AddJsonFlag(*show, options->json);
   cli::AddQuietFlag(*show);
-  show->callback([options, &status] { status = RunShow(*options); });
+  show->callback([options, &status] {
+    if (options->maxRms && options->compare.empty()) {
+      fmt::print(stderr, "korvalin tables show: --max-rms judges a comparison: give --compare\n");
+      status = ExitBadInput;
+      return;
+    }
+    status = RunShow(*options);
+  });
 }
 
 }  // namespace korvalin::tables

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "common/ToolLimits.h"
+#include "common/Verdict.h"
 #include "korvalin/tables/commands/ComparisonPicture.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
@@ -34,12 +35,32 @@ cli::Json ComparisonJson(const Comparison& comparison) {
   return {{"label", comparison.label},
           {"table", comparison.tableNumber},
           {"rms_difference_percent_of_peak", 100.0 * comparison.rmsOfPeak},
-          {"points", comparison.points.size()}};
+          {"points", comparison.points.size()},
+          {"lobe_rms_difference_percent_of_peak", 100.0 * comparison.lobeRmsOfPeak},
+          {"lobe_points", comparison.lobePoints}};
 }
 
 void PrintComparison(const Comparison& comparison) {
-  fmt::print("{}, table {}: RMS difference {:.2f}% of the peak over {} points\n", comparison.label,
-             comparison.tableNumber, 100.0 * comparison.rmsOfPeak, comparison.points.size());
+  fmt::print(
+      "{}, table {}: RMS difference {:.2f}% of the peak over {} points; {:.2f}% over the {} "
+      "points of the lobe\n",
+      comparison.label, comparison.tableNumber, 100.0 * comparison.rmsOfPeak,
+      comparison.points.size(), 100.0 * comparison.lobeRmsOfPeak, comparison.lobePoints);
+}
+
+// --max-rms judged on each comparison's RMS over the lobe.
+Verdict ComparisonVerdictOf(const std::vector<Comparison>& comparisons,
+                            const std::optional<double>& maxRms) {
+  Verdict verdict(maxRms ? fmt::format("the RMS over the lobe is within --max-rms {:.6g}% at "
+                                       "every comparison",
+                                       *maxRms)
+                         : "compared, no --max-rms given");
+  for (const Comparison& c : comparisons)
+    verdict.Judge("lobe_rms_difference_percent_of_peak", 100.0 * c.lobeRmsOfPeak, maxRms,
+                  fmt::format("{}, table {}: RMS over the lobe {:.2f}% of the peak exceeds "
+                              "--max-rms {:.6g}%",
+                              c.label, c.tableNumber, 100.0 * c.lobeRmsOfPeak, maxRms.value_or(0.0)));
+  return verdict;
 }
 
 // Prints the problems of a file; the exit status 1.
@@ -105,6 +126,7 @@ int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonO
   const Comparisons comparisons = HoldsMeasuredData(options.csv) ? CompareMeasured(tables, options)
                                                                  : CompareProfile(tables, options);
   if (!comparisons.errors.empty()) return Refuse(comparisons.errors);
+  const Verdict verdict = ComparisonVerdictOf(comparisons.made, options.maxRms);
   if (json) {
     (*json)["data"] = options.csv;
     (*json)["not_compared"] = comparisons.notNodes;
@@ -117,23 +139,32 @@ int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonO
       fmt::print("{}: {} is not a node; not compared\n", options.csv, name);
     fmt::print(
         "the tables' probability per solid angle scaled to the data by least squares; "
-        "RMS of the data minus the scaled tables\n");
+        "RMS of the data minus the scaled tables, over every point and over the lobe (the "
+        "points above {:g}% of the peak)\n",
+        100.0 * LobeShare);
     for (const auto& comparison : comparisons.made) PrintComparison(comparison);
   }
-  if (options.png.empty()) return ExitSuccess;
-
-  const Comparison& drawn = comparisons.made.front();
-  if (const ToolStatus pictured = DrawComparisonPicture(
-          drawn, tables[TableRowOfNumber(drawn.tableNumber)], options.cut, options.png);
-      !pictured) {
-    fmt::print(stderr, "korvalin tables show: {}\n", pictured.error());
-    return ExitBadInput;
+  if (!options.png.empty()) {
+    const Comparison& drawn = comparisons.made.front();
+    if (const ToolStatus pictured = DrawComparisonPicture(
+            drawn, tables[TableRowOfNumber(drawn.tableNumber)], options.cut, options.png);
+        !pictured) {
+      fmt::print(stderr, "korvalin tables show: {}\n", pictured.error());
+      return ExitBadInput;
+    }
+    if (json)
+      (*json)["picture"] = options.png;
+    else
+      fmt::print("picture written to {}\n", options.png);
   }
-  if (json)
-    (*json)["picture"] = options.png;
-  else
-    fmt::print("picture written to {}\n", options.png);
-  return ExitSuccess;
+  if (json) {
+    (*json)["exit_status"] = verdict.exitStatus();
+    (*json)["passed"] = verdict.passed();
+    (*json)["verdict"] = VerdictJson(verdict);
+  } else {
+    fmt::print("{}\n", ClosingLine(verdict));
+  }
+  return verdict.exitStatus();
 }
 
 }  // namespace korvalin::tables

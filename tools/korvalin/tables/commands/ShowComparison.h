@@ -3,6 +3,7 @@
 // along one cut.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,14 @@ struct ComparisonOptions {
   std::string png;  // empty: no picture
   AngleUnit angles = AngleUnit::Degrees;
   double snap = DefaultSnapTolerance;  // degrees
+  std::optional<double> maxRms;        // percent of the peak, over the lobe
 };
 
 // Compares the data of the CSV (a profile, or measured data in either frame,
-// told apart by the header) with the tables; the exit status. With `json`,
-// the figures go into it ("data", "not_compared", "comparisons", "picture")
-// and nothing is printed but messages.
+// told apart by the header) with the tables; the exit status, that of the
+// verdict of --max-rms on each comparison's RMS over the lobe. With `json`,
+// the figures go into it ("data", "not_compared", "comparisons", "picture",
+// "exit_status", "passed", "verdict") and nothing is printed but messages.
 int RunShowComparison(const std::vector<ScatterTable>& tables, const ComparisonOptions& options,
                       cli::Json* json = nullptr);
 

@@ -91,6 +91,27 @@ TEST_F(CommandLineMessages, EachMistakeGetsOneLineThatSaysWhatToDo) {
        "elsewhere"},
       {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays 0",
        "korvalin trace: --rays: Value 0 not in range 1 to 1000000000000"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays 2e12",
+       "korvalin trace: --rays: Value 2e12 not in range 1 to 1000000000000"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays 1.5",
+       "korvalin trace: --rays: 1.5: not a whole number (give it as 1000000, 1e6 or 1M)"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays 1e-3",
+       "korvalin trace: --rays: 1e-3: not a whole number (give it as 1000000, 1e6 or 1M)"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays 10x",
+       "korvalin trace: --rays: 10x: not a whole number (give it as 1000000, 1e6 or 1M)"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --rays -5",
+       "korvalin trace: --rays: -5: not a whole number (give it as 1000000, 1e6 or 1M)"},
+      // Inside --against, the same words as on the command line itself.
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --against '--model gaussian --fwmh "
+       "20'",
+       "korvalin trace: --against \"--model gaussian --fwmh 20\": --fwmh is not an option here; "
+       "did you mean `--fwhm`?"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --against '--modle gaussian'",
+       "korvalin trace: --against \"--modle gaussian\": --modle is not an option here; did you "
+       "mean `--model`?"},
+      {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --against '--model gaussian 20'",
+       "korvalin trace: --against \"--model gaussian 20\": 20: an argument too many; `korvalin "
+       "tables make --help` says what it takes"},
   };
   for (const Mistake& mistake : mistakes) {
     const std::string arguments = Filled(mistake.arguments);
@@ -120,7 +141,7 @@ TEST_F(CommandLineMessages, AMissingCommandGetsTheCommandsToChooseFrom) {
 TEST_F(CommandLineMessages, ASetFolderEndingInASeparatorIsTheSameFolder) {
   const CommandRun check = RunKorvalinShell(Filled("tables check '{d}/set/'"));
   EXPECT_EQ(check.exitStatus, 0) << check.Output();
-  EXPECT_NE(check.out.find(Filled("{d}/set: 0 errors, 0 warnings: the set is sound")),
+  EXPECT_NE(check.out.find(Filled("{d}/set: 0 errors, 0 warnings\npassed: the set is sound\n")),
             std::string::npos)
       << check.out;
   const CommandRun trace = RunKorvalinShell(
@@ -195,7 +216,7 @@ TEST_F(CommandLineMessages, CheckCountsOneErrorAndOneWarningInTheSingular) {
   fs::resize_file(*TableFilePath(Path("set"), 106), TableFileBytes + 10);
   const CommandRun run = RunKorvalinShell(Filled("tables check '{d}/set'"));
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.out.find(Filled("{d}/set: 1 error, 1 warning: the library refuses this set")),
+  EXPECT_NE(run.out.find(Filled("{d}/set: 1 error, 1 warning\nREFUSED: the library refuses this set\n")),
             std::string::npos)
       << run.out;
 }

@@ -120,7 +120,7 @@ TEST_F(JsonOutput, CheckCountsAndVerdict) {
   std::filesystem::resize_file(directory_->path() + "/set/QVX/Korvalin_48207106.bin", 125000);
   const std::string last = LineStarting(text, Filled("{d}/set: "));
   ExpectLineAgrees(last.substr(Filled("{d}/set: ").size()), {json["errors"], json["warnings"]});
-  EXPECT_NE(last.find(json["verdict"].get<std::string>()), std::string::npos) << last;
+  EXPECT_EQ(LineStarting(text, "passed: "), json["verdict"]["line"].get<std::string>());
   ASSERT_EQ(json["diagnostics"].size(), 1u);
   EXPECT_NE(text.find(json["diagnostics"][0]["message"].get<std::string>()), std::string::npos);
   EXPECT_EQ(json["record"]["present"], true);
@@ -145,8 +145,9 @@ TEST_F(JsonOutput, ShowComparisonFigures) {
   const Json& compared = json["comparisons"][0];
   const std::string line = LineStarting(text, compared["label"].get<std::string>());
   const std::string figures = line.substr(line.find(", table"));
-  ExpectLineAgrees(
-      figures, {compared["table"], compared["rms_difference_percent_of_peak"], compared["points"]});
+  ExpectLineAgrees(figures, {compared["table"], compared["rms_difference_percent_of_peak"],
+                             compared["points"], compared["lobe_rms_difference_percent_of_peak"],
+                             compared["lobe_points"]});
 }
 
 // The line of a node's fidelity figures against its JSON.

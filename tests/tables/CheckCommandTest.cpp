@@ -156,7 +156,8 @@ TEST(CheckCommand, AnEmptySetFolderFailsForEveryFile) {
   std::filesystem::create_directory(directory.path() + "/QVX");
   const auto run = testing::RunKorvalinShell(fmt::format("tables check '{}'", directory.path()));
   EXPECT_EQ(run.exitStatus, 1);
-  EXPECT_NE(run.out.find("35 errors, 0 warnings: the library refuses this set"), std::string::npos)
+  EXPECT_NE(run.out.find("35 errors, 0 warnings\nREFUSED: the library refuses this set"),
+            std::string::npos)
       << run.out;
 }
 

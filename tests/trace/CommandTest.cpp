@@ -186,10 +186,10 @@ TEST_F(TraceCommand, MeasuresTheRaysAgainstATarget) {
 
 // The verdict on the target: never "passed" without a limit, whatever the
 // tables' verdict says; --max-tv and --max-stray judge each incidence, with
-// exit status 2 beyond them and an incidence that scattered no ray (beyond
-// the grid) never counted as within them. The table 101 is a cone of 6
-// degrees: a cone of 5 has none of the light the tables put between 5 and 6
-// (stray light), a cone of 7 misses a third of its own (TV).
+// exit status 2 beyond them, and an incidence that scattered no ray (beyond
+// the grid) leaves the trace not tested whole, never within them. The table
+// 101 is a cone of 6 degrees: a cone of 5 has none of the light the tables
+// put between 5 and 6 (stray light), a cone of 7 misses a third of its own (TV).
 TEST_F(TraceCommand, JudgesTheTargetOnlyByTheLimitsGiven) {
   struct Case {
     const char* target;
@@ -197,24 +197,28 @@ TEST_F(TraceCommand, JudgesTheTargetOnlyByTheLimitsGiven) {
     int exitStatus;
     std::string verdict;
   };
+  const std::string passed =
+      "passed: every incidence tested fits its tables (significance 0.01), the same on every "
+      "thread";
   const Case cases[] = {
-      {"--model tophat --half-angle 7", {}, 0, "target: not judged, no --max-tv or --max-stray"},
+      {"--model tophat --half-angle 7", {}, 0, "not judged, no --max-tv or --max-stray given\n\n" + passed + "\n"},
       {"--model tophat --half-angle 6",
        {"--max-tv", "0.1", "--max-stray", "1"},
        0,
-       "target: passed --max-tv 0.1 and --max-stray 1 at every incidence"},
+       passed + "; the target's --max-tv 0.1 and --max-stray 1 hold at every incidence, allowing "
+                "for sampling"},
       {"--model tophat --half-angle 7",
        {"--max-tv", "0.1"},
        2,
-       "target: FAILED at incidence 0°: TV "},
+       "\nFAILED: at incidence 0°: TV "},
       {"--model tophat --half-angle 5",
        {"--max-stray", "1"},
        2,
-       "target: FAILED at incidence 0°: stray light "},
+       "\nFAILED: at incidence 0°: stray light "},
       {"--model tophat --half-angle 6",
        {"--max-tv", "0.1", "--incidence", "40"},
-       2,
-       "target: FAILED at incidence 40°: not measured: no ray scattered"},
+       3,
+       "\nNOT tested whole: at incidence 40°: beyond the grid"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> trace = {
@@ -224,9 +228,9 @@ TEST_F(TraceCommand, JudgesTheTargetOnlyByTheLimitsGiven) {
     const testing::CommandRun run = RunKorvalin(trace);
     SCOPED_TRACE(run.Output());
     EXPECT_EQ(run.exitStatus, c.exitStatus);
-    EXPECT_NE(run.out.find("\n" + c.verdict), std::string::npos) << c.verdict;
-    const bool passes = c.verdict.rfind("target: passed", 0) == 0;
-    EXPECT_EQ(run.out.find("target: passed") != std::string::npos, passes);
+    EXPECT_NE(run.out.find(c.verdict), std::string::npos) << c.verdict;
+    const bool passes = c.verdict.find("hold at every incidence") != std::string::npos;
+    EXPECT_EQ(run.out.find("hold at every incidence") != std::string::npos, passes);
   }
   const testing::CommandRun unmeasured =
       RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", tables(), "--incidence",
@@ -254,14 +258,15 @@ TEST_F(TraceCommand, AWrongTargetIsNeverSaidToPass) {
                                     "--against",
                                     "--model elliptical --fwhm-a 20 --fwhm-b 5"};
   const testing::CommandRun unlimited = RunKorvalin(trace);
-  EXPECT_EQ(unlimited.out.find("target: passed"), std::string::npos) << unlimited.Output();
-  EXPECT_NE(unlimited.out.find("target: not judged"), std::string::npos) << unlimited.Output();
+  EXPECT_EQ(unlimited.out.find("the target's"), std::string::npos) << unlimited.Output();
+  EXPECT_NE(unlimited.out.find("; not judged, no --max-tv"), std::string::npos)
+      << unlimited.Output();
   const auto [stray, strayNoise] = FiguresAfter(unlimited.out, "    stray light ");
   EXPECT_GT(stray, 10.0 * strayNoise) << unlimited.out;
   trace.insert(trace.end(), {"--max-tv", "0.1"});
   const testing::CommandRun limited = RunKorvalin(trace);
   EXPECT_EQ(limited.exitStatus, 2) << limited.Output();
-  EXPECT_NE(limited.out.find("target: FAILED at incidence 0°: TV "), std::string::npos)
+  EXPECT_NE(limited.out.find("\nFAILED: at incidence 0°: TV "), std::string::npos)
       << limited.Output();
 }
 
@@ -308,34 +313,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"--incidence", "5", "--incidence", "20", "--rays", "20000"},
                     0,
                     {Passed},
-                    {"not tested whole", "NOT passed"}},
+                    {"not tested whole", "NOT tested whole"}},
         VerdictCase{"beyond_the_grid_alone_is_not_passed",
                     {"--incidence", "30", "--rays", "2000"},
                     3,
-                    {"not tested whole:\n  30°", BeyondWhole,
-                     "NOT passed: no incidence could be tested"},
+                    {"\nNOT tested whole: at incidence 30°: " + BeyondWhole},
                     {Passed, Failed}},
         // An incidence beyond the grid makes a sound library neither pass nor fail.
         VerdictCase{"beyond_the_grid_beside_a_tested_incidence",
                     {"--incidence", "30", "--incidence", "5", "--rays", "20000"},
                     3,
-                    {"  30°", BeyondWhole,
-                     "NOT passed: 1 of 2 incidences not tested whole; the library's draws fit its "
-                     "tables at the incidence tested"},
-                    {Passed, Failed, "  5° "}},
+                    {"\nNOT tested whole: at incidence 30°: " + BeyondWhole},
+                    {Passed, Failed, "at incidence 5°"}},
         VerdictCase{"partly_beyond_the_grid",
                     {"--incidence", "22.5", "--rays", "20000"},
                     3,
-                    {"  22.5°", "partly beyond the grid: 50.00% of the calls step past the last "
-                     "polar node (20° from +z) and are refused, all of them from 25°; the rays "
-                     "scattered fit the tables",
-                     "NOT passed: 1 of 1 incidences not tested whole"},
+                    {"\nNOT tested whole: at incidence 22.5°: partly beyond the grid: 50.00% of the "
+                     "calls step past the last polar node (20° from +z) and are refused, all of "
+                     "them from 25°; the rays scattered fit the tables"},
                     {Passed, Failed}},
         VerdictCase{"too_few_rays_to_test",
                     {"--incidence", "5", "--rays", "3"},
                     3,
-                    {"not tested: too few rays scattered", "  5°",
-                     "not tested: too few rays scattered", "NOT passed: no incidence could be tested"},
+                    {"not tested: too few rays scattered",
+                     "\nNOT tested whole: at incidence 5°: not tested: too few rays scattered"},
                     {Passed, Failed}}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return info.param.name; });
 

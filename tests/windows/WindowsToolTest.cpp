@@ -222,10 +222,13 @@ TEST_F(DefaultSet, TraceOfTheDllOnEightThreadsFits) {
       "--incidence 0 --incidence 10,30 --incidence 19,5 --incidence 22.5 --incidence 30"
       " --rays 1000000 --threads 8");
   EXPECT_EQ(trace.status, 3) << trace.output;
-  EXPECT_NE(trace.output.find("NOT passed: 2 of 5 incidences not tested whole; the library's "
-                              "draws fit its tables at the 4 incidences tested"),
+  EXPECT_NE(trace.output.find("\nNOT tested whole: at incidence 22.5°: partly beyond the grid: "),
             std::string::npos)
       << trace.output;
+  EXPECT_NE(trace.output.find("; at incidence 30°: beyond the grid: every call refused"),
+            std::string::npos)
+      << trace.output;
+  EXPECT_EQ(CountOccurrences(trace.output, "consistent with the tables"), 4) << trace.output;
   // Refusals: a binomial count of 1,000,000 calls, within 5 standard deviations
   // (0.25 percentage points at one half) of the tables' prediction.
   for (const std::string incidence : {"22.5°", "30°"}) {

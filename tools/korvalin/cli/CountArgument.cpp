@@ -55,7 +55,7 @@ CLI::Validator CountValidator(std::uint64_t lowest, std::uint64_t highest) {
         if (!count)
           return fmt::format("{}: not a whole number (give it as 1000000, 1e6 or 1M)", text);
         if (*count < lowest || *count > highest)
-          return fmt::format("{}: not from {} to {}", text, lowest, highest);
+          return fmt::format("Value {} not in range {} to {}", text, lowest, highest);
         text = std::to_string(*count);
         return {};
       },

@@ -15,17 +15,18 @@ std::string WhyNotTestedWhole(const IncidenceResult& result) {
   switch (VerdictOf(result)) {
     case IncidenceVerdict::BeyondGrid:
       return fmt::format(
-          "beyond the grid, every call refused (a set covers incidences up to {:g}° from +z; "
+          "beyond the grid: every call refused (a set covers incidences up to {:g}° from +z; "
           "from {:g}° on, the library refuses every call)",
           LastPolarNode, FirstPolarAngleRefusedWhole);
     case IncidenceVerdict::PartlyBeyondGrid:
       return fmt::format(
-          "partly beyond the grid, {:.2f}% of the calls step past the last polar node ({:g}° "
+          "partly beyond the grid: {:.2f}% of the calls step past the last polar node ({:g}° "
           "from +z) and are refused, all of them from {:g}°; the rays scattered {}",
           100.0 * BeyondGridShare(result.nodes), LastPolarNode, FirstPolarAngleRefusedWhole,
           std::isnan(result.fit.pValue) ? "are too few to test" : "fit the tables");
     default:
-      return result.scatteredRays == 0 ? "no ray scattered" : "too few rays scattered to test";
+      return result.scatteredRays == 0 ? "not tested: no ray scattered"
+                                       : "not tested: too few rays scattered";
   }
 }
 
@@ -70,7 +71,8 @@ std::string GivenLimits(const TargetLimits& limits) {
 
 Verdict TraceVerdictOf(const std::vector<IncidenceResult>& results, const TargetLimits& limits) {
   std::string passed = fmt::format(
-      "every incidence fits its tables (significance {}), the same on every thread", Significance);
+      "every incidence tested fits its tables (significance {}), the same on every thread",
+      Significance);
   const bool judgesTarget = limits.totalVariation || limits.strayLight;
   if (judgesTarget)
     passed += fmt::format("; the target's {} hold{} at every incidence, allowing for sampling",

@@ -45,7 +45,7 @@ echo "== Default table set: elliptical Gaussian, 20 by 5 degrees"
 "$korvalin" tables make --model elliptical --fwhm-a 20 --fwhm-b 5 --tables out/tables --replace
 
 echo "== Fidelity of the default set to its model, worst over the 35 nodes (docs/fidelity.md)"
-"$korvalin" tables fidelity out/tables --model elliptical --fwhm-a 20 --fwhm-b 5 | tail -n 1
+"$korvalin" tables fidelity out/tables --model elliptical --fwhm-a 20 --fwhm-b 5 | tail -n 2
 
 echo "== Trace: 1,000,000 rays per incidence"
 status=0

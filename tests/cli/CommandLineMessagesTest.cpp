@@ -112,6 +112,11 @@ TEST_F(CommandLineMessages, EachMistakeGetsOneLineThatSaysWhatToDo) {
       {"trace --lib '{lib}' --tables '{d}/set' --incidence 0 --against '--model gaussian 20'",
        "korvalin trace: --against \"--model gaussian 20\": 20: an argument too many; `korvalin "
        "tables make --help` says what it takes"},
+      // A limit with nothing to judge.
+      {"tables make --model gaussian --fwhm 20 --out '{d}/new' --max-tv 0.1",
+       "korvalin tables make: --max-tv judges the set's fidelity: give --fidelity"},
+      {"tables show '{d}/set' --max-rms 5",
+       "korvalin tables show: --max-rms judges a comparison: give --compare"},
   };
   for (const Mistake& mistake : mistakes) {
     const std::string arguments = Filled(mistake.arguments);

@@ -234,6 +234,26 @@ TEST_F(JsonOutput, TraceEveryIncidenceAndTheVerdict) {
   EXPECT_EQ(json["passed"], text.find("\npassed:") != std::string::npos) << text;
 }
 
+// An incidence that could not be tested has no chi-square and no degrees of
+// freedom (null, not 0); the counts are whole numbers, never printed as 200000.0.
+TEST_F(JsonOutput, TraceUntestedFiguresAreNullAndCountsWhole) {
+  const auto [text, json] = TextAndJson(
+      "trace --lib '{lib}' --tables '{d}/set' --incidence 30 --incidence 0 --rays 2e4 "
+      "--threads 2 --against '--model gaussian --fwhm 20'",
+      3);
+  ASSERT_EQ(json["incidences"].size(), 2u);
+  const Json& beyond = json["incidences"][0]["goodness_of_fit"];
+  EXPECT_EQ(beyond["tested"], false);
+  for (const char* figure : {"chi_square", "degrees_of_freedom", "bins_pooled", "p"})
+    EXPECT_TRUE(beyond[figure].is_null()) << figure << ": " << beyond[figure];
+  const Json& tested = json["incidences"][1];
+  EXPECT_TRUE(tested["goodness_of_fit"]["degrees_of_freedom"].is_number_integer());
+  EXPECT_TRUE(tested["goodness_of_fit"]["rays_where_none_expected"].is_number_integer());
+  EXPECT_TRUE(tested["against"]["rays"].is_number_integer()) << tested["against"]["rays"];
+  EXPECT_EQ(tested["against"]["rays"], 20000);
+  EXPECT_EQ(json["rays_per_incidence"], 20000);
+}
+
 TEST_F(JsonOutput, FitEveryParameterAndTheResiduals) {
   const auto [text, json] =
       TextAndJson("fit --model gaussian --plus-floor --csv-a '{d}/profile.csv'");

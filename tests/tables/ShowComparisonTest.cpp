@@ -39,6 +39,49 @@ TEST(DataComparison, ScaleAndRmsFollowTheData) {
               std::sqrt(2.0) / 5.0, 0.01);
 }
 
+// A lobe the tables miss, followed by a long tail where data and tables are
+// both 0: over every point the tail dilutes the RMS (sqrt(10 / 40) / 5 = 10%
+// of the peak), over the lobe (the points above 1% of the peak) it stays what
+// the lobe shows (sqrt(2) / 5 = 28%); --max-rms judges the lobe's.
+TEST(DataComparison, TheLobeRmsIsNotDilutedByATailOfZeros) {
+  std::vector<double> angles = {0, 2, 4, 6, 8}, values = {5, 4, 3, 2, 1};
+  for (int angle = 12; angle <= 80; angle += 2) angles.push_back(angle), values.push_back(0.0);
+  auto table = std::make_unique<ScatterTable>();
+  ASSERT_TRUE(BuildScatterTable(*MakeTopHatModel(10.0)->model, IncidenceNodeOfNumber(101),
+                                TableEntries::Quantiles, *table)
+                  .ok());
+  const Comparison c =
+      CompareWithTable("tail", 101, *table, ProfilePoints({angles, values}, Cut::A));
+  EXPECT_EQ(c.points.size(), 40u);
+  EXPECT_EQ(c.lobePoints, 5u);
+  EXPECT_NEAR(c.rmsOfPeak, 0.10, 0.01);
+  EXPECT_NEAR(c.lobeRmsOfPeak, std::sqrt(2.0) / 5.0, 0.01);
+
+  testing::TemporaryDirectory directory;
+  const std::string csv = directory.path() + "/tail.csv";
+  std::ofstream out(csv);
+  for (std::size_t k = 0; k < angles.size(); ++k) out << angles[k] << "," << values[k] << "\n";
+  out.close();
+  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model tophat --half-angle 10 --tables '{}'",
+                                         directory.path() + "/set"))
+                .exitStatus,
+            0);
+  const std::string show =
+      fmt::format("tables show '{}' --compare '{}'", directory.path() + "/set", csv);
+  const auto failed = RunKorvalinShell(show + " --max-rms 20");
+  EXPECT_EQ(failed.exitStatus, 2) << failed.Output();
+  EXPECT_NE(failed.out.find("\nFAILED: " + csv + " along a, table 101: RMS over the lobe "),
+            std::string::npos)
+      << failed.out;
+  EXPECT_NE(failed.out.find("% of the peak exceeds --max-rms 20%\n"), std::string::npos)
+      << failed.out;
+  const auto passed = RunKorvalinShell(show + " --max-rms 30");
+  EXPECT_EQ(passed.exitStatus, 0) << passed.Output();
+  EXPECT_NE(passed.out.find("\npassed: the RMS over the lobe is within --max-rms 30%"),
+            std::string::npos)
+      << passed.out;
+}
+
 TEST(DataComparison, PointsLieOnTheirCut) {
   const ProfileCurve twoSided{{-5, 0, 5}, {1, 2, 1}};
   for (const Cut cut : {Cut::A, Cut::B}) {

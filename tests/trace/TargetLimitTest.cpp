@@ -67,7 +67,9 @@ TEST_F(TargetLimits, ASoundSetAtItsExactFiguresPassesAtAnyRayCount) {
       ++traces;
       // The raw figure lies above the exact one at every count up to 10^5
       // (the sampling level of TV alone exceeds it): judged raw, most would fail.
-      if (std::string(rays) != "1e6") EXPECT_GT(against["tv"].get<double>(), tv);
+      if (std::string(rays) != "1e6") {
+        EXPECT_GT(against["tv"].get<double>(), tv);
+      }
       EXPECT_LE(against["exact_at_least"]["tv"].get<double>(), tv);
       // 10^3 rays are too few for the test against the tables (not tested
       // whole, exit 3); only a failure (exit 2) is a false alarm.

@@ -73,19 +73,52 @@ OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d, BandB
   return found;
 }
 
+// A function whose incidence is fixed, by asking it with that incidence each time.
+class FixedIncidence : public BsdfAtIncidence {
+ public:
+  FixedIncidence(const BsdfFunction& function, const Direction& in) : function_(function), in_(in) {}
+  double Value(const Direction& out) const override { return function_.Value(in_, out); }
+
+ private:
+  const BsdfFunction& function_;
+  Direction in_;
+};
+
+// The value toward `out` of a Klems matrix for incident patches found
+// before: the sum over them and the outgoing patches of weight x weight x B.
+double KlemsValue(const KlemsMatrix& matrix, const std::vector<PatchWeight>& incidentPatches,
+                  const Direction& out) {
+  if (out.n <= 0.0) return 0.0;
+  const OutgoingPatches outgoing = PatchesAround(matrix.basis, out, BandBound::EqualShares);
+  double value = 0.0;
+  for (const PatchWeight& incident : incidentPatches)
+    for (int k = 0; k < outgoing.count; ++k)
+      value += incident.weight * outgoing.patches[k].weight *
+               matrix.At(outgoing.patches[k].patch, incident.patch);
+  return value;
+}
+
+// A Klems matrix at one incidence: its incident patches and weights kept.
+class KlemsAtIncidence : public BsdfAtIncidence {
+ public:
+  KlemsAtIncidence(const KlemsMatrix& matrix, const Direction& in)
+      : matrix_(matrix), incident_(IncidentPatches(matrix.basis, in)) {}
+  double Value(const Direction& out) const override { return KlemsValue(matrix_, incident_, out); }
+
+ private:
+  const KlemsMatrix& matrix_;
+  std::vector<PatchWeight> incident_;
+};
+
 class KlemsBsdf : public BsdfFunction {
  public:
   explicit KlemsBsdf(KlemsMatrix matrix)
       : matrix_(std::move(matrix)), transmittances_(PatchTransmittances(matrix_)) {}
   double Value(const Direction& in, const Direction& out) const override {
-    if (out.n <= 0.0) return 0.0;
-    const OutgoingPatches outgoing = PatchesAround(matrix_.basis, out, BandBound::EqualShares);
-    double value = 0.0;
-    for (const PatchWeight& incident : IncidentPatches(matrix_.basis, in))
-      for (int k = 0; k < outgoing.count; ++k)
-        value += incident.weight * outgoing.patches[k].weight *
-                 matrix_.At(outgoing.patches[k].patch, incident.patch);
-    return value;
+    return KlemsValue(matrix_, IncidentPatches(matrix_.basis, in), out);
+  }
+  std::unique_ptr<BsdfAtIncidence> AtIncidence(const Direction& in) const override {
+    return std::make_unique<KlemsAtIncidence>(matrix_, in);
   }
   double Transmittance(const Direction& in) const override {
     double tau = 0.0;
@@ -166,6 +199,24 @@ class TreeBsdf : public BsdfFunction {
   TensorTree tree_;
 };
 
+// The mean of a function and its mirror images at one incidence: the
+// function at each of the four mirrored incidences, each found once.
+class SymmetrizedAtIncidence : public BsdfAtIncidence {
+ public:
+  SymmetrizedAtIncidence(const BsdfFunction& f, const Direction& in)
+      : same_(f.AtIncidence(in)),
+        inY_(f.AtIncidence(MirroredInY(in))),
+        inX_(f.AtIncidence(MirroredInX(in))),
+        inXY_(f.AtIncidence(MirroredInX(MirroredInY(in)))) {}
+  double Value(const Direction& out) const override {
+    return 0.25 * (same_->Value(out) + inY_->Value(MirroredInY(out)) +
+                   inX_->Value(MirroredInX(out)) + inXY_->Value(MirroredInX(MirroredInY(out))));
+  }
+
+ private:
+  std::unique_ptr<BsdfAtIncidence> same_, inY_, inX_, inXY_;
+};
+
 class SymmetrizedBsdf : public BsdfFunction {
  public:
   explicit SymmetrizedBsdf(std::unique_ptr<BsdfFunction> f) : f_(std::move(f)) {}
@@ -173,6 +224,9 @@ class SymmetrizedBsdf : public BsdfFunction {
     return 0.25 * (f_->Value(in, out) + f_->Value(MirroredInY(in), MirroredInY(out)) +
                    f_->Value(MirroredInX(in), MirroredInX(out)) +
                    f_->Value(MirroredInX(MirroredInY(in)), MirroredInX(MirroredInY(out))));
+  }
+  std::unique_ptr<BsdfAtIncidence> AtIncidence(const Direction& in) const override {
+    return std::make_unique<SymmetrizedAtIncidence>(*f_, in);
   }
   double Transmittance(const Direction& in) const override {
     return 0.25 * (f_->Transmittance(in) + f_->Transmittance(MirroredInY(in)) +
@@ -202,6 +256,10 @@ ToolResult<KlemsBasis> BasisOf(const BsdfXmlFile& file, const ScatteringBlock& b
 }
 
 }  // namespace
+
+std::unique_ptr<BsdfAtIncidence> BsdfFunction::AtIncidence(const Direction& in) const {
+  return std::make_unique<FixedIncidence>(*this, in);
+}
 
 std::vector<PatchWeight> IncidentPatches(const KlemsBasis& basis, const Direction& in) {
   const OutgoingPatches around = PatchesAround(basis, in, BandBound::LinearBetweenCentres);

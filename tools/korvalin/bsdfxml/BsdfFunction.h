@@ -16,10 +16,21 @@
 
 namespace korvalin::bsdfxml {
 
+// The BSDF for one incident direction toward any outgoing one, with what
+// depends on the incidence alone (its patches and their weights, its place in
+// a tree) found once: Value(out) is the function's Value(in, out), to the bit.
+class BsdfAtIncidence {
+ public:
+  virtual ~BsdfAtIncidence() = default;
+  virtual double Value(const Direction& out) const = 0;
+};
+
 class BsdfFunction {
  public:
   virtual ~BsdfFunction() = default;
   virtual double Value(const Direction& in, const Direction& out) const = 0;
+  // The function at one incidence; by default Value(in, out) at each call.
+  virtual std::unique_ptr<BsdfAtIncidence> AtIncidence(const Direction& in) const;
   // The directional-hemispherical transmittance: the integral of B cos(theta_out)
   // over the outgoing hemisphere, exactly over the data's cells.
   virtual double Transmittance(const Direction& in) const = 0;

@@ -28,13 +28,23 @@ constexpr double HorizonFromNormal = 90.0;
 // anything above by 1.
 constexpr double LargestHostTransmission = 1.0;
 
+bool SameDirection(const Direction& a, const Direction& b) {
+  return a.l == b.l && a.m == b.m && a.n == b.n;
+}
+
 class BsdfXmlModel : public ScatterModel {
  public:
-  explicit BsdfXmlModel(std::shared_ptr<const BsdfFunction> bsdf) : bsdf_(std::move(bsdf)) {}
+  // The function at each of the 35 nodes' incidences is found here, once.
+  explicit BsdfXmlModel(std::shared_ptr<const BsdfFunction> bsdf) : bsdf_(std::move(bsdf)) {
+    for (int row = 0; row < TableCount; ++row) {
+      nodeIncidences_.push_back(IncidenceNodeOfRow(row).frame.k);
+      atNodes_.push_back(bsdf_->AtIncidence(nodeIncidences_.back()));
+    }
+  }
   double Intensity(const IncidenceNode& node, const ModelAngles& angles) const override {
     const Direction out = ScatteredDirection(node, angles);
     if (out.n <= 0.0) return 0.0;
-    return bsdf_->Value(node.frame.k, out) * out.n;
+    return ValueAtNode(node, out) * out.n;
   }
   double SupportEnd(const IncidenceNode& node) const override {
     return std::min(HorizonFromNormal + node.theta, BackwardPolarAngle);
@@ -44,7 +54,18 @@ class BsdfXmlModel : public ScatterModel {
   bool SameForEveryNode() const override { return false; }
 
  private:
+  // The BSDF toward `out` from the node's incidence: through the node's own
+  // function when it is one of the grid's, else from the whole function.
+  double ValueAtNode(const IncidenceNode& node, const Direction& out) const {
+    const int row = TableRowOfNumber(node.tableNumber);
+    if (row >= 0 && row < TableCount && SameDirection(nodeIncidences_[row], node.frame.k))
+      return atNodes_[row]->Value(out);
+    return bsdf_->Value(node.frame.k, out);
+  }
+
   std::shared_ptr<const BsdfFunction> bsdf_;
+  std::vector<Direction> nodeIncidences_;                            // in TableRow order
+  std::vector<std::unique_ptr<bsdfxml::BsdfAtIncidence>> atNodes_;  // in TableRow order
 };
 
 // The incident direction of every node, in TableRow order.

@@ -16,6 +16,9 @@ namespace {
 // The largest coordinate below one half: TensorTree3 keeps its incidences in [0, 0.5).
 const double LowerHalfEnd = std::nextafter(0.5, 0.0);
 
+// Half a turn, degrees: the azimuth of a direction mirrored across the y axis is 180 - phi.
+constexpr double HalfTurn = 180.0;
+
 // A polar angle within this of a band's bound lies on it (degrees).
 constexpr double OnBoundTolerance = 1e-9;
 
@@ -39,9 +42,7 @@ struct OutgoingPatches {
   int count = 0;
 };
 
-OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d, BandBound rule) {
-  const double theta = PolarAngleOf(d);
-  const double phi = AzimuthOf(d);
+OutgoingPatches PatchesAt(const KlemsBasis& basis, double theta, double phi, BandBound rule) {
   int bands[2] = {BandOfPolarAngle(basis, theta), -1};
   for (std::size_t band = 1; band < basis.bands.size(); ++band)
     if (std::fabs(theta - basis.bands[band].lower) <= OnBoundTolerance) {
@@ -73,6 +74,10 @@ OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d, BandB
   return found;
 }
 
+OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d, BandBound rule) {
+  return PatchesAt(basis, PolarAngleOf(d), AzimuthOf(d), rule);
+}
+
 // A function whose incidence is fixed, by asking it with that incidence each time.
 class FixedIncidence : public BsdfAtIncidence {
  public:
@@ -84,12 +89,12 @@ class FixedIncidence : public BsdfAtIncidence {
   Direction in_;
 };
 
-// The value toward `out` of a Klems matrix for incident patches found
-// before: the sum over them and the outgoing patches of weight x weight x B.
-double KlemsValue(const KlemsMatrix& matrix, const std::vector<PatchWeight>& incidentPatches,
-                  const Direction& out) {
-  if (out.n <= 0.0) return 0.0;
-  const OutgoingPatches outgoing = PatchesAround(matrix.basis, out, BandBound::EqualShares);
+// The value of a Klems matrix for incident patches found before toward the
+// outgoing polar angle and azimuth (degrees): the sum over the incident and
+// the outgoing patches of weight x weight x B.
+double KlemsValueAt(const KlemsMatrix& matrix, const std::vector<PatchWeight>& incidentPatches,
+                    double theta, double phi) {
+  const OutgoingPatches outgoing = PatchesAt(matrix.basis, theta, phi, BandBound::EqualShares);
   double value = 0.0;
   for (const PatchWeight& incident : incidentPatches)
     for (int k = 0; k < outgoing.count; ++k)
@@ -97,6 +102,40 @@ double KlemsValue(const KlemsMatrix& matrix, const std::vector<PatchWeight>& inc
                matrix.At(outgoing.patches[k].patch, incident.patch);
   return value;
 }
+
+// KlemsValueAt toward a direction; 0 below the surface.
+double KlemsValue(const KlemsMatrix& matrix, const std::vector<PatchWeight>& incidentPatches,
+                  const Direction& out) {
+  if (out.n <= 0.0) return 0.0;
+  return KlemsValueAt(matrix, incidentPatches, PolarAngleOf(out), AzimuthOf(out));
+}
+
+// The mean of a Klems matrix and its mirror images across x and y at one
+// incidence, each mirrored incidence's patches found once. The four mirrored
+// outgoing directions share the polar angle; their azimuths are phi mirrored
+// (-phi, 180 - phi, phi - 180), so each direction's angles are found once.
+class SymmetrizedKlemsAtIncidence : public BsdfAtIncidence {
+ public:
+  SymmetrizedKlemsAtIncidence(const KlemsMatrix& matrix, const Direction& in)
+      : matrix_(matrix),
+        same_(IncidentPatches(matrix.basis, in)),
+        inY_(IncidentPatches(matrix.basis, MirroredInY(in))),
+        inX_(IncidentPatches(matrix.basis, MirroredInX(in))),
+        inXY_(IncidentPatches(matrix.basis, MirroredInX(MirroredInY(in)))) {}
+  double Value(const Direction& out) const override {
+    if (out.n <= 0.0) return 0.0;
+    const double theta = PolarAngleOf(out);
+    const double phi = AzimuthOf(out);
+    return 0.25 * (KlemsValueAt(matrix_, same_, theta, phi) +
+                   KlemsValueAt(matrix_, inY_, theta, -phi) +
+                   KlemsValueAt(matrix_, inX_, theta, HalfTurn - phi) +
+                   KlemsValueAt(matrix_, inXY_, theta, phi - HalfTurn));
+  }
+
+ private:
+  const KlemsMatrix& matrix_;
+  std::vector<PatchWeight> same_, inY_, inX_, inXY_;
+};
 
 // A Klems matrix at one incidence: its incident patches and weights kept.
 class KlemsAtIncidence : public BsdfAtIncidence {
@@ -119,6 +158,9 @@ class KlemsBsdf : public BsdfFunction {
   }
   std::unique_ptr<BsdfAtIncidence> AtIncidence(const Direction& in) const override {
     return std::make_unique<KlemsAtIncidence>(matrix_, in);
+  }
+  std::unique_ptr<BsdfAtIncidence> SymmetrizedAtIncidence(const Direction& in) const {
+    return std::make_unique<SymmetrizedKlemsAtIncidence>(matrix_, in);
   }
   double Transmittance(const Direction& in) const override {
     double tau = 0.0;
@@ -226,6 +268,8 @@ class SymmetrizedBsdf : public BsdfFunction {
                    f_->Value(MirroredInX(MirroredInY(in)), MirroredInX(MirroredInY(out))));
   }
   std::unique_ptr<BsdfAtIncidence> AtIncidence(const Direction& in) const override {
+    if (const auto* klems = dynamic_cast<const KlemsBsdf*>(f_.get()))
+      return klems->SymmetrizedAtIncidence(in);
     return std::make_unique<SymmetrizedAtIncidence>(*f_, in);
   }
   double Transmittance(const Direction& in) const override {

@@ -204,22 +204,18 @@ __attribute__((no_sanitize("thread"))) void CountBlockInCells(
   }
 }
 
-}  // namespace
+// Rows whose azimuths are sorted and held at once: each takes some 1.2 MB.
+constexpr int RowsAtOnce = 8;
 
-ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayFrame& frame,
-                                           const Direction& normal, int workers, double fromPolar) {
-  const SurfaceInFrame surface = SurfaceOf(frame, normal);
-  std::vector<PolarDraw> draws = PolarDraws(table);
-  draws.erase(std::remove_if(draws.begin(), draws.end(),
-                             [&](const PolarDraw& draw) { return draw.polar < fromPolar; }),
-              draws.end());
-  const std::vector<RowAzimuths> rows = DrawUsedRows(table, draws, workers);
-  const std::vector<std::uint32_t> successorStates = SuccessorStates();
-  const StatesWindow window(successorStates);
+// Counts the draws of some rows, `rows` holding those rows' azimuths: the
+// states of each draw into `perDraw` (by its index in `draws`), those of each
+// cell into the worker's own cells.
+void CountDraws(const std::vector<PolarDraw>& draws, const std::vector<RowAzimuths>& rows,
+                const SurfaceInFrame& surface, const std::vector<std::uint32_t>& successorStates,
+                const StatesWindow& window, int workers, std::vector<double>& perDraw,
+                std::vector<ProjectedCells>& perWorker) {
   const std::vector<DrawBlock> blocks = BlocksOf(draws, rows, surface);
   const std::vector<BlockSlice> slices = SlicesOf(blocks, draws, rows);
-  std::vector<double> perDraw(draws.size(), 0.0);
-  std::vector<ProjectedCells> perWorker(workers, EmptyProjectedCells());
   ForEachOnThreads(slices.size(), workers, [&](int worker, std::size_t s) {
     const DrawBlock& block = blocks[slices[s].block];
     const RowAzimuths& row = rows[draws[block.first].row];
@@ -246,6 +242,37 @@ ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayF
       perDraw[d] = static_cast<double>(states);
     }
   });
+}
+
+}  // namespace
+
+ProjectedScatter EnumerateProjectedScatter(const ScatterTable& table, const RayFrame& frame,
+                                           const Direction& normal, int workers, double fromPolar) {
+  const SurfaceInFrame surface = SurfaceOf(frame, normal);
+  std::vector<PolarDraw> draws = PolarDraws(table);
+  draws.erase(std::remove_if(draws.begin(), draws.end(),
+                             [&](const PolarDraw& draw) { return draw.polar < fromPolar; }),
+              draws.end());
+  const std::vector<std::uint32_t> successorStates = SuccessorStates();
+  const StatesWindow window(successorStates);
+  std::vector<double> perDraw(draws.size(), 0.0);
+  std::vector<ProjectedCells> perWorker(std::max(workers, 1), EmptyProjectedCells());
+  // A few rows at a time: their draws, in order (a block of draws lies in one
+  // row), counted with only those rows' azimuths held.
+  for (int firstRow = 0; firstRow < AzimuthRowCount; firstRow += RowsAtOnce) {
+    std::vector<PolarDraw> some;
+    std::vector<std::size_t> indexOf;
+    for (std::size_t d = 0; d < draws.size(); ++d)
+      if (draws[d].row >= firstRow && draws[d].row < firstRow + RowsAtOnce) {
+        some.push_back(draws[d]);
+        indexOf.push_back(d);
+      }
+    if (some.empty()) continue;
+    const std::vector<RowAzimuths> rows = DrawUsedRows(table, some, workers);
+    std::vector<double> perSome(some.size(), 0.0);
+    CountDraws(some, rows, surface, successorStates, window, workers, perSome, perWorker);
+    for (std::size_t k = 0; k < some.size(); ++k) perDraw[indexOf[k]] = perSome[k];
+  }
   // Counts of states are whole numbers below 2^53: their sums do not depend on the order.
   ProjectedScatter scatter;
   for (const ProjectedCells& part : perWorker)

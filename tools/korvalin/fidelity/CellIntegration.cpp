@@ -43,10 +43,9 @@ struct Piece {
 
 double CornerSum(const Corners& c) { return c.at[0][0] + c.at[0][1] + c.at[1][0] + c.at[1][1]; }
 
-// The corners-and-centre rule over a square whose corners are known.
-Piece CornerPiece(const ProjectedDensity& density, double x, double y, double w, int cell,
-                  int splits, const Corners& corners) {
-  const double centre = density(x + 0.5 * w, y + 0.5 * w);
+// The corners-and-centre rule over a square whose corners and centre are known.
+Piece PieceOfPoints(double x, double y, double w, int cell, int splits, const Corners& corners,
+                    double centre) {
   const double byCorners = CornerWeight * CornerSum(corners) + CentreWeight * centre;
   const double area = w * w;
   return {x,
@@ -59,6 +58,12 @@ Piece CornerPiece(const ProjectedDensity& density, double x, double y, double w,
           centre,
           byCorners * area,
           std::fabs(byCorners - centre) * area};
+}
+
+// The corners-and-centre rule over a square whose corners are known.
+Piece CornerPiece(const ProjectedDensity& density, double x, double y, double w, int cell,
+                  int splits, const Corners& corners) {
+  return PieceOfPoints(x, y, w, cell, splits, corners, density(x + 0.5 * w, y + 0.5 * w));
 }
 
 // The piece with its integral by the 3 x 3 rule, whose centre is the piece's own.
@@ -164,6 +169,11 @@ void ImproveUntilWithin(const ProjectedDensity& density, double budget, int work
   }
 }
 
+// Rows of cells improved together, on one thread, with their own share of
+// the error budget: their light's share of it.
+constexpr int BandRows = 8;
+constexpr int BandCount = (ProjectedCellsPerSide + BandRows - 1) / BandRows;
+
 // The distance from the ray to the nearest point of column or row i's span.
 double NearestOf(int index) {
   const double low = ProjectedCellStart(index);
@@ -193,10 +203,10 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
                                   const ProjectedCells* reuse, double reuseWithin) {
   const int side = ProjectedCellsPerSide;
   // The cells taken from `reuse`, and those estimated here (the others within
-  // 86 degrees of the ray), in order.
+  // 86 degrees of the ray), in order, each band's apart.
   ProjectedCells cells = EmptyProjectedCells();
   std::vector<char> estimated(ProjectedCellCount, 0);
-  std::vector<int> estimatedCells;
+  std::vector<std::vector<int>> bandCells(BandCount);
   for (int j = 0; j < side; ++j)
     for (int i = 0; i < side; ++i) {
       const int cell = ProjectedCellOf(i, j);
@@ -204,7 +214,7 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
         cells[cell] = (*reuse)[cell];
       } else if (ReachesTable(i, j)) {
         estimated[cell] = 1;
-        estimatedCells.push_back(cell);
+        bandCells[j / BandRows].push_back(cell);
       }
     }
   const auto estimatedAt = [&](int i, int j) {
@@ -225,22 +235,33 @@ ProjectedCells IntegrateOverCells(const ProjectedDensity& density, int workers,
     const auto at = [&](int a, int b) { return cornerGrid[b * cornersPerSide + a]; };
     return Corners{{{at(i, j), at(i, j + 1)}, {at(i + 1, j), at(i + 1, j + 1)}}};
   };
-
-  std::vector<Piece> pieces(estimatedCells.size());
-  ForEachOnThreads(estimatedCells.size(), workers, [&](int, std::size_t k) {
-    const int cell = estimatedCells[k];
+  // The first estimate of every cell: its centre's density kept, its light added up per band.
+  std::vector<double> centres(ProjectedCellCount, 0.0);
+  std::vector<double> bandLight(BandCount, 0.0);
+  const auto firstPiece = [&](int cell) {
     const int i = cell % side;
     const int j = cell / side;
-    pieces[k] = CornerPiece(density, ProjectedCellStart(i), ProjectedCellStart(j),
-                            ProjectedCellWidth, cell, 0, cornersOf(i, j));
+    return PieceOfPoints(ProjectedCellStart(i), ProjectedCellStart(j), ProjectedCellWidth, cell, 0,
+                         cornersOf(i, j), centres[cell]);
+  };
+  ForEachOnThreads(BandCount, workers, [&](int, std::size_t band) {
+    for (const int cell : bandCells[band]) {
+      const int i = cell % side;
+      const int j = cell / side;
+      centres[cell] = density(ProjectedCellStart(i) + 0.5 * ProjectedCellWidth,
+                              ProjectedCellStart(j) + 0.5 * ProjectedCellWidth);
+      bandLight[band] += firstPiece(cell).integral;
+    }
   });
-
-  double total = 0.0;
-  for (const double cell : cells) total += cell;
-  for (const Piece& piece : pieces) total += piece.integral;
-
-  ImproveUntilWithin(density, ErrorBudget * total, workers, pieces);
-  for (const Piece& piece : pieces) cells[piece.cell] += piece.integral;
+  // Each band improved on one thread, to its share of the budget: the pieces
+  // of one band per thread are all that is held at once.
+  ForEachOnThreads(BandCount, workers, [&](int, std::size_t band) {
+    std::vector<Piece> pieces;
+    pieces.reserve(bandCells[band].size());
+    for (const int cell : bandCells[band]) pieces.push_back(firstPiece(cell));
+    ImproveUntilWithin(density, ErrorBudget * bandLight[band], 1, pieces);
+    for (const Piece& piece : pieces) cells[piece.cell] += piece.integral;
+  });
   return cells;
 }
 

@@ -1,10 +1,12 @@
-// The integral of a density over each projected cell, adaptive with one error
-// budget for the whole map. Each cell is first estimated from its corners and
-// centre; where the errors are largest a part gets the 3 x 3 Gauss-Legendre
-// rule, and where that still errs most it is split into four, until the
-// errors left add up to the budget. Edges (a cone's rim, the 86-degree limit,
-// the surface's horizon) are followed as far as the light along them
-// matters, down to a few thousandths of a degree.
+// The integral of a density over each projected cell, adaptive. Each cell is
+// first estimated from its corners and centre; where the errors are largest a
+// part gets the 3 x 3 Gauss-Legendre rule, and where that still errs most it
+// is split into four, until the errors left add up to the budget. The map is
+// improved in bands of rows of cells, each band on its own with its light's
+// share of the budget, so that only one band's parts are held per thread.
+// Edges (a cone's rim, the 86-degree limit, the surface's horizon, a jump
+// between two patches of measured data) are followed as far as the light
+// along them matters, down to a few thousandths of a degree.
 #pragma once
 
 #include <functional>
@@ -16,8 +18,8 @@ namespace korvalin::fidelity {
 // A density over the projected angles (x, y), degrees; never negative.
 using ProjectedDensity = std::function<double(double x, double y)>;
 
-// The estimated errors of all the cells together, as a share of the whole
-// integral. Each estimate is the gap to a rule of lower degree, so it is
+// The estimated errors of the cells of a band together, as a share of the
+// band's integral (and so of all the cells, as a share of the whole). Each estimate is the gap to a rule of lower degree, so it is
 // cautious: the actual error of a set comes out several times smaller, below
 // the smallest step a figure is printed in (0.001 percent of the light).
 constexpr double ErrorBudget = 1e-5;

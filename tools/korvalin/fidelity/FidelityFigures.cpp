@@ -128,4 +128,9 @@ FullWidths FullWidthsOf(const ProjectedCells& cells) {
           FullWidthAtHalfMaximum(ProfileAlongB(cells))};
 }
 
+// 1 - (1 - beyond the reach)(1 - beyond P[100] of what lies within it).
+double CutOfWholeTarget(const FidelityFigures& figures) {
+  return 1.0 - (1.0 - figures.beyondReach) * (1.0 - figures.beyondLastEntry);
+}
+
 }  // namespace korvalin::fidelity

@@ -34,7 +34,12 @@ struct FidelityFigures {
   FullWidths tables;
   FullWidths target;
   double beyondLastEntry;  // the target's probability beyond P[100]
+  double beyondReach;      // the share of the target's whole light at 86 degrees or more
 };
+
+// The share of the target's whole light the tables cannot draw: the light
+// beyond their 86-degree reach, and of the rest the share beyond P[100].
+double CutOfWholeTarget(const FidelityFigures& figures);
 
 // Half the sum of |p - q| over the cells: the largest difference in the
 // probability the two put on any set of cells.

@@ -21,7 +21,9 @@ cli::Json NodeJson(const NodeFigures& node) {
           {"w1_of_g_deg", f.polarW1},
           {"fwhm_a", WidthJson(f.tables.alongA, f.target.alongA)},
           {"fwhm_b", WidthJson(f.tables.alongB, f.target.alongB)},
-          {"target_beyond_last_entry_percent", 100.0 * f.beyondLastEntry}};
+          {"target_beyond_last_entry_percent", 100.0 * f.beyondLastEntry},
+          {"beyond_reach_percent", 100.0 * f.beyondReach},
+          {"cut_of_whole_target_percent", 100.0 * CutOfWholeTarget(f)}};
 }
 
 cli::Json WorstJson(const WorstFigures& worst, std::size_t nodes) {
@@ -31,7 +33,8 @@ cli::Json WorstJson(const WorstFigures& worst, std::size_t nodes) {
           {"ks_of_g", worst.polarKs},
           {"w1_of_g_deg", worst.polarW1},
           {"fwhm_miss_percent", 100.0 * worst.fullWidthMiss},
-          {"target_beyond_last_entry_percent", 100.0 * worst.beyondLastEntry}};
+          {"target_beyond_last_entry_percent", 100.0 * worst.beyondLastEntry},
+          {"cut_of_whole_target_percent", 100.0 * worst.cut}};
 }
 
 }  // namespace korvalin::fidelity

@@ -34,18 +34,23 @@ std::vector<CLI::Option*> AddFidelityLimits(CLI::App& command, FidelityLimits& l
           AddLimit(command, "--max-ks", limits.polarKs,
                    "Fail (exit 2) if the worst KS of G exceeds this"),
           AddLimit(command, "--max-w1", limits.polarW1,
-                   "Fail (exit 2) if the worst W1 of G exceeds this many degrees")};
+                   "Fail (exit 2) if the worst W1 of G exceeds this many degrees"),
+          AddLimit(command, "--max-cut", limits.cut,
+                   "Fail (exit 2) if the worst share of the whole target's light the tables "
+                   "cannot draw (beyond 86 degrees, or beyond P[100]) exceeds this many percent")};
 }
 
 Verdict FidelityVerdictOf(const WorstFigures& worst, const FidelityLimits& limits) {
   const bool anyLimit =
-      limits.totalVariation || limits.strayLight || limits.polarKs || limits.polarW1;
+      limits.totalVariation || limits.strayLight || limits.polarKs || limits.polarW1 || limits.cut;
   Verdict verdict(anyLimit ? "" : "measured, no limit given");
   JudgeWorst(verdict, "tv", "TV", worst.totalVariation, limits.totalVariation);
   JudgeWorst(verdict, "stray_light_percent", "stray light (%)", 100.0 * worst.strayLight,
              limits.strayLight);
   JudgeWorst(verdict, "ks_of_g", "KS", worst.polarKs, limits.polarKs);
   JudgeWorst(verdict, "w1_of_g_deg", "W1 (degrees)", worst.polarW1, limits.polarW1);
+  JudgeWorst(verdict, "cut_of_whole_target_percent", "cut of the whole target (%)",
+             100.0 * worst.cut, limits.cut);
   return verdict;
 }
 

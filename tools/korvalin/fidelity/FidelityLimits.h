@@ -21,9 +21,11 @@ struct FidelityLimits {
   std::optional<double> strayLight;  // percent
   std::optional<double> polarKs;
   std::optional<double> polarW1;  // degrees
+  std::optional<double> cut;      // percent of the whole target
 };
 
-// --max-tv, --max-stray (--max-halo), --max-ks and --max-w1 on `command`; the options added.
+// --max-tv, --max-stray (--max-halo), --max-ks, --max-w1 and --max-cut on `command`; the
+// options added.
 std::vector<CLI::Option*> AddFidelityLimits(CLI::App& command, FidelityLimits& limits);
 
 // The verdict of the limits on the worst figures over the nodes measured: a

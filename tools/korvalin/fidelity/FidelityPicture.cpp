@@ -152,8 +152,9 @@ void DrawPolarPanel(cairo_t* cr, const Box& box, const TablesScatter& tables,
 std::string FiguresLine(const FidelityFigures& f) {
   return fmt::format(
       "TV {:.4f}   stray light {:.3f}%   KS of G {:.4f}   W1 of G {:.4f} deg   "
-      "target beyond P[100] {:.3f}%",
-      f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry);
+      "target beyond P[100] {:.3f}%   cut of the whole target {:.3f}%",
+      f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, 100.0 * f.beyondLastEntry,
+      100.0 * CutOfWholeTarget(f));
 }
 
 // The full widths at half maximum, each labelled with whose it is.

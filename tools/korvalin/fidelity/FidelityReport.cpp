@@ -21,17 +21,20 @@ std::string NodeLine(const NodeFigures& node) {
   const FidelityFigures& f = node.figures;
   return fmt::format(
       "table {}: TV {:.4f}  stray light {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
-      "FWHM tables/target a {}  b {}  target beyond P[100] {:.3f}%",
-      node.tableNumber, f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1, WidthText(f.tables.alongA, f.target.alongA),
-      WidthText(f.tables.alongB, f.target.alongB), 100.0 * f.beyondLastEntry);
+      "FWHM tables/target a {}  b {}  target beyond P[100] {:.3f}%  "
+      "cut of the whole target {:.3f}% (beyond 86 deg {:.3f}%)",
+      node.tableNumber, f.totalVariation, 100.0 * f.strayLight, f.polarKs, f.polarW1,
+      WidthText(f.tables.alongA, f.target.alongA), WidthText(f.tables.alongB, f.target.alongB),
+      100.0 * f.beyondLastEntry, 100.0 * CutOfWholeTarget(f), 100.0 * f.beyondReach);
 }
 
 std::string WorstLine(const WorstFigures& worst, std::size_t nodes) {
   return fmt::format(
       "worst of {} node{}: TV {:.4f}  stray light {:.3f}%  KS {:.4f}  W1 {:.4f} deg  "
-      "FWHM miss {:.1f}%  target beyond P[100] {:.3f}%",
+      "FWHM miss {:.1f}%  target beyond P[100] {:.3f}%  cut of the whole target {:.3f}%",
       nodes, nodes == 1 ? "" : "s", worst.totalVariation, 100.0 * worst.strayLight, worst.polarKs,
-      worst.polarW1, 100.0 * worst.fullWidthMiss, 100.0 * worst.beyondLastEntry);
+      worst.polarW1, 100.0 * worst.fullWidthMiss, 100.0 * worst.beyondLastEntry,
+      100.0 * worst.cut);
 }
 
 std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes) {
@@ -41,7 +44,8 @@ std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes
           {"KS", fmt::format("{:.4f}", worst.polarKs)},
           {"W1 deg", fmt::format("{:.4f}", worst.polarW1)},
           {"FWHM miss percent", fmt::format("{:.1f}", 100.0 * worst.fullWidthMiss)},
-          {"target beyond P[100] percent", fmt::format("{:.3f}", 100.0 * worst.beyondLastEntry)}};
+          {"target beyond P[100] percent", fmt::format("{:.3f}", 100.0 * worst.beyondLastEntry)},
+          {"cut of the whole target percent", fmt::format("{:.3f}", 100.0 * worst.cut)}};
 }
 
 }  // namespace korvalin::fidelity

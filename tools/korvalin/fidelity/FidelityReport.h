@@ -19,7 +19,7 @@ std::string WorstLine(const WorstFigures& worst, std::size_t nodes);
 
 // The worst figures as record entries, named and printed as in the worst line:
 // "nodes", "TV", "stray light percent", "KS", "W1 deg", "FWHM miss percent",
-// "target beyond P[100] percent".
+// "target beyond P[100] percent", "cut of the whole target percent".
 std::vector<NamedValue> WorstRecord(const WorstFigures& worst, std::size_t nodes);
 
 }  // namespace korvalin::fidelity

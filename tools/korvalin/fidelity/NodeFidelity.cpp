@@ -40,7 +40,8 @@ FidelityFigures FiguresOf(const TablesScatter& tables, const TargetScatter& targ
                          PolarWasserstein(tables.polar, target.polar),
                          FullWidthsOf(tables.cells),
                          FullWidthsOf(target.cells),
-                         1.0 - tables::CumulativeAt(target.polar, lastEntry)};
+                         1.0 - tables::CumulativeAt(target.polar, lastEntry),
+                         target.beyondReach};
 }
 
 }  // namespace korvalin::fidelity

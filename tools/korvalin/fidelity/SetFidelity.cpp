@@ -158,7 +158,7 @@ double FullWidthMiss(const FidelityFigures& figures) {
 }
 
 WorstFigures WorstOf(const std::vector<NodeFigures>& nodes) {
-  WorstFigures worst{0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  WorstFigures worst{0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
   for (const NodeFigures& node : nodes) {
     const FidelityFigures& f = node.figures;
     worst.totalVariation = std::max(worst.totalVariation, f.totalVariation);
@@ -167,6 +167,7 @@ WorstFigures WorstOf(const std::vector<NodeFigures>& nodes) {
     worst.polarW1 = std::max(worst.polarW1, f.polarW1);
     worst.fullWidthMiss = std::max(worst.fullWidthMiss, FullWidthMiss(f));
     worst.beyondLastEntry = std::max(worst.beyondLastEntry, f.beyondLastEntry);
+    worst.cut = std::max(worst.cut, CutOfWholeTarget(f));
   }
   return worst;
 }

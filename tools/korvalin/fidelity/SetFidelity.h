@@ -49,6 +49,7 @@ struct WorstFigures {
   double polarW1;
   double fullWidthMiss;  // |tables / target - 1| of either width
   double beyondLastEntry;
+  double cut;  // CutOfWholeTarget
 };
 
 WorstFigures WorstOf(const std::vector<NodeFigures>& nodes);

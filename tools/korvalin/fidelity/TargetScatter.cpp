@@ -65,6 +65,53 @@ double RingIntegral(const ScatterModel& model, const IncidenceNode& node, double
   return sum * step * sinPolar;
 }
 
+// The model's light around the ring at G wherever it leaves (beyond 86
+// degrees, below the surface), as the builder samples it: sin G times the
+// intensity around the ring, by the trapezoid rule.
+double WholeRingIntegral(const ScatterModel& model, const IncidenceNode& node, double polar) {
+  const double sinPolar = std::sin(polar * Deg);
+  const double cosPolar = std::cos(polar * Deg);
+  const double step = FullTurn / RingAzimuths;
+  double sum = 0.0;
+  for (int m = 0; m < RingAzimuths; ++m) {
+    const double azimuth = m * step;
+    const ModelAngles angles{
+        polar, azimuth, sinPolar, cosPolar, std::sin(azimuth * Deg), std::cos(azimuth * Deg)};
+    sum += model.Intensity(node, angles);
+  }
+  return sum * step * sinPolar;
+}
+
+// The integral of a density linear between knots over [from, to], by the
+// trapezoid rule on the knots within (from and to being knots).
+double TrapezoidBetween(const std::vector<double>& knots, const std::vector<double>& density,
+                        double from, double to) {
+  double sum = 0.0;
+  for (std::size_t k = 1; k < knots.size(); ++k)
+    if (knots[k - 1] >= from && knots[k] <= to)
+      sum += 0.5 * (density[k - 1] + density[k]) * (knots[k] - knots[k - 1]);
+  return sum;
+}
+
+// The share of the model's whole light at G of 86 degrees or more, on the
+// builder's polar knots up to the model's support end. Below 86 degrees and
+// within the horizon's distance the density of G is the carried one, `carried`.
+double ShareBeyondReach(const ScatterModel& model, const IncidenceNode& node, int workers,
+                        const CumulativeCurve& carried) {
+  const std::vector<double> knots = tables::PolarKnots(tables::NodeSamplingOf(model, node));
+  if (knots.back() <= PolarAngleLimit) return 0.0;
+  const double horizon = HorizonDistance(node);
+  std::vector<double> density(knots.size(), 0.0);
+  ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
+    const bool carriedWhole = knots[k] < PolarAngleLimit && knots[k] < horizon &&
+                              k < carried.knots.size() && carried.knots[k] == knots[k];
+    density[k] = carriedWhole ? carried.density[k] : WholeRingIntegral(model, node, knots[k]);
+  });
+  const double beyond = TrapezoidBetween(knots, density, PolarAngleLimit, knots.back());
+  const double whole = TrapezoidBetween(knots, density, knots.front(), knots.back());
+  return whole > 0.0 ? beyond / whole : 0.0;
+}
+
 // The density of G on the builder's polar knots up to 86 degrees; knots
 // within `reuseWithin` of the ray taken from `reuse` (on the same knots).
 CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node, int workers,
@@ -95,9 +142,14 @@ TargetScatter TargetIntegralsAt(const ScatterModel& model, const IncidenceNode& 
                                 const TargetScatter* horizonFree) {
   const double reach = HorizonDistance(node);
   const auto density = [&](double x, double y) { return ProjectedIntensity(model, node, x, y); };
-  return TargetScatter{
+  TargetScatter target{
       IntegrateOverCells(density, workers, horizonFree ? &horizonFree->cells : nullptr, reach),
       PolarCurve(model, node, workers, horizonFree ? &horizonFree->polar : nullptr, reach)};
+  // A model the same at every node, in the ray frame, sends the same share beyond 86 degrees.
+  target.beyondReach = horizonFree && model.SameForEveryNode()
+                           ? horizonFree->beyondReach
+                           : ShareBeyondReach(model, node, workers, target.polar);
+  return target;
 }
 
 TargetScatter NormalisedTarget(TargetScatter integrals) {

@@ -14,9 +14,12 @@ namespace korvalin::fidelity {
 
 // The target's light per projected cell and its density of G: as integrals of
 // the intensity, or normalised to probabilities (NormalisedTarget).
+// beyondReach is the share of the model's whole light (over every G it
+// reaches, wherever it leaves) at 86 degrees or more, where no table reaches.
 struct TargetScatter {
   ProjectedCells cells;
   tables::CumulativeCurve polar;
+  double beyondReach = 0.0;
 };
 
 // The model's intensity toward a direction at the node, or 0 where no table

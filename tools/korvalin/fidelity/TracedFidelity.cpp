@@ -132,7 +132,8 @@ TracedFidelity FidelityOfTracedRays(const ProjectedCells& counts,
                                 PolarWasserstein(steps, target.polar),
                                 FullWidthsOf(traced),
                                 FullWidthsOf(target.cells),
-                                1.0 - tables::CumulativeAt(target.polar, last)};
+                                1.0 - tables::CumulativeAt(target.polar, last),
+                                target.beyondReach};
   return {rays, figures, NoiseAt(std::max(rays, 1.0), target)};
 }
 

@@ -157,14 +157,16 @@ void ExpectNodeAgrees(const std::string& line, const Json& node) {
       {node["table"], node["tv"], node["stray_light_percent"], node["ks_of_g"], 1,
        node["w1_of_g_deg"], node["fwhm_a"]["tables_deg"], node["fwhm_a"]["target_deg"],
        node["fwhm_a"]["miss_percent"], node["fwhm_b"]["tables_deg"], node["fwhm_b"]["target_deg"],
-       node["fwhm_b"]["miss_percent"], 100, node["target_beyond_last_entry_percent"]});
+       node["fwhm_b"]["miss_percent"], 100, node["target_beyond_last_entry_percent"],
+       node["cut_of_whole_target_percent"], 86, node["beyond_reach_percent"]});
 }
 
 // The line of the worst figures ("worst of N nodes: ...") against its JSON.
 void ExpectWorstAgrees(const std::string& line, const Json& worst) {
   ExpectLineAgrees(line, {worst["nodes"], worst["tv"], worst["stray_light_percent"],
                           worst["ks_of_g"], 1, worst["w1_of_g_deg"], worst["fwhm_miss_percent"],
-                          100, worst["target_beyond_last_entry_percent"]});
+                          100, worst["target_beyond_last_entry_percent"],
+                          worst["cut_of_whole_target_percent"]});
 }
 
 TEST_F(JsonOutput, FidelityEveryNodeTheWorstAndTheLimits) {

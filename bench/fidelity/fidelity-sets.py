@@ -118,8 +118,8 @@ def main():
     else:
         rows.append(measure(tool, args.work, "DiffuseGlass Klems",
                             xml_model(xml("pyradiance_DiffuseGlass_klems_window.xml"))))
-        rows.append(measure(tool, args.work, "tensor tree t3, --symmetrize",
-                            xml_model(xml("pyradiance_t3_tt3.xml"), symmetrize=True)))
+        rows.append(measure(tool, args.work, "tensor tree t3 (Transmission Back), --symmetrize",
+                            xml_model(xml("pyradiance_t3_tt3.xml"), "Transmission Back", True)))
         rows.append(measure(tool, args.work, "ven45 Klems, --symmetrize",
                             xml_model(xml("pyradiance_ven45_klems_window.xml"), symmetrize=True)))
     print_rows(rows, base)

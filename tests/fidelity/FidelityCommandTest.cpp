@@ -108,9 +108,9 @@ TEST_F(FidelityCommand, LimitsGiveTheExitStatus) {
 }
 
 // Each limit judges its own figure and no other: on the default spot's node
-// 101, whose four figures are all above zero, a limit a tenth below its
-// figure fails the run (exit 2) naming that figure alone, while the other
-// three sit a tenth above theirs; all four a tenth above pass.
+// 101, whose five figures are all above zero, a limit a tenth below its
+// figure fails the run (exit 2) naming that figure alone, while the others
+// sit a tenth above theirs; all five a tenth above pass.
 TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
   const std::vector<std::string> fidelity = FidelityOfTheDefaultSpot(SpotSet(), {"--node", "101"});
   const auto unlimited = RunKorvalin(fidelity);
@@ -118,7 +118,8 @@ TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
   std::smatch worst;
   ASSERT_TRUE(std::regex_search(
       unlimited.out, worst,
-      std::regex("worst of 1 node: TV (\\S+)  stray light (\\S+)%  KS (\\S+)  W1 (\\S+) deg")))
+      std::regex("worst of 1 node: TV (\\S+)  stray light (\\S+)%  KS (\\S+)  W1 (\\S+) deg.*"
+                 "cut of the whole target (\\S+)%")))
       << unlimited.out;
   const struct {
     const char* option;
@@ -126,10 +127,12 @@ TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
   } limits[] = {{"--max-tv", "TV"},
                 {"--max-stray", "stray light (%)"},
                 {"--max-ks", "KS"},
-                {"--max-w1", "W1 (degrees)"}};
+                {"--max-w1", "W1 (degrees)"},
+                {"--max-cut", "cut of the whole target (%)"}};
+  constexpr std::size_t LimitCount = sizeof limits / sizeof limits[0];
   const auto run = [&](std::size_t tripped, double below) {
     std::vector<std::string> arguments = fidelity;
-    for (std::size_t k = 0; k < 4; ++k) {
+    for (std::size_t k = 0; k < LimitCount; ++k) {
       const double figure = std::stod(worst[static_cast<int>(k) + 1]);
       EXPECT_GT(figure, 0.0) << limits[k].option << "\n" << unlimited.out;
       arguments.insert(arguments.end(),
@@ -137,18 +140,18 @@ TEST_F(FidelityCommand, EachLimitAloneTripsAtItsOwnFigure) {
     }
     return RunKorvalin(arguments);
   };
-  for (std::size_t k = 0; k < 4; ++k) {
+  for (std::size_t k = 0; k < LimitCount; ++k) {
     SCOPED_TRACE(limits[k].option);
     const auto failed = run(k, 0.9);
     EXPECT_EQ(failed.exitStatus, 2) << failed.Output();
-    for (std::size_t other = 0; other < 4; ++other)
+    for (std::size_t other = 0; other < LimitCount; ++other)
       EXPECT_EQ(
           failed.out.find(std::string("worst ") + limits[other].named + " ") != std::string::npos,
           other == k)
           << limits[other].named << "\n"
           << failed.out;
   }
-  const auto passed = run(4, 1.1);
+  const auto passed = run(LimitCount, 1.1);
   EXPECT_EQ(passed.exitStatus, 0) << passed.Output();
   EXPECT_EQ(passed.out.find("exceeds the limit"), std::string::npos) << passed.out;
 }
@@ -185,6 +188,66 @@ TEST_F(FidelityCommand, StrayLightOfTheDefaultSpotIsNotNetted) {
     EXPECT_NE(failed.out.find("worst stray light (%) "), std::string::npos) << failed.out;
     limited.back() = std::to_string(stray + 0.001);
     EXPECT_EQ(RunKorvalin(limited).exitStatus, 0) << flag;
+  }
+}
+
+// Light the tables cannot hold is a share of the whole target, not of what
+// lies within their reach: a cone of 180 degrees sends 53% of its light
+// beyond 86 degrees, a Gaussian 90 degrees wide 5%, as `make` warns. Every
+// node's report names that share, equal to make's to the printed digit, and
+// its cut at least as large; the figures within the reach stay small.
+TEST_F(FidelityCommand, LightBeyondTheReachIsAShareOfTheWholeTarget) {
+  const struct {
+    std::vector<std::string> model;
+    double beyond;  // percent of the light beyond 86 degrees, worked out
+  } cases[] = {
+      // (1 + cos 86) / 2 of a sphere lies beyond 86 degrees.
+      {{"--model", "tophat", "--half-angle", "180"}, 50.0 * (1.0 + std::cos(86.0 * Deg))},
+      {{"--model", "gaussian", "--fwhm", "90"}, -1.0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.model[1]);
+    const std::string set = InDirectory("wide " + c.model[1]);
+    std::vector<std::string> make = {"tables", "make", "--tables", set};
+    make.insert(make.end(), c.model.begin(), c.model.end());
+    const auto made = RunKorvalin(make);
+    ASSERT_EQ(made.exitStatus, 0) << made.Output();
+    std::smatch warned;
+    ASSERT_TRUE(std::regex_search(made.err, warned,
+                                  std::regex("every table: ([0-9.]+) of the probability lies "
+                                             "beyond 86 degrees")))
+        << made.Output();
+    const double makeBeyond = 100.0 * std::stod(warned[1]);
+    if (c.beyond > 0.0) {
+      EXPECT_NEAR(makeBeyond, c.beyond, 0.01);
+    }
+
+    std::vector<std::string> fidelity = {"tables", "fidelity", set, "--node", "101",
+                                         "--node", "507"};
+    fidelity.insert(fidelity.end(), c.model.begin(), c.model.end());
+    const auto report = RunKorvalin(fidelity);
+    ASSERT_EQ(report.exitStatus, 0) << report.Output();
+    for (const char* table : {"101", "507"}) {
+      std::smatch line;
+      ASSERT_TRUE(std::regex_search(
+          report.out, line,
+          std::regex(std::string("table ") + table +
+                     ": TV (\\S+) .*cut of the whole target (\\S+)% \\(beyond 86 deg (\\S+)%\\)")))
+          << report.out;
+      EXPECT_LT(std::stod(line[1]), 0.01) << report.out;
+      EXPECT_NEAR(std::stod(line[3]), makeBeyond, 0.0015) << report.out;
+      EXPECT_GE(std::stod(line[2]), std::stod(line[3])) << report.out;
+    }
+    std::smatch worst;
+    ASSERT_TRUE(std::regex_search(report.out, worst,
+                                  std::regex("worst of 2 nodes: .*cut of the whole target (\\S+)%")))
+        << report.out;
+    EXPECT_GE(std::stod(worst[1]), makeBeyond - 0.0015) << report.out;
+    fidelity.insert(fidelity.end(), {"--max-cut", "1"});
+    const auto limited = RunKorvalin(fidelity);
+    EXPECT_EQ(limited.exitStatus, 2) << limited.Output();
+    EXPECT_NE(limited.out.find("worst cut of the whole target (%)"), std::string::npos)
+        << limited.out;
   }
 }
 

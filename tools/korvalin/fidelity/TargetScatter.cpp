@@ -46,7 +46,30 @@ double ProjectedIntensity(const ScatterModel& model, const IncidenceNode& node, 
   if (tables::ScatteredDirection(node, angles).n < 0.0) return 0.0;
   const double azimuth = std::atan2(y, -x) * InverseDeg;
   angles.azimuth = azimuth < 0.0 ? azimuth + FullTurn : azimuth;
-  return CarriedIntensity(model, node, angles) * SolidAnglePerArea(polar);
+  // Within 86 degrees and above the surface, as just found: the carried intensity is the model's.
+  return model.Intensity(node, angles) * SolidAnglePerArea(polar);
+}
+
+// The azimuths of the trapezoid rule around a ring, with their sines and
+// cosines: the same at every ring, found once.
+struct RingAzimuthTable {
+  double azimuth[RingAzimuths];
+  double sine[RingAzimuths];
+  double cosine[RingAzimuths];
+};
+
+const RingAzimuthTable& RingAzimuthsOnce() {
+  static const RingAzimuthTable table = [] {
+    RingAzimuthTable made;
+    const double step = FullTurn / RingAzimuths;
+    for (int m = 0; m < RingAzimuths; ++m) {
+      made.azimuth[m] = m * step;
+      made.sine[m] = std::sin(made.azimuth[m] * Deg);
+      made.cosine[m] = std::cos(made.azimuth[m] * Deg);
+    }
+    return made;
+  }();
+  return table;
 }
 
 // The density of G at one polar angle: sin G times the intensity carried
@@ -55,11 +78,11 @@ double RingIntegral(const ScatterModel& model, const IncidenceNode& node, double
   const double sinPolar = std::sin(polar * Deg);
   const double cosPolar = std::cos(polar * Deg);
   const double step = FullTurn / RingAzimuths;
+  const RingAzimuthTable& ring = RingAzimuthsOnce();
   double sum = 0.0;
   for (int m = 0; m < RingAzimuths; ++m) {
-    const double azimuth = m * step;
-    const ModelAngles angles{
-        polar, azimuth, sinPolar, cosPolar, std::sin(azimuth * Deg), std::cos(azimuth * Deg)};
+    const ModelAngles angles{polar, ring.azimuth[m], sinPolar, cosPolar, ring.sine[m],
+                             ring.cosine[m]};
     sum += CarriedIntensity(model, node, angles);
   }
   return sum * step * sinPolar;
@@ -72,11 +95,11 @@ double WholeRingIntegral(const ScatterModel& model, const IncidenceNode& node, d
   const double sinPolar = std::sin(polar * Deg);
   const double cosPolar = std::cos(polar * Deg);
   const double step = FullTurn / RingAzimuths;
+  const RingAzimuthTable& ring = RingAzimuthsOnce();
   double sum = 0.0;
   for (int m = 0; m < RingAzimuths; ++m) {
-    const double azimuth = m * step;
-    const ModelAngles angles{
-        polar, azimuth, sinPolar, cosPolar, std::sin(azimuth * Deg), std::cos(azimuth * Deg)};
+    const ModelAngles angles{polar, ring.azimuth[m], sinPolar, cosPolar, ring.sine[m],
+                             ring.cosine[m]};
     sum += model.Intensity(node, angles);
   }
   return sum * step * sinPolar;

@@ -42,14 +42,20 @@ struct OutgoingPatches {
   int count = 0;
 };
 
-OutgoingPatches PatchesAt(const KlemsBasis& basis, double theta, double phi, BandBound rule) {
+// The band of a polar angle, or on a band's bound the two bands with their shares.
+struct BandsAt {
+  int bands[2];
+  int count;
+  double shares[2];
+};
+
+BandsAt BandsOfPolarAngle(const KlemsBasis& basis, double theta, BandBound rule) {
   int bands[2] = {BandOfPolarAngle(basis, theta), -1};
   for (std::size_t band = 1; band < basis.bands.size(); ++band)
     if (std::fabs(theta - basis.bands[band].lower) <= OnBoundTolerance) {
       bands[0] = static_cast<int>(band) - 1;
       bands[1] = static_cast<int>(band);
     }
-  OutgoingPatches found;
   const int bandCount = bands[1] < 0 ? 1 : 2;
   double bandShares[2] = {1.0, 0.0};
   if (bandCount == 2 && rule == BandBound::EqualShares) bandShares[0] = bandShares[1] = 0.5;
@@ -60,18 +66,29 @@ OutgoingPatches PatchesAt(const KlemsBasis& basis, double theta, double phi, Ban
     bandShares[1] = (basis.bands[bands[1]].lower - below) / (above - below);
     bandShares[0] = 1.0 - bandShares[1];
   }
-  for (int k = 0; k < bandCount; ++k) {
-    const KlemsBand& band = basis.bands[bands[k]];
+  return {{bands[0], bands[1]}, bandCount, {bandShares[0], bandShares[1]}};
+}
+
+// The patches at azimuth phi of the bands found for a polar angle.
+OutgoingPatches PatchesInBands(const KlemsBasis& basis, const BandsAt& at, double phi) {
+  OutgoingPatches found;
+  for (int k = 0; k < at.count; ++k) {
+    const KlemsBand& band = basis.bands[at.bands[k]];
     const double width = 360.0 / band.patches;
     const double steps = (phi + 0.5 * width) / width;
     const bool onBound =
         band.patches > 1 && std::fabs(steps - std::round(steps)) * width <= OnBoundTolerance;
-    const double share = bandShares[k] / (onBound ? 2 : 1);
-    found.patches[found.count++] = {PatchOfAzimuth(basis, bands[k], phi + (onBound ? 1e-6 : 0.0)),
-                                    share};
-    if (onBound) found.patches[found.count++] = {PatchOfAzimuth(basis, bands[k], phi - 1e-6), share};
+    const double share = at.shares[k] / (onBound ? 2 : 1);
+    found.patches[found.count++] = {
+        PatchOfAzimuth(basis, at.bands[k], phi + (onBound ? 1e-6 : 0.0)), share};
+    if (onBound)
+      found.patches[found.count++] = {PatchOfAzimuth(basis, at.bands[k], phi - 1e-6), share};
   }
   return found;
+}
+
+OutgoingPatches PatchesAt(const KlemsBasis& basis, double theta, double phi, BandBound rule) {
+  return PatchesInBands(basis, BandsOfPolarAngle(basis, theta, rule), phi);
 }
 
 OutgoingPatches PatchesAround(const KlemsBasis& basis, const Direction& d, BandBound rule) {
@@ -89,18 +106,27 @@ class FixedIncidence : public BsdfAtIncidence {
   Direction in_;
 };
 
-// The value of a Klems matrix for incident patches found before toward the
-// outgoing polar angle and azimuth (degrees): the sum over the incident and
-// the outgoing patches of weight x weight x B.
-double KlemsValueAt(const KlemsMatrix& matrix, const std::vector<PatchWeight>& incidentPatches,
-                    double theta, double phi) {
-  const OutgoingPatches outgoing = PatchesAt(matrix.basis, theta, phi, BandBound::EqualShares);
+// The value of a Klems matrix of n patches for incident patches found
+// before, toward outgoing patches found before: the sum over both of
+// weight x weight x B.
+double KlemsValueOf(const KlemsMatrix& matrix, std::size_t n,
+                    const std::vector<PatchWeight>& incidentPatches,
+                    const OutgoingPatches& outgoing) {
   double value = 0.0;
   for (const PatchWeight& incident : incidentPatches)
     for (int k = 0; k < outgoing.count; ++k)
       value += incident.weight * outgoing.patches[k].weight *
-               matrix.At(outgoing.patches[k].patch, incident.patch);
+               matrix.values[static_cast<std::size_t>(outgoing.patches[k].patch) * n +
+                             incident.patch];
   return value;
+}
+
+// The value of a Klems matrix for incident patches found before toward the
+// outgoing polar angle and azimuth (degrees).
+double KlemsValueAt(const KlemsMatrix& matrix, const std::vector<PatchWeight>& incidentPatches,
+                    double theta, double phi) {
+  return KlemsValueOf(matrix, PatchCount(matrix.basis), incidentPatches,
+                      PatchesAt(matrix.basis, theta, phi, BandBound::EqualShares));
 }
 
 // KlemsValueAt toward a direction; 0 below the surface.
@@ -124,16 +150,19 @@ class SymmetrizedKlemsAtIncidence : public BsdfAtIncidence {
         inXY_(IncidentPatches(matrix.basis, MirroredInX(MirroredInY(in)))) {}
   double Value(const Direction& out) const override {
     if (out.n <= 0.0) return 0.0;
-    const double theta = PolarAngleOf(out);
     const double phi = AzimuthOf(out);
-    return 0.25 * (KlemsValueAt(matrix_, same_, theta, phi) +
-                   KlemsValueAt(matrix_, inY_, theta, -phi) +
-                   KlemsValueAt(matrix_, inX_, theta, HalfTurn - phi) +
-                   KlemsValueAt(matrix_, inXY_, theta, phi - HalfTurn));
+    const BandsAt bands =
+        BandsOfPolarAngle(matrix_.basis, PolarAngleOf(out), BandBound::EqualShares);
+    const auto value = [&](const std::vector<PatchWeight>& incident, double azimuth) {
+      return KlemsValueOf(matrix_, n_, incident, PatchesInBands(matrix_.basis, bands, azimuth));
+    };
+    return 0.25 * (value(same_, phi) + value(inY_, -phi) + value(inX_, HalfTurn - phi) +
+                   value(inXY_, phi - HalfTurn));
   }
 
  private:
   const KlemsMatrix& matrix_;
+  std::size_t n_ = PatchCount(matrix_.basis);
   std::vector<PatchWeight> same_, inY_, inX_, inXY_;
 };
 

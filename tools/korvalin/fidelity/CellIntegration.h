@@ -6,7 +6,7 @@
 // share of the budget, so that only one band's parts are held per thread.
 // Edges (a cone's rim, the 86-degree limit, the surface's horizon, a jump
 // between two patches of measured data) are followed as far as the light
-// along them matters, down to a few thousandths of a degree.
+// along them matters, down to 0.008 degrees.
 #pragma once
 
 #include <functional>
@@ -23,8 +23,12 @@ using ProjectedDensity = std::function<double(double x, double y)>;
 // cautious: the actual error of a set comes out several times smaller, below
 // the smallest step a figure is printed in (0.001 percent of the light).
 constexpr double ErrorBudget = 1e-5;
-// Splits of a cell: its smallest part is 0.25 / 2^7 degrees wide.
-constexpr int MaxSplits = 7;
+// Splits of a cell: its smallest part is 0.25 / 2^5 degrees wide (0.008).
+// Along a jump in the light (a patch's edge in measured data) the error of a
+// part halves with each split and never meets the budget by splitting; two
+// splits more cost some four times the work and change no figure by more
+// than 3 x 10^-7 of the light.
+constexpr int MaxSplits = 5;
 
 // The integral of `density` over every cell that reaches within 86 degrees of
 // the ray (the rest stay 0), the work shared among `workers` threads; the

@@ -72,37 +72,31 @@ const RingAzimuthTable& RingAzimuthsOnce() {
   return table;
 }
 
-// The density of G at one polar angle: sin G times the intensity carried
-// around the ring, by the trapezoid rule.
-double RingIntegral(const ScatterModel& model, const IncidenceNode& node, double polar) {
-  const double sinPolar = std::sin(polar * Deg);
-  const double cosPolar = std::cos(polar * Deg);
-  const double step = FullTurn / RingAzimuths;
-  const RingAzimuthTable& ring = RingAzimuthsOnce();
-  double sum = 0.0;
-  for (int m = 0; m < RingAzimuths; ++m) {
-    const ModelAngles angles{polar, ring.azimuth[m], sinPolar, cosPolar, ring.sine[m],
-                             ring.cosine[m]};
-    sum += CarriedIntensity(model, node, angles);
-  }
-  return sum * step * sinPolar;
-}
+// The light around the ring at one polar angle G, by the trapezoid rule:
+// sin G times the intensity carried (within 86 degrees and above the
+// surface), and sin G times the whole intensity wherever it leaves, as the
+// builder samples the model.
+struct RingLight {
+  double carried;
+  double whole;
+};
 
-// The model's light around the ring at G wherever it leaves (beyond 86
-// degrees, below the surface), as the builder samples it: sin G times the
-// intensity around the ring, by the trapezoid rule.
-double WholeRingIntegral(const ScatterModel& model, const IncidenceNode& node, double polar) {
+RingLight RingIntegrals(const ScatterModel& model, const IncidenceNode& node, double polar) {
   const double sinPolar = std::sin(polar * Deg);
   const double cosPolar = std::cos(polar * Deg);
   const double step = FullTurn / RingAzimuths;
   const RingAzimuthTable& ring = RingAzimuthsOnce();
-  double sum = 0.0;
+  double carried = 0.0;
+  double whole = 0.0;
   for (int m = 0; m < RingAzimuths; ++m) {
     const ModelAngles angles{polar, ring.azimuth[m], sinPolar, cosPolar, ring.sine[m],
                              ring.cosine[m]};
-    sum += model.Intensity(node, angles);
+    const double intensity = model.Intensity(node, angles);
+    whole += intensity;
+    if (polar < PolarAngleLimit && !(tables::ScatteredDirection(node, angles).n < 0.0))
+      carried += intensity;
   }
-  return sum * step * sinPolar;
+  return {carried * step * sinPolar, whole * step * sinPolar};
 }
 
 // The integral of a density linear between knots over [from, to], by the
@@ -116,38 +110,42 @@ double TrapezoidBetween(const std::vector<double>& knots, const std::vector<doub
   return sum;
 }
 
-// The share of the model's whole light at G of 86 degrees or more, on the
-// builder's polar knots up to the model's support end. Below 86 degrees and
-// within the horizon's distance the density of G is the carried one, `carried`.
-double ShareBeyondReach(const ScatterModel& model, const IncidenceNode& node, int workers,
-                        const CumulativeCurve& carried) {
-  const std::vector<double> knots = tables::PolarKnots(tables::NodeSamplingOf(model, node));
-  if (knots.back() <= PolarAngleLimit) return 0.0;
-  const double horizon = HorizonDistance(node);
-  std::vector<double> density(knots.size(), 0.0);
-  ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
-    const bool carriedWhole = knots[k] < PolarAngleLimit && knots[k] < horizon &&
-                              k < carried.knots.size() && carried.knots[k] == knots[k];
-    density[k] = carriedWhole ? carried.density[k] : WholeRingIntegral(model, node, knots[k]);
-  });
-  const double beyond = TrapezoidBetween(knots, density, PolarAngleLimit, knots.back());
-  const double whole = TrapezoidBetween(knots, density, knots.front(), knots.back());
-  return whole > 0.0 ? beyond / whole : 0.0;
-}
+// The density of G carried, on the builder's polar knots up to 86 degrees,
+// and the share of the model's whole light at 86 degrees or more (on its
+// knots up to the support end).
+struct PolarLight {
+  CumulativeCurve carried;
+  double beyondReach;
+};
 
-// The density of G on the builder's polar knots up to 86 degrees; knots
-// within `reuseWithin` of the ray taken from `reuse` (on the same knots).
-CumulativeCurve PolarCurve(const ScatterModel& model, const IncidenceNode& node, int workers,
-                           const CumulativeCurve* reuse, double reuseWithin) {
+// Knots within `reuseWithin` of the ray take their carried density from
+// `reuse` (on the same knots), where the whole light is the carried; with
+// `reuse` the share beyond 86 degrees is left 0, for the caller to take
+// from the node it reuses.
+PolarLight PolarLightAt(const ScatterModel& model, const IncidenceNode& node, int workers,
+                        const CumulativeCurve* reuse, double reuseWithin) {
   std::vector<double> knots = tables::PolarKnots(tables::NodeSamplingOf(model, node));
-  knots.erase(std::upper_bound(knots.begin(), knots.end(), PolarAngleLimit), knots.end());
-  if (reuse && reuse->knots != knots) reuse = nullptr;
-  std::vector<double> density(knots.size(), 0.0);
+  if (reuse) knots.erase(std::upper_bound(knots.begin(), knots.end(), PolarAngleLimit), knots.end());
+  const std::size_t carriedKnots =
+      std::upper_bound(knots.begin(), knots.end(), PolarAngleLimit) - knots.begin();
+  if (reuse && !std::equal(knots.begin(), knots.end(), reuse->knots.begin(), reuse->knots.end()))
+    reuse = nullptr;
+  std::vector<double> carried(carriedKnots, 0.0);
+  std::vector<double> whole(knots.size(), 0.0);
   ForEachOnThreads(knots.size(), workers, [&](int, std::size_t k) {
-    density[k] =
-        reuse && knots[k] <= reuseWithin ? reuse->density[k] : RingIntegral(model, node, knots[k]);
+    if (reuse && knots[k] <= reuseWithin) {
+      carried[k] = whole[k] = reuse->density[k];
+      return;
+    }
+    const RingLight light = RingIntegrals(model, node, knots[k]);
+    if (k < carriedKnots) carried[k] = light.carried;
+    whole[k] = light.whole;
   });
-  return tables::CumulativeOfLinearDensity(std::move(knots), std::move(density));
+  const double all = TrapezoidBetween(knots, whole, knots.front(), knots.back());
+  const double beyond = TrapezoidBetween(knots, whole, PolarAngleLimit, knots.back());
+  knots.resize(carriedKnots);
+  return {tables::CumulativeOfLinearDensity(std::move(knots), std::move(carried)),
+          all > 0.0 ? beyond / all : 0.0};
 }
 
 }  // namespace
@@ -165,14 +163,12 @@ TargetScatter TargetIntegralsAt(const ScatterModel& model, const IncidenceNode& 
                                 const TargetScatter* horizonFree) {
   const double reach = HorizonDistance(node);
   const auto density = [&](double x, double y) { return ProjectedIntensity(model, node, x, y); };
-  TargetScatter target{
+  PolarLight polar =
+      PolarLightAt(model, node, workers, horizonFree ? &horizonFree->polar : nullptr, reach);
+  // A model the same at every node sends the same share of its light beyond 86 degrees.
+  return TargetScatter{
       IntegrateOverCells(density, workers, horizonFree ? &horizonFree->cells : nullptr, reach),
-      PolarCurve(model, node, workers, horizonFree ? &horizonFree->polar : nullptr, reach)};
-  // A model the same at every node, in the ray frame, sends the same share beyond 86 degrees.
-  target.beyondReach = horizonFree && model.SameForEveryNode()
-                           ? horizonFree->beyondReach
-                           : ShareBeyondReach(model, node, workers, target.polar);
-  return target;
+      std::move(polar.carried), horizonFree ? horizonFree->beyondReach : polar.beyondReach};
 }
 
 TargetScatter NormalisedTarget(TargetScatter integrals) {

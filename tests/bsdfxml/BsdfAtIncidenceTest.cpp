@@ -55,13 +55,22 @@ std::unique_ptr<BsdfFunction> AsymmetricKlems() {
   return std::move(bsdf).value();
 }
 
-std::unique_ptr<BsdfFunction> SampleTree() {
-  auto file = ReadBsdfXmlFile(std::string(KORVALIN_BSDF_XML_DIR) + "/pyradiance_t3_tt3.xml");
+// The first transmission block of a sample file.
+std::unique_ptr<BsdfFunction> SampleFunction(const char* name) {
+  auto file = ReadBsdfXmlFile(std::string(KORVALIN_BSDF_XML_DIR) + "/" + name);
   EXPECT_TRUE(file) << file.error();
-  auto bsdf = ReadBsdfFunction(*file, file->blocks[0]);
-  EXPECT_TRUE(bsdf) << bsdf.error();
-  return std::move(bsdf).value();
+  for (const ScatteringBlock& block : file->blocks)
+    if (IsTransmission(block.direction)) {
+      auto bsdf = ReadBsdfFunction(*file, block);
+      EXPECT_TRUE(bsdf) << bsdf.error();
+      return std::move(bsdf).value();
+    }
+  ADD_FAILURE() << name << ": no transmission block";
+  return nullptr;
 }
+
+std::unique_ptr<BsdfFunction> Tree3() { return SampleFunction("pyradiance_t3_tt3.xml"); }
+std::unique_ptr<BsdfFunction> Tree4() { return SampleFunction("ignis_simple_tensor_trans.xml"); }
 
 struct FunctionCase {
   const char* name;
@@ -71,8 +80,10 @@ struct FunctionCase {
 const FunctionCase Cases[] = {
     {"klems", AsymmetricKlems},
     {"klems symmetrized", [] { return SymmetrizedFunction(AsymmetricKlems()); }},
-    {"tree", SampleTree},
-    {"tree symmetrized", [] { return SymmetrizedFunction(SampleTree()); }},
+    {"TensorTree3", Tree3},
+    {"TensorTree3 symmetrized", [] { return SymmetrizedFunction(Tree3()); }},
+    {"TensorTree4", Tree4},
+    {"TensorTree4 symmetrized", [] { return SymmetrizedFunction(Tree4()); }},
 };
 
 TEST(BsdfAtIncidence, GivesTheFunctionsValueToTheBit) {

@@ -221,6 +221,35 @@ class KlemsBsdf : public BsdfFunction {
 // 0.5 - 0.5 sin(theta_in) alone and the outgoing direction turned by the
 // rotation that takes the incident azimuth to 0, where light going straight
 // on lands at (0.5 + 0.5 sin(theta_in), 0.5).
+// A tree at one incidence: the incidence's coordinates of the tree and, for
+// TensorTree3, the turn of the outgoing direction found once.
+class TreeAtIncidence : public BsdfAtIncidence {
+ public:
+  TreeAtIncidence(const TensorTree& tree, const double* incidence, int fixed, bool turned,
+                  double c, double s)
+      : tree_(tree), fixed_(fixed), turned_(turned), c_(c), s_(s) {
+    for (int k = 0; k < fixed; ++k) incidence_[k] = incidence[k];
+  }
+  double Value(const Direction& out) const override {
+    if (out.n <= 0.0) return 0.0;
+    double point[4] = {incidence_[0], incidence_[1], 0.0, 0.0};
+    // Rotation by -phi_in: (x, y) -> (x cos + y sin, y cos - x sin).
+    const DiskPoint disk = turned_ ? DiskPoint{out.l * c_ + out.m * s_, out.m * c_ - out.l * s_}
+                                   : DiskPoint{out.l, out.m};
+    const SquarePoint q = SquareOfDisk(disk);
+    point[fixed_] = q.s;
+    point[fixed_ + 1] = q.t;
+    return tree_.ValueAt(point);
+  }
+
+ private:
+  const TensorTree& tree_;
+  double incidence_[2] = {0.0, 0.0};
+  int fixed_;
+  bool turned_;
+  double c_, s_;
+};
+
 class TreeBsdf : public BsdfFunction {
  public:
   explicit TreeBsdf(TensorTree tree) : tree_(std::move(tree)) {}
@@ -232,6 +261,14 @@ class TreeBsdf : public BsdfFunction {
     point[fixed] = q.s;
     point[fixed + 1] = q.t;
     return tree_.ValueAt(point);
+  }
+  std::unique_ptr<BsdfAtIncidence> AtIncidence(const Direction& in) const override {
+    double point[4];
+    const int fixed = Place(in, in, point);
+    const double r = std::hypot(in.l, in.m);
+    const bool turned = tree_.Dimensions() == 3 && r != 0.0;
+    return std::make_unique<TreeAtIncidence>(tree_, point, fixed, turned, turned ? in.l / r : 1.0,
+                                             turned ? in.m / r : 0.0);
   }
   double Transmittance(const Direction& in) const override {
     double point[4];

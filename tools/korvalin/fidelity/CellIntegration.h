@@ -27,7 +27,7 @@ constexpr double ErrorBudget = 1e-5;
 // Along a jump in the light (a patch's edge in measured data) the error of a
 // part halves with each split and never meets the budget by splitting; two
 // splits more cost some four times the work and change no figure by more
-// than 3 x 10^-7 of the light.
+// than 3 x 10^-6 of the light.
 constexpr int MaxSplits = 5;
 
 // The integral of `density` over every cell that reaches within 86 degrees of

@@ -136,6 +136,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "worst TV"},
         VerdictCase{"fidelity_beyond_its_limit", Fidelity + "--max-tv 1e-6 --max-ks 1", Failed,
                     "worst TV"},
+        VerdictCase{"fidelity_cut_beyond_its_limit", Fidelity + "--max-cut 0.01", Failed,
+                    "worst cut of the whole target (%)"},
         VerdictCase{"make_fidelity_within_its_limit", Make + "--max-tv 1", Passed,
                     "within the limit 1"},
         VerdictCase{"make_fidelity_beyond_its_limit", Make + "--max-stray 0", Failed,

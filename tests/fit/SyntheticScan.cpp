@@ -1,5 +1,6 @@
 #include "SyntheticScan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -47,6 +48,7 @@ std::vector<tables::MeasuredIncidence> SyntheticScan(const ScanTruth& truth,
       for (const double azimuth : layout.azimuths) {
         double value = TrueIntensity(truth, static_cast<int>(i), theta, phi, polar, azimuth);
         value *= std::exp(noise.multiplicative * normal(random));
+        if (noise.additive > 0.0) value = std::max(0.0, value + noise.additive * normal(random));
         if (uniform(random) < noise.outlierShare) {
           const double size = OutlierLogLow + (OutlierLogHigh - OutlierLogLow) * uniform(random);
           value *= std::exp(uniform(random) < 0.5 ? size : -size);

@@ -1,7 +1,8 @@
 // Synthetic scans of known models for the fit's tests: the intensities of the
 // models `tables make` builds, with a Lambertian floor, multiplicative noise
-// (lognormal, 5% by default, unbiased in log space), and a share of outliers
-// scaled up or down by e^1.5 to e^3; reproducible from a seed.
+// (lognormal, 5% by default, unbiased in log space), optionally a detector's
+// additive noise rectified at 0 (a reading below 0 reads 0), and a share of
+// outliers scaled up or down by e^1.5 to e^3; reproducible from a seed.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct ScanTruth {
 struct ScanNoise {
   double multiplicative = 0.05;  // standard deviation of ln(value / truth)
   double outlierShare = 0.01;
+  double additive = 0.0;  // standard deviation of the detector's additive noise, in the scan's units
 };
 
 // The incidences (theta_in, phi_in) and the ray-frame grid of a scan.

@@ -8,6 +8,7 @@
 
 #include "korvalin/fit/Identifiability.h"
 #include "korvalin/fit/LackOfFit.h"
+#include "korvalin/fit/ParameterAtBound.h"
 #include "korvalin/fit/StartingValues.h"
 
 namespace korvalin::fit {
@@ -83,21 +84,31 @@ std::vector<std::string> ProblemsOfResult(const std::string& source, const FitPr
   if (!result.converged)
     return {fmt::format("{}: the fit did not converge: {}; last state: {}", source, result.failure,
                         ParameterList(problem.layout, result.values))};
-  std::vector<std::string> problems;
-  for (int j = 0; j < problem.layout.Count(); ++j) {
-    if (!result.atBound[j]) continue;
-    const Bounds& bounds = problem.bounds[j];
-    const bool lower = result.values[j] < std::sqrt(bounds.lower * bounds.upper);
-    problems.push_back(
-        fmt::format("{}: parameter {} ended at its {} bound {:.6g} (range {:.6g} to {:.6g}); "
-                    "the data do not hold it within its range",
-                    source, ParameterName(problem.layout, j), lower ? "lower" : "upper",
-                    lower ? bounds.lower : bounds.upper, bounds.lower, bounds.upper));
+  if (!result.failure.empty())
+    return {fmt::format("{}: {}; fitted: {}", source, result.failure,
+                        ParameterList(problem.layout, result.values))};
+  return {};
+}
+
+// A solve whose parameters ran to ends of their range, redone with them held
+// there; their warnings, naming the bound the data do give, into `warnings`.
+void HoldParametersAtTheirEnds(const FitProblem& problem, FitResult& result,
+                               std::vector<std::string>& warnings) {
+  if (std::any_of(result.values.begin(), result.values.end(),
+                  [](double v) { return !std::isfinite(v); }))
+    return;
+  const std::vector<int> ends = ParametersAtTheirEnds(problem, result);
+  if (ends.empty()) return;
+  std::vector<HeldParameter> held;
+  FitResult holding = FitHoldingAtEnds(problem, result, ends, held);
+  if (!holding.converged && result.converged) return;
+  result = std::move(holding);
+  result.dataBounds.assign(result.values.size(), 0.0);
+  for (const HeldParameter& h : held) {
+    const Bounds& range = problem.bounds[h.index];
+    result.dataBounds[h.index] = h.dataBound.value_or(h.upper ? range.lower : range.upper);
+    warnings.push_back(HeldParameterWarning(problem, h));
   }
-  if (problems.empty() && !result.failure.empty())
-    problems.push_back(fmt::format("{}: {}; fitted: {}", source, result.failure,
-                                   ParameterList(problem.layout, result.values)));
-  return problems;
 }
 
 }  // namespace
@@ -133,11 +144,14 @@ FitOutcome RunFit(const FitData& data, const FitSettings& settings) {
   outcome.problem = FitProblem{layout,      std::move(outcome.culling.used), start.bounds,
                                start.start, settings.loss,        settings.maxEvaluations};
   outcome.result = FitLeastSquares(outcome.problem);
+  std::vector<std::string> held;
+  HoldParametersAtTheirEnds(outcome.problem, outcome.result, held);
   outcome.errors = ProblemsOfResult(data.source, outcome.problem, outcome.result);
   if (!outcome.errors.empty()) return outcome;
   const LackOfFit figures = TestLackOfFit(data, outcome);
   outcome.lackOfFit = LackOfFitLines(figures);
-  outcome.warnings = LackOfFitWarnings(figures);
+  outcome.warnings = std::move(held);
+  for (auto& warning : LackOfFitWarnings(figures)) outcome.warnings.push_back(std::move(warning));
   for (auto& warning : IdentifiabilityWarnings(outcome.problem, outcome.result))
     outcome.warnings.push_back(std::move(warning));
   return outcome;

@@ -1,7 +1,8 @@
 // A fit from data to result: the points a log-space fit cannot use culled and
 // counted, the start estimated, the solve run, and every reason to refuse the
-// result (too few points, none left, no convergence, a parameter at a bound,
-// parameters the data do not determine) named.
+// result (too few points, none left, no convergence, parameters the data do
+// not tell apart) named. A parameter that runs to an end of its range is held
+// there and named with the bound the data do give: a warning, not a refusal.
 #pragma once
 
 #include <string>

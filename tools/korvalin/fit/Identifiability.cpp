@@ -27,6 +27,9 @@ double Correlation(const FitResult& result, int k, int j, int l) {
 }  // namespace
 
 ParameterInterval IntervalOf(const FitProblem& problem, const FitResult& result, int j) {
+  if (static_cast<std::size_t>(j) < result.dataBounds.size() && result.dataBounds[j] > 0.0)
+    return {std::min(result.values[j], result.dataBounds[j]),
+            std::max(result.values[j], result.dataBounds[j]), true};
   const double low = result.values[j] * std::exp(-Interval95 * result.logErrors[j]);
   const double high = result.values[j] * std::exp(Interval95 * result.logErrors[j]);
   const Bounds& bounds = problem.bounds[j];
@@ -72,6 +75,8 @@ std::vector<std::string> IdentifiabilityWarnings(const FitProblem& problem,
   const int k = layout.Count();
   std::vector<std::string> warnings;
   for (int j = 0; j < k; ++j) {
+    // A parameter held at an end of its range has its own warning.
+    if (static_cast<std::size_t>(j) < result.atBound.size() && result.atBound[j]) continue;
     const std::string name = ParameterName(layout, j);
     const Bounds& bounds = problem.bounds[j];
     if (IntervalOf(problem, result, j).cut)

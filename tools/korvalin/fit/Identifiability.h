@@ -18,7 +18,8 @@ namespace korvalin::fit {
 constexpr double Interval95 = 1.959964;
 
 // A parameter's 95% interval p e^(+-1.96 SE(ln p)), each end held within the
-// parameter's range; `cut` where an end was held.
+// parameter's range; `cut` where an end was held. For a parameter held at an
+// end of its range, the one-sided interval from the bound the data give to that end.
 struct ParameterInterval {
   double low;
   double high;

@@ -32,6 +32,11 @@ constexpr double ExactResidual = 1e-6;
 constexpr double SmallestNoise = 1e-12;
 // The standard deviation of the median of m normal values is about this times sigma / sqrt(m).
 constexpr double MedianSpread = 1.2533;
+// A misfit shared along cuts whose root mean square over their points is below
+// this share of one point's noise is immaterial: a few tenths of a percent at a
+// few percent of noise, the size a detector's rectified additive noise leaves
+// in the tails of the right model.
+constexpr double MaterialCentreShare = 0.2;
 // Cuts of fewer points do not enter the test of the cuts' centres.
 constexpr std::size_t FewestCentrePoints = 5;
 // The noise from n second differences weighs like a variance of this share of n
@@ -181,7 +186,13 @@ CutCentres CentresOf(const std::string& across,
                      (MedianSpread * std::max(noise, SmallestNoise));
     centres.chiSquare += z * z;
     centres.cuts += 1.0;
+    centres.points += static_cast<double>(count);
   }
+  // Each cut's chi-square term less its expectation 1 for noise alone is
+  // m median^2 / (1.2533 noise)^2: the misfit's mean square over the points.
+  if (centres.points > 0.0)
+    centres.misfit = MedianSpread * std::sqrt(std::max(0.0, centres.chiSquare - centres.cuts) /
+                                              centres.points);
   const double noiseFreedom = NoiseFreedomShare * static_cast<double>(differences);
   if (centres.cuts > 0.0 && noiseFreedom >= 1.0) {
     const boost::math::fisher_f ratio(centres.cuts, noiseFreedom);
@@ -228,7 +239,8 @@ LackOfFit TestLackOfFit(const FitData& data, const FitOutcome& outcome) {
     runs.fails = runs.expected > 0.0 && runs.z < -FalseAlarmSpreads &&
                  runs.runs < MaterialRunsShare * runs.expected;
   for (auto& centres : figures.centres)
-    centres.fails = centres.limit > 0.0 && centres.chiSquare > centres.limit;
+    centres.fails = centres.limit > 0.0 && centres.chiSquare > centres.limit &&
+                    centres.misfit > MaterialCentreShare;
   return figures;
 }
 
@@ -262,8 +274,10 @@ std::vector<std::string> LackOfFitLines(const LackOfFit& figures) {
   for (const auto& centres : figures.centres)
     if (centres.limit > 0.0)
       lines.push_back(fmt::format(
-          "median residuals of the {}: chi-square {:.4g} over {:.0f} (lack of fit above {:.4g})",
-          centres.across, centres.chiSquare, centres.cuts, centres.limit));
+          "median residuals of the {}: chi-square {:.4g} over {:.0f}, a shared misfit of {:.2f} "
+          "of the noise (lack of fit above {:.4g} and {:.1f} of the noise)",
+          centres.across, centres.chiSquare, centres.cuts, centres.misfit, centres.limit,
+          MaterialCentreShare));
   return lines;
 }
 
@@ -286,8 +300,10 @@ std::vector<std::string> LackOfFitWarnings(const LackOfFit& figures) {
     if (centres.fails)
       warnings.push_back(fmt::format(
           "lack of fit: the median residuals of the {} stand out of the noise (chi-square {:.4g} "
-          "over {:.0f}, above {:.4g}): the model misses a shape the data share along their cuts",
-          centres.across, centres.chiSquare, centres.cuts, centres.limit));
+          "over {:.0f}, above {:.4g}; a shared misfit of {:.2f} of the noise, above {:.1f}): the "
+          "model misses a shape the data share along their cuts",
+          centres.across, centres.chiSquare, centres.cuts, centres.limit, centres.misfit,
+          MaterialCentreShare));
   return warnings;
 }
 

@@ -39,12 +39,16 @@ struct RunsFigures {
 // chi-square = sum over cuts of (median / (1.2533 noise / sqrt(m)))^2 over the
 // cuts of at least a few points; a misfit shared by a cut's points stands out of
 // the noise by the square root of their number. Its limit is the F distribution's
-// (chi-square over the cuts, against the noise estimated from the differences).
+// (chi-square over the cuts, against the noise estimated from the differences),
+// and the misfit it implies must be material too: 1.2533 sqrt((chi-square -
+// cuts) / points), a share of one point's noise.
 struct CutCentres {
   std::string across;  // "polar rows", "azimuth columns"
   double chiSquare = 0.0;
-  double cuts = 0.0;   // degrees of freedom
-  double limit = 0.0;  // of chiSquare
+  double cuts = 0.0;    // degrees of freedom
+  double points = 0.0;  // on the cuts counted
+  double misfit = 0.0;  // the medians' root mean square over the points, net of noise, in noises
+  double limit = 0.0;   // of chiSquare
   bool fails = false;
 };
 

@@ -67,6 +67,7 @@ double LogSlope(const Bounds& bounds, double theta) {
 double ThetaOf(const Bounds& bounds, double value) {
   const double low = std::log(bounds.lower);
   const double high = std::log(bounds.upper);
+  if (!(high > low)) return 0.0;  // a range of one point: the parameter is held
   const double s = (2.0 * std::log(value) - low - high) / (high - low);
   return std::asin(std::clamp(s, -StartInside, StartInside));
 }
@@ -151,27 +152,34 @@ class NormalSums {
     return sums;
   }
 
-  // J^T J in ln p over the parameters `free`, with sum psi^2 and sum psi' of the residuals.
+  // J^T J and sum psi(r)^2 J_i J_i^T in ln p over the parameters `free`, with
+  // sum psi^2 and sum psi' of the residuals.
   struct Covariance {
     MatrixXd normal;
+    MatrixXd spread;
     double sumPsi2 = 0.0;
     double sumSlope = 0.0;
   };
   Covariance CovarianceSums(const std::vector<double>& p, const std::vector<int>& free, double c) {
     const auto f = static_cast<Eigen::Index>(free.size());
-    Covariance sums{MatrixXd::Zero(f, f)};
+    Covariance sums{MatrixXd::Zero(f, f), MatrixXd::Zero(f, f)};
     const std::size_t n = problem_.points.size();
     for (std::size_t start = 0; start < n; start += BlockPoints) {
       const std::size_t count = std::min(BlockPoints, n - start);
       for (std::size_t b = 0; b < count; ++b) {
         const double r = ResidualOf(problem_, p, problem_.points[start + b], gradient_.data());
-        for (Eigen::Index j = 0; j < f; ++j)
+        const double psi = Influence(problem_.loss, r, c);
+        for (Eigen::Index j = 0; j < f; ++j) {
           rows_(static_cast<Eigen::Index>(b), j) = gradient_[free[j]];
-        sums.sumPsi2 += std::pow(Influence(problem_.loss, r, c), 2);
+          weighted_(static_cast<Eigen::Index>(b), j) = psi * psi * gradient_[free[j]];
+        }
+        sums.sumPsi2 += psi * psi;
         sums.sumSlope += InfluenceSlope(problem_.loss, r, c);
       }
       const auto block = rows_.topLeftCorner(static_cast<Eigen::Index>(count), f);
+      const auto weightedBlock = weighted_.topLeftCorner(static_cast<Eigen::Index>(count), f);
       sums.normal.noalias() += block.transpose() * block;
+      sums.spread.noalias() += weightedBlock.transpose() * block;
     }
     return sums;
   }
@@ -354,8 +362,13 @@ void FillErrors(const FitProblem& problem, NormalSums& sums, FitResult& result) 
     result.failure = "the data do not tell the parameters apart (J^T J is singular)";
     return;
   }
+  // The sandwich (J^T J)^-1 (sum psi^2 J_i J_i^T) (J^T J)^-1 n / (n - k) over (mean psi')^2:
+  // where the noise is the same at every point it is the residual variance times
+  // (J^T J)^-1; where it is not (a detector's additive noise in the tails), the
+  // points that move a parameter most weigh with their own scatter.
+  const MatrixXd inverse = scale.asDiagonal() * lu.inverse() * scale.asDiagonal();
   const MatrixXd covariance =
-      result.residualVariance * (scale.asDiagonal() * lu.inverse() * scale.asDiagonal());
+      (n / freedom / (meanSlope * meanSlope)) * (inverse * c.spread * inverse);
   for (std::size_t j = 0; j < free.size(); ++j) {
     const auto jj = static_cast<Eigen::Index>(j);
     const double logError = std::sqrt(covariance(jj, jj));
@@ -404,7 +417,8 @@ FitResult FitLeastSquares(const FitProblem& problem) {
     result.weights[i] = LossWeight(problem.loss, result.residuals[i], result.lossScale);
   result.atBound.resize(k);
   for (int j = 0; j < k; ++j)
-    result.atBound[j] = std::fabs(std::sin(theta[j])) >= 1.0 - AtBoundTolerance;
+    result.atBound[j] = problem.bounds[j].lower == problem.bounds[j].upper ||
+                        std::fabs(std::sin(theta[j])) >= 1.0 - AtBoundTolerance;
   result.errors.assign(k, 0.0);
   result.logErrors.assign(k, 0.0);
   result.covariance.assign(static_cast<std::size_t>(k) * k, 0.0);

@@ -90,11 +90,9 @@ INSTANTIATE_TEST_SUITE_P(
                    "",
                    false,
                    {"Reflection Back (Visible), Transmission Back (Visible)"}},
-        SampleCase{"tree3_asymmetric",
-                   "pyradiance_t3_tt3.xml",
-                   "--block 'Transmission Back'",
-                   false,
-                   {"not symmetric", "total variation of", "--symmetrize"}},
+        // Isotropic, its through-peak in the tree's cell on one side of the pole.
+        SampleCase{"tree3_isotropic", "pyradiance_t3_tt3.xml", "--block 'Transmission Back'",
+                   true, {}},
         SampleCase{"tree3_symmetrized", "pyradiance_t3_tt3.xml",
                    "--block 'Transmission Back' --symmetrize", true, {}},
         SampleCase{"reflection_only",
@@ -313,6 +311,84 @@ INSTANTIATE_TEST_SUITE_P(
                 "",
                 {"2147483648 bytes, above the 256 MB"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the symmetry check on trees built by hand -----------------------------------
+
+// Clear glass as a tree of one leaf of 16 cells a side, symmetric by
+// construction: TensorTree4 sends each incident cell's light into the outgoing
+// cell of the same place; TensorTree3 sends the light of each incidence row
+// into the cells where light going straight on lands, (0.5 + 0.5 sin theta,
+// 0.5), the two cells either side of t = 0.5 alike. At normal incidence the
+// light lies in a cell beside the pole (on the corner of four cells), which a
+// mirror moves to the next cell.
+constexpr int ClearCells = 16;
+
+std::string TreeLeaf(int dims, const std::function<double(const std::vector<int>&)>& value) {
+  std::string text = "{";
+  std::vector<int> index(dims, 0);
+  int count = 1;
+  for (int d = 0; d < dims; ++d) count *= ClearCells;
+  for (int k = 0; k < count; ++k) {
+    for (int d = dims - 1, rest = k; d >= 0; --d, rest /= ClearCells) index[d] = rest % ClearCells;
+    const double v = value(index);
+    text += v == 0.0 ? " 0" : fmt::format(" {:.6g}", v);
+  }
+  return text + " }";
+}
+
+// B of a cell holding 0.9 of the light, of projected solid angle pi / 256 (TensorTree4)
+// or of two such cells (TensorTree3).
+std::string ClearTree4() {
+  const double b = 0.9 * ClearCells * ClearCells / std::acos(-1.0);
+  return TreeLeaf(4, [&](const std::vector<int>& i) { return i[0] == i[2] && i[1] == i[3] ? b : 0.0; });
+}
+
+std::string ClearTree3() {
+  const double b = 0.45 * ClearCells * ClearCells / std::acos(-1.0);
+  return TreeLeaf(3, [&](const std::vector<int>& i) {
+    const bool lowerHalf = i[0] < ClearCells / 2;
+    const bool through = i[1] == ClearCells - 1 - i[0] && (i[2] == 7 || i[2] == 8);
+    return lowerHalf && through ? b : 0.0;
+  });
+}
+
+// Blinds as a tree: whatever the incidence, the light leaves into the quarter
+// of the square of largest t (toward +y), never toward -y.
+std::string BlindsTree4() {
+  return TreeLeaf(4, [](const std::vector<int>& i) { return i[3] >= 12 ? 0.2 : 0.0; });
+}
+
+TEST(SymmetryCheck, JudgesTheLightNotOneCell) {
+  struct Case {
+    const char* name;
+    const char* structure;
+    std::string (*tree)();
+    bool made;
+  };
+  const Case cases[] = {{"clear glass, TensorTree4", "TensorTree4", ClearTree4, true},
+                        {"clear glass, TensorTree3", "TensorTree3", ClearTree3, true},
+                        {"blinds, TensorTree4", "TensorTree4", BlindsTree4, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TemporaryDirectory directory;
+    const std::string xml = directory.path() + "/tree.xml";
+    WriteText(xml, TreeXml(c.structure, c.tree()));
+    const std::string out = directory.path() + "/set";
+    const CommandRun run = MakeFromXml(xml, out);
+    if (!c.made) {
+      EXPECT_EQ(run.exitStatus, 1) << run.Output();
+      EXPECT_NE(run.err.find("not symmetric"), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("mirrored across the x axis"), std::string::npos) << run.err;
+      EXPECT_TRUE(NothingWritten(out));
+      continue;
+    }
+    ASSERT_EQ(run.exitStatus, 0) << run.Output();
+    const auto record = RecordOf(out);
+    ASSERT_EQ(record.count("asymmetry"), 1u);
+    EXPECT_EQ(record.at("asymmetry").rfind("0.0000 at table", 0), 0u) << record.at("asymmetry");
+    EXPECT_NEAR(std::stod(record.at("transmittance 101")), 0.9, 1e-4);
+  }
+}
 
 }  // namespace
 }  // namespace korvalin::testing

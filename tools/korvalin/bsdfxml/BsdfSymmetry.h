@@ -23,12 +23,16 @@ struct Asymmetry {
 };
 
 // The total variation between the light scattered at each incidence and the
-// mirror image of the light scattered at its mirrored incidence, over a grid of
-// outgoing directions equal in projected solid angle, for both mirrors; the largest.
+// mirror image of the light scattered at its mirrored incidence, summed over
+// cells of outgoing directions equal in projected solid angle (an odd count a
+// side, so that the mirrors take cells onto cells; 15 a side or coarser where
+// the data are), for both mirrors; the largest. Light moved within a cell by
+// mirroring (a through-peak held by the data in the cell beside the pole) is
+// not asymmetry.
 Asymmetry MeasureAsymmetry(const BsdfFunction& bsdf, const std::vector<Direction>& incidences);
 
 // The total variation between the normalised outgoing distributions of two
-// BSDFs at one incidence, over the same grid.
+// BSDFs at one incidence, over the same cells.
 double DistributionDistance(const BsdfFunction& a, const BsdfFunction& b, const Direction& in);
 
 }  // namespace korvalin::bsdfxml

@@ -185,6 +185,13 @@ TEST_F(FitCommand, AFitThatDoesNotFitIsWrittenWithItsWarning) {
   const ScanLayout near{{{0, 0}}, Steps(0, 3, 6), Steps(0, 330, 11)};
   const std::string shallow = ScanCsv(SyntheticScan(wide, near, ScanNoise{0.05, 0.0}, 1));
   Write("shallow.csv", shallow);
+  // The same at another seed, where the solve runs F to the end of its range.
+  Write("to-the-end.csv", ScanCsv(SyntheticScan(wide, near, ScanNoise{0.05, 0.0}, 4)));
+  // Flat data: no width at all.
+  std::string flat = "theta_in,phi_in,polar,azimuth,value\n";
+  for (int polar = 0; polar <= 20; polar += 2)
+    flat += fmt::format("0,0,{},0,1\n0,0,{},180,1\n", polar, polar);
+  Write("flat.csv", flat);
   struct Case {
     std::vector<std::string> arguments;
     std::string warning;
@@ -197,6 +204,12 @@ TEST_F(FitCommand, AFitThatDoesNotFitIsWrittenWithItsWarning) {
        "warning: lack of fit: the median residuals of the polar rows"},
       {{"--model", "gaussian", "--csv", Path("shallow.csv")},
        "warning: parameter F is "},
+      {{"--model", "gaussian", "--csv", Path("to-the-end.csv")},
+       "warning: parameter F is not determined: the fit ran to the upper end of its range (0.01 "
+       "to 180) and holds it there; the data give only F above 32.52 (one-sided 95%)"},
+      {{"--model", "gaussian", "--csv", Path("flat.csv")},
+       "warning: parameter F is not determined: the fit ran to the upper end of its range (0.01 "
+       "to 180) and holds it there; the data give only F above 171.9 (one-sided 95%)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[1]);
@@ -248,8 +261,6 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
       {"--model abg --plus-floor --csv '{0}/scan.csv' --max-evaluations 2",
        "scan.csv: the fit did not converge: the solver stopped after 2 evaluations without "
        "converging"},
-      {"--model gaussian --csv '{0}/flat.csv'",
-       "flat.csv: parameter F ended at its upper bound 180"},
       {"--model elliptical --csv-a '{0}/curve.csv'",
        "curve.csv: the data hardly depend on parameter FB"},
       {"--model gaussian --csv '{0}/negative.csv'", "negative.csv line 3: value -0.5 is negative"},

@@ -153,6 +153,29 @@ TEST(LackOfFit, WarnsOfModelsThatMissTheShape) {
   }
 }
 
+// A dense scan (120,000 points, 591 polar rows) of abg with a floor through a
+// detector: 3% multiplicative noise, additive noise of half the floor rectified
+// at 0 (a reading below 0 reads 0, and is culled), 1% outliers. The rectified
+// noise leaves the tail rows a shared bias of a few tenths of a percent, which
+// so many points make significant but which is immaterial: the right family
+// raises no warning; the family without the floor is still named.
+TEST(LackOfFit, JudgesADetectorsScanOnWhatMatters) {
+  const ScanLayout dense{{{0, 0}, {10, 0}, {20, 0}}, Steps(0, 80, 196), Steps(0, 358.25, 205)};
+  const ScanTruth truth{"abg", {0.02, 0.0004, 1.8}, 0.002};
+  const ScanNoise detector{0.03, 0.01, 0.001};
+  const ScanCase right{"abg with a floor", truth, dense, Shape::Abg, true};
+  const FitOutcome fit = FitScan(right, detector, 1);
+  ASSERT_TRUE(fit.errors.empty()) << fit.errors.front();
+  EXPECT_TRUE(fit.warnings.empty()) << fit.warnings.front();
+  const ScanCase wrong{"abg without the floor", truth, dense, Shape::Abg, false};
+  const FitOutcome missing = FitScan(wrong, detector, 1);
+  ASSERT_TRUE(missing.errors.empty()) << missing.errors.front();
+  const bool named = std::any_of(missing.warnings.begin(), missing.warnings.end(), [](const auto& w) {
+    return w.rfind("lack of fit: the median residuals of the polar rows", 0) == 0;
+  });
+  EXPECT_TRUE(named) << (missing.warnings.empty() ? "no warning" : missing.warnings.front());
+}
+
 // A parameter the data do not determine, and a pair they do not tell apart,
 // are named; an interval that would reach past the range is cut at it.
 TEST(Identifiability, NamesWhatTheDataDoNotDetermine) {
@@ -204,32 +227,79 @@ TEST(Identifiability, NamesWhatTheDataDoNotDetermine) {
 }
 
 // A gaussian of width 60 degrees seen only out to G = 3: over 40 noisy scans,
-// no interval reaches past F's range, most fits are warned of, and the
-// intervals of those that are not hold the truth about as often as they say.
+// every fit stands (a width the data do not bound is a warning, not a failed
+// solve), no interval reaches past F's range, most fits are warned of, and the
+// intervals hold the truth about as often as they say: those of fits held at
+// the end of the range run from the bound the data give (one-sided 95%) to it.
 TEST(Identifiability, AWideLobeSeenOnlyNearItsCentreIsNeverConfident) {
   const ScanCase c{"", {"gaussian", {60.0}, 0.0, {1.0}}, {{{0, 0}}, Steps(0, 3, 6), Steps(0, 330, 11)},
                    Shape::Gaussian, false};
-  int stood = 0;
+  constexpr int Seeds = 40;
   int warned = 0;
   int held = 0;
-  for (int seed = 1; seed <= 40; ++seed) {
+  int heldAtEnd = 0;
+  int atEnd = 0;
+  for (int seed = 1; seed <= Seeds; ++seed) {
     SCOPED_TRACE(seed);
     const FitOutcome fit = FitScan(c, ScanNoise{0.05, 0.0}, seed);
-    if (!fit.errors.empty()) continue;
-    ++stood;
-    const bool named = std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const auto& w) {
+    ASSERT_TRUE(fit.errors.empty()) << fit.errors.front();
+    const auto warning = std::find_if(fit.warnings.begin(), fit.warnings.end(), [](const auto& w) {
       return w.rfind("parameter F is ", 0) == 0;
     });
     const ParameterInterval interval = IntervalOf(fit.problem, fit.result, 0);
     EXPECT_GE(interval.low, 0.01);
     EXPECT_LE(interval.high, 180.0);
-    if (named)
+    const bool covers = interval.low <= 60.0 && 60.0 <= interval.high;
+    if (fit.result.atBound[0]) {
+      ++atEnd;
+      EXPECT_EQ(fit.result.values[0], 180.0);
+      ASSERT_NE(warning, fit.warnings.end());
+      EXPECT_NE(warning->find("ran to the upper end of its range"), std::string::npos) << *warning;
+      EXPECT_EQ(interval.high, 180.0);
+      heldAtEnd += covers;
+    }
+    if (warning != fit.warnings.end())
       ++warned;
     else
-      held += interval.low <= 60.0 && 60.0 <= interval.high;
+      held += covers;
   }
-  EXPECT_GE(warned, stood / 2);
-  EXPECT_GE(held, (stood - warned) * 8 / 10) << stood - warned << " not warned of";
+  EXPECT_GE(warned, Seeds / 2);
+  EXPECT_GE(atEnd, 5);
+  EXPECT_GE(heldAtEnd, atEnd * 85 / 100) << "of " << atEnd << " held at the end";
+  EXPECT_GE(held, (Seeds - warned) * 8 / 10) << Seeds - warned << " not warned of";
+}
+
+// A parameter the data push to an end of its range is held there: the other
+// parameters are fitted with it held, and the bound the data give lies on the
+// right side of the end, within the range.
+TEST(Identifiability, AParameterHeldAtItsEndNamesTheBoundTheDataGive) {
+  // A floor the data do not have: the tails of a gaussian 10 degrees wide fall
+  // to 3 10^-8 of the peak at 25 degrees, where 5% noise hides a floor below about 10^-9.
+  const ScanCase c{"", {"gaussian", {10.0}, 0.0, {3.0, 1.0, 2.0}},
+                   {{{0, 0}, {10, 0}, {20, 30}}, Steps(0, 25, 25), Steps(0, 345, 23)},
+                   Shape::Gaussian, true};
+  const FitOutcome fit = FitScan(c, ScanNoise{0.05, 0.0}, 3);
+  ASSERT_TRUE(fit.errors.empty()) << fit.errors.front();
+  const int floor = 4;
+  ASSERT_TRUE(fit.result.atBound[floor]) << fit.result.values[floor];
+  const Bounds range = fit.problem.bounds[floor];
+  EXPECT_NEAR(fit.result.values[floor] / range.lower, 1.0, 1e-9);
+  const ParameterInterval interval = IntervalOf(fit.problem, fit.result, floor);
+  EXPECT_NEAR(interval.low / range.lower, 1.0, 1e-9);
+  EXPECT_GT(interval.high, 10.0 * range.lower);
+  EXPECT_LT(interval.high, range.upper);
+  const bool named = std::any_of(fit.warnings.begin(), fit.warnings.end(), [](const auto& w) {
+    return w.rfind("parameter floor is not determined: the fit ran to the lower end", 0) == 0 &&
+           w.find("the data give only floor below") != std::string::npos;
+  });
+  EXPECT_TRUE(named) << (fit.warnings.empty() ? "no warning" : fit.warnings.front());
+  // The other parameters stand, and hold their truth.
+  const double truth[] = {10.0, 3.0, 1.0, 2.0};
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_GT(fit.result.logErrors[j], 0.0);
+    EXPECT_LE(std::fabs(std::log(fit.result.values[j] / truth[j])), 3.0 * fit.result.logErrors[j])
+        << ParameterName(fit.problem.layout, j);
+  }
 }
 
 }  // namespace

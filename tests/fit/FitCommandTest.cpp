@@ -13,9 +13,11 @@
 #include <fmt/format.h>
 
 #include "SyntheticScan.h"
+#include "korvalin/fit/FitPoints.h"
 #include "korvalin/tables/data/FitFile.h"
 #include "support/CommandRun.h"
 #include "support/LibraryInstance.h"
+#include "support/PngProbe.h"
 #include "support/TemporaryDirectory.h"
 
 namespace korvalin::testing {
@@ -173,6 +175,47 @@ TEST_F(FitCommand, FitsAProfile) {
   const tables::FitFileReading reading = tables::ParseFitFile(file, "fit.txt");
   ASSERT_EQ(reading.fitted.parameters.size(), 1u);
   EXPECT_NEAR(reading.fitted.parameters[0].second, 12.0, 1e-6);
+}
+
+// A two-sided profile whose curve a peaks at +8 degrees: the fit's residual
+// picture draws its data toward +a, right of the centre of the cut's plot
+// (700 pixels wide from x = 90, the angles -22 to +22 across it; its legend
+// from x = 590 rightward).
+TEST_F(FitCommand, DrawsAProfilesPositiveAnglesTowardPlusA) {
+  std::string curve = "angle,intensity\n";
+  for (int k = -40; k <= 40; ++k)
+    curve += fmt::format("{},{:.9g}\n", 0.5 * k,
+                         std::exp(-0.5 * (0.5 * k - 8.0) * (0.5 * k - 8.0) / 9.0) + 0.01);
+  Write("lobe.csv", curve);
+  const CommandRun fit = RunKorvalin(
+      {"fit", "--model", "gaussian", "--csv-a", Path("lobe.csv"), "--png", Path("lobe")});
+  ASSERT_TRUE(fs::exists(Path("lobe-0-0.png"))) << fit.Output();
+  constexpr int Left = 90, Top = 450, Width = 700, Height = 330, Legend = 590;
+  const int peak = TopmostColumnOfColour(Path("lobe-0-0.png"), 0.85, 0.33, 0.10, Left + 1, Top + 1,
+                                         Legend - 1, Top + Height - 1);
+  const double centre = Left + Width / 2.0;
+  EXPECT_GT(peak, centre + 0.25 * Width / 2.0) << "the data's peak, centre at " << centre;
+}
+
+// The points of a profile lie where the frame's rule puts them: curve a's
+// positive angles toward +a, its negative ones toward -a, curve b's toward
+// +b and -b, each on its own axis.
+TEST(ProfilePoints, LieTowardTheAxesTheirSignsName) {
+  const tables::ProfileCurve a{{-10, -2, 0, 3, 12}, {1, 1, 1, 1, 1}};
+  const tables::ProfileCurve b{{-6, 4}, {1, 1}};
+  const fit::FitData data = fit::PointsOfProfiles(a, &b, "curves");
+  const RayFrame& frame = data.incidences[0].frame;
+  ASSERT_EQ(data.points.size(), 7u);
+  const double angles[] = {-10, -2, 0, 3, 12, -6, 4};
+  for (std::size_t i = 0; i < data.points.size(); ++i) {
+    SCOPED_TRACE(i);
+    const Direction& s = data.points[i].s;
+    const bool onA = i < 5;
+    const double along = Dot(s, onA ? frame.a : frame.b);
+    const double across = Dot(s, onA ? frame.b : frame.a);
+    EXPECT_NEAR(along, std::sin(angles[i] * std::acos(-1.0) / 180.0), 1e-12);
+    EXPECT_NEAR(across, 0.0, 1e-12);
+  }
 }
 
 // Fits that do not fit, or whose parameters the data do not determine: the

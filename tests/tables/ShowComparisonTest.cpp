@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "support/CommandRun.h"
+#include "support/PngProbe.h"
 #include "support/TemporaryDirectory.h"
 #include "ComparisonOutput.h"
 #include "korvalin/tables/models/AnalyticModels.h"
@@ -184,6 +185,39 @@ TEST_F(ShowComparison, BadDataGetAMessageAndAFailure) {
     EXPECT_NE(run.exitStatus, 0) << c.arguments;
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
   }
+}
+
+// A two-sided profile whose curve a peaks at +8 degrees, made into a set and
+// compared with it: the picture draws the data's peak and the tables' peak
+// both toward +a, right of the plot's centre, at the same place.
+TEST(ShowComparisonPicture, DrawsDataAndTablesTowardPlusAOnTheRight) {
+  const testing::TemporaryDirectory directory;
+  const std::string d = directory.path();
+  std::ofstream curve(d + "/lobe.csv");
+  for (int k = -40; k <= 40; ++k)
+    curve << fmt::format("{},{:.9g}\n", 0.5 * k,
+                         std::exp(-0.5 * (0.5 * k - 8.0) * (0.5 * k - 8.0) / 9.0) + 0.01);
+  curve.close();
+  std::ofstream(d + "/round.csv") << "0,1\n3,0.7\n6,0.2\n10,0\n";
+  ASSERT_EQ(RunKorvalinShell(fmt::format("tables make --model profile --csv-a '{0}/lobe.csv' "
+                                         "--csv-b '{0}/round.csv' --between separable --out '{0}/set'",
+                                         d))
+                .exitStatus,
+            0);
+  const auto run = RunKorvalinShell(fmt::format(
+      "tables show '{0}/set' --compare '{0}/lobe.csv' --png '{0}/compare.png'", d));
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  // The plot: 620 x 370 pixels from (90, 70), the angles -20 to +20 across it;
+  // its legend from x = 560 rightward.
+  constexpr int Left = 90, Top = 70, Width = 620, Height = 370, Legend = 560;
+  const double plusEight = Left + Width * (8.0 + 20.0) / 40.0;
+  const std::string png = d + "/compare.png";
+  const int tables = testing::TopmostColumnOfColour(png, 0.0, 0.45, 0.70, Left + 1, Top + 1,
+                                                    Legend - 1, Top + Height - 1);
+  const int data = testing::TopmostColumnOfColour(png, 0.85, 0.33, 0.10, Left + 1, Top + 1,
+                                                  Legend - 1, Top + Height - 1);
+  EXPECT_NEAR(tables, plusEight, 8.0) << "the tables' peak";
+  EXPECT_NEAR(data, plusEight, 8.0) << "the data's peak";
 }
 
 }  // namespace

@@ -274,7 +274,7 @@ std::vector<std::string> LackOfFitLines(const LackOfFit& figures) {
   for (const auto& centres : figures.centres)
     if (centres.limit > 0.0)
       lines.push_back(fmt::format(
-          "median residuals of the {}: chi-square {:.4g} over {:.0f}, a shared misfit of {:.2f} "
+          "median residuals of the {}: chi-square {:.4g} over {:.0f}, a shared misfit of {:.2g} "
           "of the noise (lack of fit above {:.4g} and {:.1f} of the noise)",
           centres.across, centres.chiSquare, centres.cuts, centres.misfit, centres.limit,
           MaterialCentreShare));
@@ -300,7 +300,7 @@ std::vector<std::string> LackOfFitWarnings(const LackOfFit& figures) {
     if (centres.fails)
       warnings.push_back(fmt::format(
           "lack of fit: the median residuals of the {} stand out of the noise (chi-square {:.4g} "
-          "over {:.0f}, above {:.4g}; a shared misfit of {:.2f} of the noise, above {:.1f}): the "
+          "over {:.0f}, above {:.4g}; a shared misfit of {:.2g} of the noise, above {:.1f}): the "
           "model misses a shape the data share along their cuts",
           centres.across, centres.chiSquare, centres.cuts, centres.limit, centres.misfit,
           MaterialCentreShare));

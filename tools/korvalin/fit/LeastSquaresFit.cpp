@@ -30,6 +30,9 @@ constexpr double NonFiniteResidual = 1e3;
 constexpr double SingularThreshold = 1e-12;
 // A parameter whose d ln I / d ln p has a smaller RMS over the points is not determined.
 constexpr double SmallestSensitivity = 1e-6;
+// A point's leverage is held below this in the covariance's sums, where it
+// enlarges the point's residual by 1 / (1 - leverage).
+constexpr double LargestLeverage = 0.9;
 // Points per block of the normal equations' sums.
 constexpr std::size_t BlockPoints = 1024;
 // Levenberg-Marquardt: the first damping, a share of H's diagonal added to it;
@@ -152,11 +155,11 @@ class NormalSums {
     return sums;
   }
 
-  // J^T J and sum psi(r)^2 J_i J_i^T in ln p over the parameters `free`, with
-  // sum psi^2 and sum psi' of the residuals.
+  // J^T J and the loss's Gauss-Newton matrix sum max(0, psi'(r_i)) J_i J_i^T in ln p
+  // over the parameters `free`, with sum psi^2 and sum psi' of the residuals.
   struct Covariance {
     MatrixXd normal;
-    MatrixXd spread;
+    MatrixXd curvature;
     double sumPsi2 = 0.0;
     double sumSlope = 0.0;
   };
@@ -168,20 +171,48 @@ class NormalSums {
       const std::size_t count = std::min(BlockPoints, n - start);
       for (std::size_t b = 0; b < count; ++b) {
         const double r = ResidualOf(problem_, p, problem_.points[start + b], gradient_.data());
-        const double psi = Influence(problem_.loss, r, c);
+        const double slope = InfluenceSlope(problem_.loss, r, c);
         for (Eigen::Index j = 0; j < f; ++j) {
           rows_(static_cast<Eigen::Index>(b), j) = gradient_[free[j]];
-          weighted_(static_cast<Eigen::Index>(b), j) = psi * psi * gradient_[free[j]];
+          weighted_(static_cast<Eigen::Index>(b), j) = std::max(0.0, slope) * gradient_[free[j]];
         }
-        sums.sumPsi2 += psi * psi;
-        sums.sumSlope += InfluenceSlope(problem_.loss, r, c);
+        sums.sumPsi2 += std::pow(Influence(problem_.loss, r, c), 2);
+        sums.sumSlope += slope;
       }
-      const auto block = rows_.topLeftCorner(static_cast<Eigen::Index>(count), f);
-      const auto weightedBlock = weighted_.topLeftCorner(static_cast<Eigen::Index>(count), f);
+      const auto used = static_cast<Eigen::Index>(count);
+      const auto block = rows_.topLeftCorner(used, f);
       sums.normal.noalias() += block.transpose() * block;
-      sums.spread.noalias() += weightedBlock.transpose() * block;
+      sums.curvature.noalias() += weighted_.topLeftCorner(used, f).transpose() * block;
     }
     return sums;
+  }
+
+  // sum psi(r_i)^2 J_i J_i^T / (1 - h_i)^2 in ln p over the parameters `free`, h_i =
+  // max(0, psi'(r_i)) J_i^T C^-1 J_i the leverage of point i (C the loss's
+  // Gauss-Newton matrix): the scatter of the gradient, each point's residual
+  // enlarged by as much as the fit drew it toward itself.
+  MatrixXd SpreadSums(const std::vector<double>& p, const std::vector<int>& free, double c,
+                      const MatrixXd& inverse) {
+    const auto f = static_cast<Eigen::Index>(free.size());
+    MatrixXd spread = MatrixXd::Zero(f, f);
+    VectorXd row(f);
+    const std::size_t n = problem_.points.size();
+    for (std::size_t start = 0; start < n; start += BlockPoints) {
+      const std::size_t count = std::min(BlockPoints, n - start);
+      for (std::size_t b = 0; b < count; ++b) {
+        const double r = ResidualOf(problem_, p, problem_.points[start + b], gradient_.data());
+        for (Eigen::Index j = 0; j < f; ++j) row[j] = gradient_[free[j]];
+        const double slope = std::max(0.0, InfluenceSlope(problem_.loss, r, c));
+        const double leverage = std::min(slope * row.dot(inverse * row), LargestLeverage);
+        const double psi = Influence(problem_.loss, r, c) / (1.0 - leverage);
+        const auto at = static_cast<Eigen::Index>(b);
+        rows_.row(at).head(f) = row.transpose();
+        weighted_.row(at).head(f) = psi * psi * row.transpose();
+      }
+      const auto used = static_cast<Eigen::Index>(count);
+      spread.noalias() += weighted_.topLeftCorner(used, f).transpose() * rows_.topLeftCorner(used, f);
+    }
+    return spread;
   }
 
  private:
@@ -362,13 +393,20 @@ void FillErrors(const FitProblem& problem, NormalSums& sums, FitResult& result) 
     result.failure = "the data do not tell the parameters apart (J^T J is singular)";
     return;
   }
-  // The sandwich (J^T J)^-1 (sum psi^2 J_i J_i^T) (J^T J)^-1 n / (n - k) over (mean psi')^2:
-  // where the noise is the same at every point it is the residual variance times
-  // (J^T J)^-1; where it is not (a detector's additive noise in the tails), the
-  // points that move a parameter most weigh with their own scatter.
-  const MatrixXd inverse = scale.asDiagonal() * lu.inverse() * scale.asDiagonal();
-  const MatrixXd covariance =
-      (n / freedom / (meanSlope * meanSlope)) * (inverse * c.spread * inverse);
+  // The sandwich C^-1 (sum psi^2 J_i J_i^T / (1 - h_i)^2) C^-1, C = sum psi' J_i J_i^T:
+  // where the noise is the same at every point it is about the residual variance
+  // times (J^T J)^-1; where it is not (a detector's additive noise in the tails),
+  // the points that move a parameter most weigh with their own scatter, and
+  // the loss's curvature with the weight it gives them.
+  Eigen::FullPivLU<MatrixXd> curvature(scale.asDiagonal() * c.curvature * scale.asDiagonal());
+  curvature.setThreshold(SingularThreshold);
+  if (!curvature.isInvertible()) {
+    result.failure = "the data do not tell the parameters apart (the loss's curvature is singular)";
+    return;
+  }
+  const MatrixXd inverse = scale.asDiagonal() * curvature.inverse() * scale.asDiagonal();
+  const MatrixXd spread = sums.SpreadSums(result.values, free, result.lossScale, inverse);
+  const MatrixXd covariance = inverse * spread * inverse;
   for (std::size_t j = 0; j < free.size(); ++j) {
     const auto jj = static_cast<Eigen::Index>(j);
     const double logError = std::sqrt(covariance(jj, jj));

@@ -43,6 +43,11 @@ constexpr std::size_t FewestCentrePoints = 5;
 // degrees of freedom: a median absolute deviation has 37% of the efficiency of
 // a standard deviation, and neighbouring second differences share points.
 constexpr double NoiseFreedomShare = 0.25;
+// A cut's own noise, against which the size of its median's misfit is judged,
+// comes from the second differences of the cuts this many places either side
+// of it too (those of the same incidence): where the noise changes along the
+// data (a detector's additive noise in the tails), each cut has its own.
+constexpr int NeighbourCuts = 2;
 // Fewer second differences or cut points than these leave a figure unjudged.
 constexpr std::size_t FewestDifferences = 8;
 constexpr double FewestRunsPoints = 8.0;
@@ -79,6 +84,16 @@ double ColumnAzimuth(const FitData& data, const FitPoint& p) {
 double SignedAngle(const FitData&, const FitPoint& p) {
   return p.cosAzimuth + p.sinAzimuth > 0.0 ? p.polar : -p.polar;
 }
+
+// One cut's median residual and point count, its incidence, and the range of
+// its second differences in the direction's list of them.
+struct CutMedian {
+  double median;
+  std::size_t count;
+  std::uint64_t key;
+  std::size_t firstDifference;
+  std::size_t endDifference;
+};
 
 // A point's place among the cuts: its cut, its position along it, and its index.
 struct CutPlace {
@@ -122,10 +137,10 @@ void AddRuns(const CutRuns& cut, RunsFigures& figures, double& variance, double&
 // Walks the cuts of one direction: the runs of the residuals' signs, and each
 // normalised second difference d = r_i - (w r_(i-1) + (1 - w) r_(i+1)), w the
 // share of the gap on the far side, over sqrt(1 + w^2 + (1 - w)^2), into `differences`.
-// The medians of the cuts' residuals, with their counts, into `medians`.
+// The medians of the cuts' residuals, with their counts and differences, into `medians`.
 RunsFigures WalkCuts(const FitData& data, const FitOutcome& outcome, const CutDirection& cut,
                      std::vector<double>& differences,
-                     std::vector<std::pair<double, std::size_t>>& medians) {
+                     std::vector<CutMedian>& medians) {
   const auto& points = outcome.problem.points;
   const auto& r = outcome.result.residuals;
   const std::vector<CutPlace> order = CutOrder(data, points, cut);
@@ -135,19 +150,26 @@ RunsFigures WalkCuts(const FitData& data, const FitOutcome& outcome, const CutDi
   double counted = 0.0;
   CutRuns runs;
   std::vector<double> cutResiduals;
+  std::size_t firstDifference = differences.size();
+  std::uint64_t key = 0;
   const auto endCut = [&] {
     AddRuns(runs, figures, variance, counted);
     if (cutResiduals.size() >= FewestCentrePoints)
-      medians.emplace_back(Median(cutResiduals), cutResiduals.size());
+      medians.push_back({Median(cutResiduals), cutResiduals.size(), key, firstDifference,
+                         differences.size()});
     runs = CutRuns{};
     cutResiduals.clear();
+    firstDifference = differences.size();
   };
   for (std::size_t at = 0; at < order.size(); ++at) {
     const CutPlace& place = order[at];
     const double here = r[place.index];
     const bool starts = at == 0 || order[at - 1].key != place.key;
     const bool positive = here >= 0.0;
-    if (starts) endCut();
+    if (starts) {
+      endCut();
+      key = place.key;
+    }
     cutResiduals.push_back(here);
     if (starts || positive != (r[order[at - 1].index] >= 0.0)) runs.runs += 1.0;
     (positive ? runs.positive : runs.negative) += 1.0;
@@ -174,24 +196,52 @@ double FalseAlarmLevel() {
   return boost::math::cdf(boost::math::complement(boost::math::normal(), FalseAlarmSpreads));
 }
 
-// The chi-square of the cuts' medians against the noise of a median, and its limit:
-// cuts times the F quantile of (cuts, the noise's degrees of freedom) at the tests' level.
-CutCentres CentresOf(const std::string& across,
-                     const std::vector<std::pair<double, std::size_t>>& medians, double noise,
-                     std::size_t differences) {
+// The noise of cut c's own neighbourhood: the robust spread of the second
+// differences of the cuts up to NeighbourCuts places either side of it that
+// share its incidence, and their count.
+std::pair<double, std::size_t> LocalNoise(const std::vector<CutMedian>& medians, std::size_t c,
+                                          const std::vector<double>& differences) {
+  const auto incidence = [](std::uint64_t key) { return key >> 32; };
+  std::vector<double> near;
+  const std::size_t first = c >= NeighbourCuts ? c - NeighbourCuts : 0;
+  const std::size_t end = std::min(medians.size(), c + NeighbourCuts + 1);
+  for (std::size_t n = first; n < end; ++n)
+    if (incidence(medians[n].key) == incidence(medians[c].key))
+      near.insert(near.end(), differences.begin() + medians[n].firstDifference,
+                  differences.begin() + medians[n].endDifference);
+  const std::size_t count = near.size();
+  return {RobustSpreadAboutZero(std::move(near)), count};
+}
+
+// The chi-square of the cuts' medians against the noise of a median, and its
+// limit: cuts times the F quantile of (cuts, the noise's degrees of freedom)
+// at the tests' level. The misfit's size: each median against its own cut's
+// noise, the chi-square of those less its expectation for noise alone (a cut
+// whose noise has nu degrees of freedom: nu / (nu - 2)), over the points.
+CutCentres CentresOf(const std::string& across, const std::vector<CutMedian>& medians,
+                     double noise, std::size_t differences,
+                     const std::vector<double>& cutDifferences) {
   CutCentres centres;
   centres.across = across;
-  for (const auto& [median, count] : medians) {
-    const double z = median * std::sqrt(static_cast<double>(count)) /
-                     (MedianSpread * std::max(noise, SmallestNoise));
+  double localChiSquare = 0.0;
+  double localExpected = 0.0;
+  for (std::size_t c = 0; c < medians.size(); ++c) {
+    const double root = std::sqrt(static_cast<double>(medians[c].count)) / MedianSpread;
+    const double z = medians[c].median * root / std::max(noise, SmallestNoise);
     centres.chiSquare += z * z;
     centres.cuts += 1.0;
-    centres.points += static_cast<double>(count);
+    centres.points += static_cast<double>(medians[c].count);
+    const auto [local, count] = LocalNoise(medians, c, cutDifferences);
+    const double freedom = NoiseFreedomShare * static_cast<double>(count);
+    const bool own = freedom > 4.0 && local > SmallestNoise;
+    const double zLocal = medians[c].median * root / (own ? local : std::max(noise, SmallestNoise));
+    localChiSquare += zLocal * zLocal;
+    localExpected += own ? freedom / (freedom - 2.0) : 1.0;
   }
-  // Each cut's chi-square term less its expectation 1 for noise alone is
+  // Each cut's chi-square term less its expectation for noise alone is
   // m median^2 / (1.2533 noise)^2: the misfit's mean square over the points.
   if (centres.points > 0.0)
-    centres.misfit = MedianSpread * std::sqrt(std::max(0.0, centres.chiSquare - centres.cuts) /
+    centres.misfit = MedianSpread * std::sqrt(std::max(0.0, localChiSquare - localExpected) /
                                               centres.points);
   const double noiseFreedom = NoiseFreedomShare * static_cast<double>(differences);
   if (centres.cuts > 0.0 && noiseFreedom >= 1.0) {
@@ -214,17 +264,17 @@ LackOfFit TestLackOfFit(const FitData& data, const FitOutcome& outcome) {
   else
     directions = {{"the curves", ColumnKey, SignedAngle}};
   std::vector<double> differences;
-  std::vector<std::vector<std::pair<double, std::size_t>>> medians(directions.size());
+  std::vector<std::vector<CutMedian>> medians(directions.size());
   for (std::size_t d = 0; d < directions.size(); ++d)
     figures.runs.push_back(WalkCuts(data, outcome, directions[d], differences, medians[d]));
   figures.differences = differences.size();
   figures.residualSpread = RobustSpread(outcome.result.residuals);
-  figures.noise = RobustSpreadAboutZero(std::move(differences));
+  figures.noise = RobustSpreadAboutZero(differences);
   if (directions.size() == 2) {
     const char* const across[] = {"azimuth columns", "polar rows"};
     for (std::size_t d = 0; d < 2; ++d)
-      figures.centres.push_back(
-          CentresOf(across[d], medians[d], figures.noise, figures.differences));
+      figures.centres.push_back(CentresOf(across[d], medians[d], figures.noise,
+                                          figures.differences, differences));
   }
   figures.exact = figures.residualSpread < ExactResidual;
   const double ratio = figures.residualSpread / std::max(figures.noise, SmallestNoise);
@@ -275,7 +325,7 @@ std::vector<std::string> LackOfFitLines(const LackOfFit& figures) {
     if (centres.limit > 0.0)
       lines.push_back(fmt::format(
           "median residuals of the {}: chi-square {:.4g} over {:.0f}, a shared misfit of {:.2g} "
-          "of the noise (lack of fit above {:.4g} and {:.1f} of the noise)",
+          "of the cuts' own noise (lack of fit above {:.4g} and {:.1f} of that noise)",
           centres.across, centres.chiSquare, centres.cuts, centres.misfit, centres.limit,
           MaterialCentreShare));
   return lines;
@@ -300,7 +350,8 @@ std::vector<std::string> LackOfFitWarnings(const LackOfFit& figures) {
     if (centres.fails)
       warnings.push_back(fmt::format(
           "lack of fit: the median residuals of the {} stand out of the noise (chi-square {:.4g} "
-          "over {:.0f}, above {:.4g}; a shared misfit of {:.2g} of the noise, above {:.1f}): the "
+          "over {:.0f}, above {:.4g}; a shared misfit of {:.2g} of the cuts' own noise, above "
+          "{:.1f}): the "
           "model misses a shape the data share along their cuts",
           centres.across, centres.chiSquare, centres.cuts, centres.limit, centres.misfit,
           MaterialCentreShare));

@@ -15,7 +15,8 @@
 // Both figures use robust statistics, so the outliers a robust fit discounts do
 // not raise alarms. A figure fails when it departs from its value for a right
 // model by more than FalseAlarmSpreads of its own sampling spread and by more than
-// a material margin (a misfit of about half the noise).
+// a material margin (for the cuts' centres, a shared misfit of a fifth of the
+// noise where they lie; for the others, about half the noise).
 #pragma once
 
 #include <string>
@@ -41,13 +42,14 @@ struct RunsFigures {
 // the noise by the square root of their number. Its limit is the F distribution's
 // (chi-square over the cuts, against the noise estimated from the differences),
 // and the misfit it implies must be material too: 1.2533 sqrt((chi-square -
-// cuts) / points), a share of one point's noise.
+// its expectation) / points), with each median taken against the noise of its
+// own cut and its neighbours, a share of one point's noise there.
 struct CutCentres {
   std::string across;  // "polar rows", "azimuth columns"
   double chiSquare = 0.0;
   double cuts = 0.0;    // degrees of freedom
   double points = 0.0;  // on the cuts counted
-  double misfit = 0.0;  // the medians' root mean square over the points, net of noise, in noises
+  double misfit = 0.0;  // the medians' RMS over the points, net of noise, in the cuts' own noises
   double limit = 0.0;   // of chiSquare
   bool fails = false;
 };

@@ -111,5 +111,36 @@ TEST(FitRecovery, IntervalsHoldTheTruthNinetyFivePercentOfTheTime) {
     }
 }
 
+// The coverage study of docs/fit.md: 400 scans of abg with a floor through a
+// detector whose noise is not the same everywhere: 2% multiplicative noise,
+// additive noise of half the floor rectified at 0 (in the tails, where the
+// values are a few times the floor, it is several times the multiplicative),
+// and 1% outliers. Each parameter's 95% interval holds the truth in 93% to 97%
+// of them (a binomial count of 400 at 95% lies there within 1.8 of its standard
+// deviations; the seeds are fixed).
+TEST(FitRecovery, IntervalsHoldTheTruthUnderADetectorsNoise) {
+  constexpr int Seeds = 400;
+  const RecoveryCase c{"abg through a detector",
+                       {"abg", {0.02, 0.0004, 1.8}, 0.002},
+                       {{{0, 0}, {10, 0}, {20, 0}}, Steps(0, 60, 30), Steps(0, 345, 23)},
+                       Shape::Abg};
+  const ScanNoise detector{0.02, 0.01, 0.001};
+  const std::vector<double> truth = TrueParameters(c.truth);
+  std::vector<int> held(truth.size(), 0);
+  for (int seed = 1; seed <= Seeds; ++seed) {
+    const FitOutcome fit = FitScan(c, detector, seed);
+    ASSERT_TRUE(fit.errors.empty()) << "seed " << seed << ": " << fit.errors.front();
+    for (std::size_t j = 0; j < truth.size(); ++j)
+      held[j] += std::fabs(std::log(fit.result.values[j] / truth[j])) <=
+                 Interval95 * fit.result.logErrors[j];
+  }
+  for (std::size_t j = 0; j < truth.size(); ++j) {
+    const double coverage = static_cast<double>(held[j]) / Seeds;
+    const std::string name = ParameterName(ParameterLayout{c.shape, true, 3}, static_cast<int>(j));
+    EXPECT_GE(coverage, 0.93) << name;
+    EXPECT_LE(coverage, 0.97) << name;
+  }
+}
+
 }  // namespace
 }  // namespace korvalin::fit

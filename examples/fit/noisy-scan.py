@@ -8,6 +8,8 @@ incidence (polar angle G from the incident ray, azimuth alpha), as
 `--frame ray --quantity bsdf` reads it, with
 
   * multiplicative noise: each value times exp(N(0, noise)), 5% by default;
+  * a detector's additive noise (--additive SIGMA, none by default): N(0, SIGMA)
+    added to each value, a reading below 0 read as 0;
   * outliers: a share of values (1% by default) times or divided by e^1.5 to e^3;
   * a blind cone: values within --blind degrees of the incident ray read 0,
     where the instrument's own detector shades the beam.
@@ -67,6 +69,8 @@ def main():
     parser.add_argument("--azimuth-step", type=float, default=15.0)
     parser.add_argument("--noise", type=float, default=0.05)
     parser.add_argument("--outliers", type=float, default=0.01)
+    parser.add_argument("--additive", type=float, default=0.0,
+                        help="standard deviation of a detector's additive noise, in BSDF units")
     parser.add_argument("--blind", type=float, default=1.0)
     parser.add_argument("--seed", type=int, default=20)
     args = parser.parse_args()
@@ -81,6 +85,8 @@ def main():
             for azimuth in azimuths:
                 value = bsdf(args, frame[0], direction(frame, polar, azimuth))
                 value *= math.exp(rng.gauss(0.0, args.noise))
+                if args.additive > 0.0:
+                    value = max(0.0, value + rng.gauss(0.0, args.additive))
                 if rng.random() < args.outliers:
                     value *= math.exp(rng.choice((-1, 1)) * rng.uniform(1.5, 3.0))
                 if polar < args.blind:

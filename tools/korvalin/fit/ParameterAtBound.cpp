@@ -13,10 +13,11 @@ constexpr double EndMargin = 1e-3;
 // The rise of the weighted squares sum, in residual variances, that a one-sided
 // 95% bound allows: 1.645^2.
 constexpr double OneSided95Rise = 1.644854 * 1.644854;
-// The profile walks from the end in steps of this in ln p until the rise passes
-// its quantile, then halves the step this many times (a bound to 0.3%).
+// The profile walks from the end in steps of ln p that start at this and double
+// until the rise passes its quantile, then halves the last step until the bound
+// is known to this in ln p (0.5%): a score of refits across any range.
 constexpr double ProfileStep = 0.6931471805599453;  // a factor 2
-constexpr int BisectionSteps = 8;
+constexpr double BoundTolerance = 0.005;
 
 // The problem with parameter j pinned at `value`: a range of one point.
 FitProblem Pinned(FitProblem problem, int j, double value) {
@@ -64,7 +65,8 @@ std::optional<double> DataBound(const FitProblem& heldProblem, const FitResult& 
   };
   double inside = end;  // the rise stays below the quantile here
   double outside = end;
-  for (double x = end + direction * ProfileStep;; x += direction * ProfileStep) {
+  double step = ProfileStep;
+  for (double x = end + direction * step;; step *= 2.0, x = inside + direction * step) {
     const bool last = direction * (x - far) >= 0.0;
     if (last) x = far;
     const double rise = riseAt(x);
@@ -76,7 +78,7 @@ std::optional<double> DataBound(const FitProblem& heldProblem, const FitResult& 
     inside = x;
     if (last) return std::nullopt;
   }
-  for (int step = 0; step < BisectionSteps; ++step) {
+  while (std::fabs(outside - inside) > BoundTolerance) {
     const double middle = 0.5 * (inside + outside);
     const double rise = riseAt(middle);
     if (std::isnan(rise)) break;

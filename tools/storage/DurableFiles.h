@@ -19,6 +19,19 @@ namespace korvalin {
 // finish is removed again.
 ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes);
 
+// Creates the file NEWPATH, where nothing may be yet, writes BYTES into it,
+// flushes them to the disk and gives it the name PATH in one step that
+// replaces any file of that name. While it does, NEWPATH is held so that
+// RemoveAbandonedFile in another program leaves it alone. A file it created
+// and could not finish is removed again.
+ToolStatus WriteNewFileThenRename(const std::string& newPath, const std::string& path,
+                                  std::string_view bytes);
+
+// Removes the file PATH that a write killed before it finished left behind;
+// nothing if a program is still writing it (WriteNewFileThenRename holds it)
+// or it cannot be removed. Whether it was removed.
+bool RemoveAbandonedFile(const std::string& path);
+
 // Creates the folder PATH, where nothing may be yet.
 ToolStatus CreateNewFolder(const std::string& path);
 

@@ -52,6 +52,15 @@ int Sync(int descriptor) {
   return 0;
 }
 
+// Whether PATH still names the file open as DESCRIPTOR (not removed, nor
+// replaced by another of the same name).
+bool IsFileOfDescriptor(const std::string& path, int descriptor) {
+  struct stat named {};
+  struct stat open {};
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(descriptor, &open) == 0 &&
+         named.st_dev == open.st_dev && named.st_ino == open.st_ino;
+}
+
 }  // namespace
 
 ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes) {
@@ -71,6 +80,46 @@ ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes) 
   if (error == 0) return Done{};
   ::unlink(path.c_str());
   return Failure(path, doing, error);
+}
+
+ToolStatus WriteNewFileThenRename(const std::string& newPath, const std::string& path,
+                                  std::string_view bytes) {
+  const int descriptor = ::open(newPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (descriptor < 0) return Failure(newPath, "create", errno);
+  // Held until the rename: another program's RemoveAbandonedFile takes the lock before it removes.
+  int error = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+  const char* doing = "hold";
+  if (error == 0 && !IsFileOfDescriptor(newPath, descriptor)) error = ENOENT;
+  if (error == 0) {
+    error = WriteAll(descriptor, bytes);
+    doing = "write";
+  }
+  if (error == 0) {
+    error = Sync(descriptor);
+    doing = "flush to the disk";
+  }
+  if (error == 0 && ::rename(newPath.c_str(), path.c_str()) != 0) {
+    const int renameError = errno;
+    ::unlink(newPath.c_str());
+    ::close(descriptor);
+    return ToolError{
+        fmt::format("{}: cannot rename it to {}: {}", newPath, path, std::strerror(renameError))};
+  }
+  // A failed close can report a write that failed late (e.g. on a network file system);
+  // after the rename the file has its name, whole as far as fsync could tell.
+  if (::close(descriptor) != 0 && error == 0) return Failure(path, "close", errno);
+  if (error == 0) return Done{};
+  ::unlink(newPath.c_str());
+  return Failure(newPath, doing, error);
+}
+
+bool RemoveAbandonedFile(const std::string& path) {
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  const bool removed = ::flock(descriptor, LOCK_EX | LOCK_NB) == 0 &&
+                       IsFileOfDescriptor(path, descriptor) && ::unlink(path.c_str()) == 0;
+  ::close(descriptor);
+  return removed;
 }
 
 ToolStatus CreateNewFolder(const std::string& path) {

@@ -102,6 +102,21 @@ ToolStatus WriteNewFileDurably(const std::string& path, std::string_view bytes) 
   return Failure(path, doing, error);
 }
 
+// The new file is open without sharing while it is written, so that another
+// program's RemoveAbandonedFile cannot delete it; it is closed just before
+// its rename, since Windows renames no file that a program holds so.
+ToolStatus WriteNewFileThenRename(const std::string& newPath, const std::string& path,
+                                  std::string_view bytes) {
+  if (ToolStatus written = WriteNewFileDurably(newPath, bytes); !written) return written;
+  if (ToolStatus renamed = Move(newPath, path, MOVEFILE_REPLACE_EXISTING); !renamed) {
+    DeleteFileA(newPath.c_str());
+    return renamed;
+  }
+  return Done{};
+}
+
+bool RemoveAbandonedFile(const std::string& path) { return DeleteFileA(path.c_str()) != 0; }
+
 ToolStatus CreateNewFolder(const std::string& path) {
   if (!CreateDirectoryA(path.c_str(), nullptr))
     return Failure(path, "create the folder", GetLastError());

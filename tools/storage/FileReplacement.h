@@ -2,7 +2,9 @@
 // bytes go into a new file beside it, are flushed to the disk, and only then
 // take its name, in one step that replaces any file of that name. A kill or a
 // full disk leaves the file that was there untouched, and at most a file named
-// NAME.korvalin-new-XXXXXXXX beside it.
+// NAME.korvalin-new-XXXXXXXX beside it, which the next write of NAME removes
+// (NAME cut short in that name where the whole would be longer than a file
+// system takes, so that any name it takes can be written).
 #pragma once
 
 #include <string>

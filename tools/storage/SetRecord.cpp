@@ -89,6 +89,7 @@ std::vector<RecordEntry> RecordEntries(const SetRecord& record) {
     entries.push_back({key, input.path});
     entries.push_back({key + " bytes", std::to_string(input.bytes)});
     entries.push_back({key + " sha256", input.sha256});
+    if (input.pipe) entries.push_back({key + " read from", ReadFromPipe});
   }
   for (const auto& [key, value] : record.facts) entries.push_back({key, value});
   entries.push_back({"entries", record.entries});

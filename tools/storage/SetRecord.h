@@ -11,6 +11,7 @@
 //   input --csv: /data/scan.csv            each input file, by the option naming it
 //   input --csv bytes: 1048576
 //   input --csv sha256: 9f86d081884c7d65...
+//   input --csv read from: a pipe           only for an input that was a pipe
 //   transmittance 101: 0.81                facts of the model's data, when it has any
 //   entries: quantiles                     how the builder fills the tables
 //   fidelity: not measured                 or "fidelity NAME: VALUE" lines
@@ -35,13 +36,18 @@ inline constexpr char RecordFormat[] = "korvalin table set record 1";
 inline constexpr char FidelityNotMeasured[] = "not measured";
 
 // An input file of a set: the option that named it, its absolute path, its
-// size in bytes and its SHA-256 as lowercase hexadecimal digits.
+// size in bytes and its SHA-256 as lowercase hexadecimal digits, of the
+// bytes read; and whether it was a pipe, whose path names nothing afterwards.
 struct RecordedInput {
   std::string option;
   std::string path;
   std::uintmax_t bytes = 0;
   std::string sha256;
+  bool pipe = false;
 };
+
+// The value of "input OPTION read from" for an input that was a pipe.
+inline constexpr char ReadFromPipe[] = "a pipe";
 
 // A name and its value, as text.
 using NamedValue = std::pair<std::string, std::string>;

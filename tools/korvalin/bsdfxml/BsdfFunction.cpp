@@ -352,6 +352,10 @@ class SymmetrizedBsdf : public BsdfFunction {
 // The basis of a Klems file: its AngleBasisBlocks when it has them, else the
 // basis named by the file or the block.
 ToolResult<KlemsBasis> BasisOf(const BsdfXmlFile& file, const ScatteringBlock& block) {
+  if (block.basis.empty())
+    return ToolError{fmt::format(
+        "{}: line {}: block {} ({}): missing column basis: its ColumnAngleBasis names none",
+        file.name, block.line, block.direction, block.wavelength)};
   const std::string name = !file.basisName.empty() ? file.basisName : block.basis;
   if (!file.basisBands.empty()) {
     if (const std::string problem = BasisProblem(file.basisBands); !problem.empty())

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <fmt/format.h>
 #include <pugixml.hpp>
+
+#include "storage/InputFileDigest.h"
 
 namespace korvalin::bsdfxml {
 namespace {
@@ -65,23 +70,70 @@ double NumberOf(const pugi::xml_node& node, const char* name) {
   return *end == '\0' ? value : std::nan("");
 }
 
-// The bands of the AngleBasisBlocks of an AngleBasis.
-std::vector<KlemsBand> BandsOf(const pugi::xml_node& angleBasis) {
+// The bands of the AngleBasisBlocks of an AngleBasis in TEXT, or the message
+// naming a block whose nPhis is missing or not a whole number.
+ToolResult<std::vector<KlemsBand>> BandsOf(const pugi::xml_node& angleBasis,
+                                           const std::string& text, std::size_t start,
+                                           const std::string& name) {
   std::vector<KlemsBand> bands;
   for (const auto& block : Children(angleBasis, "AngleBasisBlock")) {
     const pugi::xml_node bounds = Child(block, "ThetaBounds");
-    const double patches = NumberOf(block, "nPhis");
-    bands.push_back({NumberOf(bounds, "LowerTheta"), NumberOf(bounds, "UpperTheta"),
-                     std::isfinite(patches) && patches >= 0 && patches < 1e6
-                         ? static_cast<int>(patches)
-                         : -1});
+    const int line = LineOfOffset(text, static_cast<std::ptrdiff_t>(start) + block.offset_debug());
+    const std::string patchesText = ChildText(block, "nPhis");
+    const std::string where =
+        fmt::format("{}: line {}: AngleBasisBlock {}", name, line, bands.size() + 1);
+    if (patchesText.empty()) return ToolError{where + " has no nPhis"};
+    int patches = 0;
+    const auto read =
+        std::from_chars(patchesText.data(), patchesText.data() + patchesText.size(), patches);
+    if (read.ec != std::errc() || read.ptr != patchesText.data() + patchesText.size())
+      return ToolError{fmt::format("{} has nPhis \"{}\", not a whole number of patches", where,
+                                   patchesText.substr(0, 20))};
+    bands.push_back({NumberOf(bounds, "LowerTheta"), NumberOf(bounds, "UpperTheta"), patches, line});
   }
   return bands;
+}
+
+// The scattering data of an element: all of its text, around any comments
+// or processing instructions among it.
+std::string DataTextOf(const pugi::xml_node& node) {
+  std::string text;
+  for (pugi::xml_node child : node.children())
+    if (child.type() == pugi::node_pcdata || child.type() == pugi::node_cdata)
+      text += child.value();
+  return text;
+}
+
+// Whether the document type of DOCUMENT declares entities, which korvalin does
+// not expand: their references would read as text where numbers belong.
+bool DeclaresEntities(const pugi::xml_document& document) {
+  for (pugi::xml_node child : document.children())
+    if (child.type() == pugi::node_doctype &&
+        std::string(child.value()).find("<!ENTITY") != std::string::npos)
+      return true;
+  return false;
 }
 
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
+}
+
+// The message for two blocks of the same direction and wavelength, which make
+// a file ambiguous; empty if there are none.
+std::string BlockReadTwice(const BsdfXmlFile& file) {
+  for (std::size_t a = 0; a < file.blocks.size(); ++a)
+    for (std::size_t b = a + 1; b < file.blocks.size(); ++b) {
+      const ScatteringBlock& first = file.blocks[a];
+      const ScatteringBlock& second = file.blocks[b];
+      if (Lowered(first.direction) == Lowered(second.direction) &&
+          Lowered(first.wavelength) == Lowered(second.wavelength))
+        return fmt::format(
+            "{}: lines {} and {}: two blocks {} ({}); the file does not say which one holds the "
+            "data",
+            file.name, first.line, second.line, second.direction, second.wavelength);
+    }
+  return {};
 }
 
 }  // namespace
@@ -94,10 +146,16 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::stri
   file.skippedBytes = static_cast<std::int64_t>(start);
   pugi::xml_document document;
   const pugi::xml_parse_result parsed =
-      document.load_buffer(text.data() + start, text.size() - start, pugi::parse_default);
+      document.load_buffer(text.data() + start, text.size() - start,
+                           pugi::parse_default | pugi::parse_doctype);
   if (!parsed)
     return ToolError{fmt::format("{}: line {}: not well-formed XML: {}", name,
                                  LineOfOffset(text, start + parsed.offset), parsed.description())};
+  if (DeclaresEntities(document))
+    return ToolError{fmt::format(
+        "{}: its DOCTYPE declares entities (<!ENTITY ...>); korvalin reads XML BSDF files "
+        "without them",
+        name)};
   const pugi::xml_node window = Child(document, "WindowElement");
   if (!window)
     return ToolError{fmt::format("{}: no WindowElement: not an XML BSDF file", name)};
@@ -115,7 +173,9 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::stri
   file.structure = ChildText(definition, "IncidentDataStructure");
   const pugi::xml_node angleBasis = Child(definition, "AngleBasis");
   file.basisName = ChildText(angleBasis, "AngleBasisName");
-  file.basisBands = BandsOf(angleBasis);
+  auto bands = BandsOf(angleBasis, text, start, name);
+  if (!bands) return ToolError{bands.error()};
+  file.basisBands = std::move(bands).value();
   for (const auto& data : Children(layer, "WavelengthData")) {
     const std::string wavelength = ChildText(data, "Wavelength");
     for (const auto& block : Children(data, "WavelengthDataBlock")) {
@@ -123,27 +183,38 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::stri
       std::string basis = ChildText(block, "ColumnAngleBasis");
       if (basis.empty()) basis = ChildText(block, "AngleBasis");
       file.blocks.push_back({wavelength, ChildText(block, "WavelengthDataDirection"), basis,
-                             scattering.child_value(),
+                             DataTextOf(scattering),
                              LineOfOffset(text, start + scattering.offset_debug())});
     }
   }
   if (file.blocks.empty())
     return ToolError{fmt::format("{}: no WavelengthDataBlock in the file", name)};
+  if (const std::string twice = BlockReadTwice(file); !twice.empty()) return ToolError{twice};
   return file;
 }
 
 ToolResult<BsdfXmlFile> ReadBsdfXmlFile(const std::string& path) {
   std::error_code error;
   const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-  if (error) return ToolError{fmt::format("{}: cannot be read: {}", path, error.message())};
-  if (bytes > MaxBsdfXmlBytes)
+  if (!error && bytes > MaxBsdfXmlBytes)
     return ToolError{fmt::format("{}: {} bytes, above the {} MB korvalin reads of an XML BSDF file",
                                  path, bytes, MaxBsdfXmlBytes / (1024 * 1024))};
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (!in.good() && !in.eof()) return ToolError{fmt::format("{}: cannot be read", path)};
-  return ReadBsdfXmlText(text.str(), path);
+  DigestedInput in(path);
+  if (!in.IsOpen())
+    return ToolError{fmt::format("{}: cannot be read: {}", path, std::strerror(errno))};
+  // The limit holds for the bytes read: a pipe has no size, and a file may grow.
+  std::string text;
+  std::vector<char> piece(1 << 20);
+  while (text.size() <= MaxBsdfXmlBytes) {
+    in.Stream().read(piece.data(), static_cast<std::streamsize>(piece.size()));
+    text.append(piece.data(), static_cast<std::size_t>(in.Stream().gcount()));
+    if (!in.Stream()) break;
+  }
+  if (in.Stream().bad()) return ToolError{fmt::format("{}: cannot be read", path)};
+  if (text.size() > MaxBsdfXmlBytes)
+    return ToolError{fmt::format("{}: more than {} MB, above what korvalin reads of an XML BSDF file",
+                                 path, MaxBsdfXmlBytes / (1024 * 1024))};
+  return ReadBsdfXmlText(text, path);
 }
 
 std::string BlockNames(const BsdfXmlFile& file) {

@@ -38,8 +38,9 @@ ToolResult<std::vector<DataToken>> DataTokens(const std::string& text, int first
     std::size_t end = at;
     while (end < text.size() && !IsSeparator(text[end]) && text[end] != '{' && text[end] != '}')
       ++end;
-    // from_chars does not take a leading '+', which some writers put before exponents' numbers.
-    const std::size_t from = text[at] == '+' ? at + 1 : at;
+    // from_chars does not take a leading '+', which some writers put before numbers; one sign only.
+    const bool plus = text[at] == '+' && at + 1 < end && text[at + 1] != '-';
+    const std::size_t from = plus ? at + 1 : at;
     double value = 0.0;
     const auto result = std::from_chars(text.data() + from, text.data() + end, value);
     if (result.ec != std::errc() || result.ptr != text.data() + end || !std::isfinite(value))

@@ -133,14 +133,17 @@ std::string BasisProblem(const std::vector<KlemsBand>& bands) {
   double lower = 0.0;
   for (std::size_t i = 0; i < bands.size(); ++i) {
     const KlemsBand& band = bands[i];
+    // "AngleBasisBlock 3 (line 40)": the block as the file has it.
+    const std::string block = band.line > 0
+                                  ? fmt::format("AngleBasisBlock {} (line {})", i + 1, band.line)
+                                  : fmt::format("AngleBasisBlock {}", i + 1);
     if (!(std::fabs(band.lower - lower) <= BoundTolerance) || !(band.upper > band.lower))
-      return fmt::format("AngleBasisBlock {} spans {} to {} degrees; it should start at {}", i + 1,
-                         band.lower, band.upper, lower);
+      return fmt::format("{} spans {} to {} degrees; it should start at {}", block, band.lower,
+                         band.upper, lower);
     if (band.patches < 1 || band.patches > 3600 || (band.patches % 2 != 0 && band.patches != 1))
-      return fmt::format("AngleBasisBlock {} has nPhis {}: 1, or an even count up to 3600", i + 1,
-                         band.patches);
+      return fmt::format("{} has nPhis {}: 1, or an even count up to 3600", block, band.patches);
     if (i > 0 && band.patches == 1)
-      return fmt::format("AngleBasisBlock {} has one patch away from the pole", i + 1);
+      return fmt::format("{} has one patch away from the pole", block);
     lower = band.upper;
   }
   if (!(std::fabs(lower - HorizonAngle) <= BoundTolerance))

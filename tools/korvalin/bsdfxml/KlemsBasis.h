@@ -11,11 +11,13 @@
 
 namespace korvalin::bsdfxml {
 
-// One band: polar angles from `lower` to `upper` degrees, cut into `patches`.
+// One band: polar angles from `lower` to `upper` degrees, cut into `patches`;
+// `line` is the line of the file that defines it, 0 for a basis korvalin knows.
 struct KlemsBand {
   double lower;
   double upper;
   int patches;
+  int line = 0;
 };
 
 struct KlemsBasis {

@@ -17,8 +17,13 @@ using Json = nlohmann::ordered_json;
 // The --json flag of a command.
 CLI::Option* AddJsonFlag(CLI::App& command, bool& json);
 
+// DOCUMENT with every text in it, keys too, as ShownText shows it: paths and
+// lines of files may hold bytes that are not UTF-8, which JSON cannot carry.
+Json WithShownText(const Json& document);
+
 // The document, indented, and a newline, on standard output; a figure that
-// is not a number (NaN, infinite) is written as null.
+// is not a number (NaN, infinite) is written as null, and texts are shown as
+// in the text reports (WithShownText).
 void PrintJson(const Json& document);
 
 }  // namespace korvalin::cli

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "korvalin/tables/data/CsvFields.h"
+#include "storage/InputFileDigest.h"
 
 namespace korvalin::tables {
 namespace {
@@ -124,9 +125,9 @@ FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
 }
 
 FitFileReading ReadFitFile(const std::string& path) {
-  std::ifstream input(path);
-  if (!input) return FitFileReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseFitFile(input, path);
+  DigestedInput input(path);
+  if (!input.IsOpen()) return FitFileReading{{}, {fmt::format("{}: cannot open", path)}};
+  return ParseFitFile(input.Stream(), path);
 }
 
 }  // namespace korvalin::tables

@@ -11,6 +11,7 @@
 #include "base/ScatterConstants.h"
 #include "common/TurnAngles.h"
 #include "korvalin/tables/data/CsvFields.h"
+#include "storage/InputFileDigest.h"
 
 namespace korvalin::tables {
 namespace {
@@ -179,9 +180,9 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
 }
 
 MeasuredCsvReading ReadMeasuredCsv(const std::string& path, const MeasuredCsvOptions& options) {
-  std::ifstream input(path, std::ios::binary);
-  if (!input) return MeasuredCsvReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseMeasuredCsv(input, path, options);
+  DigestedInput input(path);
+  if (!input.IsOpen()) return MeasuredCsvReading{{}, {fmt::format("{}: cannot open", path)}};
+  return ParseMeasuredCsv(input.Stream(), path, options);
 }
 
 }  // namespace korvalin::tables

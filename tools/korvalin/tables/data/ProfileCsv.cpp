@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "korvalin/tables/data/CsvFields.h"
+#include "storage/InputFileDigest.h"
 
 namespace korvalin::tables {
 namespace {
@@ -122,9 +123,9 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, Ang
 }
 
 ProfileReading ReadProfileCsv(const std::string& path, AngleUnit unit) {
-  std::ifstream input(path, std::ios::binary);
-  if (!input) return ProfileReading{{}, {fmt::format("{}: cannot open", path)}};
-  return ParseProfileCsv(input, path, unit);
+  DigestedInput input(path);
+  if (!input.IsOpen()) return ProfileReading{{}, {fmt::format("{}: cannot open", path)}};
+  return ParseProfileCsv(input.Stream(), path, unit);
 }
 
 }  // namespace korvalin::tables

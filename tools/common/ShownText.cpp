@@ -1,0 +1,51 @@
+#include "common/ShownText.h"
+
+#include <fmt/format.h>
+
+namespace korvalin {
+namespace {
+
+// The length of the well-formed UTF-8 character at the start of TEXT (1 to
+// 4), or 0 if its first byte starts none. Each character's bytes lie in the
+// ranges of the table of well-formed byte sequences in the Unicode standard
+// (no overlong forms, no surrogates, nothing above U+10FFFF).
+std::size_t CharacterLength(std::string_view text) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const auto within = [&](std::size_t i, unsigned low, unsigned high) {
+    return i < text.size() && byte(i) >= low && byte(i) <= high;
+  };
+  const unsigned first = byte(0);
+  if (first <= 0x7F) return 1;
+  if (first >= 0xC2 && first <= 0xDF) return within(1, 0x80, 0xBF) ? 2 : 0;
+  if (first >= 0xE0 && first <= 0xEF) {
+    const unsigned low = first == 0xE0 ? 0xA0 : 0x80;
+    const unsigned high = first == 0xED ? 0x9F : 0xBF;
+    return within(1, low, high) && within(2, 0x80, 0xBF) ? 3 : 0;
+  }
+  if (first >= 0xF0 && first <= 0xF4) {
+    const unsigned low = first == 0xF0 ? 0x90 : 0x80;
+    const unsigned high = first == 0xF4 ? 0x8F : 0xBF;
+    return within(1, low, high) && within(2, 0x80, 0xBF) && within(3, 0x80, 0xBF) ? 4 : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string ShownText(std::string_view bytes) {
+  std::string shown;
+  shown.reserve(bytes.size());
+  while (!bytes.empty()) {
+    const std::size_t length = CharacterLength(bytes);
+    if (length == 0) {
+      shown += fmt::format("\\x{:02X}", static_cast<unsigned char>(bytes[0]));
+      bytes.remove_prefix(1);
+      continue;
+    }
+    shown.append(bytes.substr(0, length));
+    bytes.remove_prefix(length);
+  }
+  return shown;
+}
+
+}  // namespace korvalin

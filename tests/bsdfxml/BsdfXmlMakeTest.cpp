@@ -191,6 +191,46 @@ TEST(ClearGlass, QuantilesAtNormalIncidenceAreTheClosedForm) {
   EXPECT_NEAR(normal.PolarQuantiles[100], 5.0, 0.05);
 }
 
+// ---- what a reader must not trip over ---------------------------------------------
+
+// A comment half way through the values, as an editor may leave: every value
+// is read, and the set is the one made without it.
+TEST(XmlData, ACommentAmongTheValuesLeavesEveryValueRead) {
+  const TemporaryDirectory directory;
+  const std::string text =
+      KlemsXml(FullBands(), {}, [](int o, int i) { return 0.05 + 0.001 * ((o + i) % 7); });
+  std::size_t middle = text.find("<ScatteringData>");
+  for (int line = 0; line < 73; ++line) middle = text.find('\n', middle) + 1;
+  const std::string plain = directory.path() + "/plain.xml";
+  const std::string commented = directory.path() + "/commented.xml";
+  WriteText(plain, text);
+  WriteText(commented, text.substr(0, middle) + "<!-- half way -->\n" + text.substr(middle));
+  const CommandRun fromPlain = MakeFromXml(plain, directory.path() + "/plain");
+  ASSERT_EQ(fromPlain.exitStatus, 0) << fromPlain.Output();
+  const CommandRun fromCommented = MakeFromXml(commented, directory.path() + "/commented");
+  ASSERT_EQ(fromCommented.exitStatus, 0) << fromCommented.Output();
+  auto plainRecord = RecordOf(directory.path() + "/plain");
+  auto commentedRecord = RecordOf(directory.path() + "/commented");
+  for (const char* key : {"transmittance 101", "transmittance 507", "asymmetry"})
+    EXPECT_EQ(commentedRecord[key], plainRecord[key]) << key;
+}
+
+// Values of 1e100: the transmittance pi 1e100 is given in four significant
+// digits, in the warning and in the record alike.
+TEST(XmlData, AHugeTransmittanceIsWrittenInFourDigits) {
+  const TemporaryDirectory directory;
+  const std::string xml = directory.path() + "/huge.xml";
+  WriteText(xml, KlemsXml(FullBands(), {}, [](int, int) { return 1e100; }));
+  const CommandRun run = MakeFromXml(xml, directory.path() + "/set");
+  ASSERT_EQ(run.exitStatus, 0) << run.Output();
+  EXPECT_NE(run.err.find("exceeds 1 at 35 of the 35 nodes (up to 3.142e+100, tables 101 "),
+            std::string::npos)
+      << run.err;
+  auto record = RecordOf(directory.path() + "/set");
+  EXPECT_EQ(record["transmittance 101"], "3.142e+100");
+  EXPECT_EQ(record["transmission for the host"], "1.0000");
+}
+
 // ---- bad input ------------------------------------------------------------------
 
 struct BadCase {
@@ -226,6 +266,28 @@ auto Constant(double v) {
   return [v](int, int) { return v; };
 }
 
+// TEXT with the first FROM replaced by TO.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+// The Klems file of constant 0.1 with the first FROM in it replaced by TO.
+auto KlemsWith(const std::string& from, const std::string& to) {
+  return [from, to](const std::string& p) {
+    WriteText(p, Replaced(KlemsXml(FullBands(), {}, Constant(0.1)), from, to));
+  };
+}
+
+// The Klems file of constant 0.1 with its WavelengthData given twice.
+void WriteBlockTwice(const std::string& p) {
+  const std::string text = KlemsXml(FullBands(), {}, Constant(0.1));
+  const std::size_t start = text.find("<WavelengthData>");
+  const std::string end = "</WavelengthData>";
+  const std::size_t stop = text.find(end) + end.size();
+  WriteText(p, text.substr(0, stop) + "\n" + text.substr(start, stop - start) + text.substr(stop));
+}
+
 void PrintTo(const BadCase& c, std::ostream* out) { *out << c.name; }
 
 class BadFile : public ::testing::TestWithParam<BadCase> {};
@@ -252,11 +314,12 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "",
                 {"Transmission Front (Visible) holds 20995 values", "145 x 145 = 21025"}},
-        BadCase{"missing_wavelength",
-                [](const std::string& p) { WriteText(p, KlemsXml(FullBands(), {}, Constant(0.1))); },
-                "--wavelength Solar",
-                {"no block \"Transmission Front\" at wavelength \"Solar\"",
-                 "the file has: Transmission Front (Visible)"}},
+        BadCase{
+            "missing_wavelength",
+            [](const std::string& p) { WriteText(p, KlemsXml(FullBands(), {}, Constant(0.1))); },
+            "--wavelength Solar",
+            {"no block \"Transmission Front\" at wavelength \"Solar\"",
+             "the file has: Transmission Front (Visible)"}},
         BadCase{"not_a_number",
                 [](const std::string& p) {
                   std::string text = KlemsXml(FullBands(), {}, Constant(0.1));
@@ -275,14 +338,16 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "",
                 {"not symmetric", "mirrored across the x axis", "--symmetrize"}},
-        BadCase{"broken_braces",
-                [](const std::string& p) { WriteText(p, TreeXml("TensorTree4", "{ { 0.1 } { 0.2 }")); },
-                "",
-                {"TensorTree4"}},
-        BadCase{"leaf_of_wrong_size",
-                [](const std::string& p) { WriteText(p, TreeXml("TensorTree3", "{ 0.1 0.2 0.3 }")); },
-                "",
-                {"a leaf of 3 values"}},
+        BadCase{
+            "broken_braces",
+            [](const std::string& p) { WriteText(p, TreeXml("TensorTree4", "{ { 0.1 } { 0.2 }")); },
+            "",
+            {"TensorTree4"}},
+        BadCase{
+            "leaf_of_wrong_size",
+            [](const std::string& p) { WriteText(p, TreeXml("TensorTree3", "{ 0.1 0.2 0.3 }")); },
+            "",
+            {"a leaf of 3 values"}},
         BadCase{"tree_too_deep",
                 [](const std::string& p) { WriteText(p, TreeXml("TensorTree4", DeepTree(14))); },
                 "",
@@ -303,6 +368,56 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "",
                 {"bad.xml"}},
+        BadCase{"missing_nphis",
+                KlemsWith("<nPhis>8</nPhis>", ""),
+                "",
+                {"bad.xml: line 8: AngleBasisBlock 2 has no nPhis\n"}},
+        BadCase{"fractional_nphis",
+                KlemsWith("<nPhis>8</nPhis>", "<nPhis>8.5</nPhis>"),
+                "",
+                {"bad.xml: line 8: AngleBasisBlock 2 has nPhis \"8.5\", not a whole number of "
+                 "patches\n"}},
+        BadCase{"odd_nphis",
+                KlemsWith("<nPhis>8</nPhis>", "<nPhis>7</nPhis>"),
+                "",
+                {"bad.xml: angle basis \"LBNL/Klems Full\": AngleBasisBlock 2 (line 8) has nPhis "
+                 "7: 1, or an even "
+                 "count up to 3600\n"}},
+        BadCase{"two_signs",
+                KlemsWith("0.1 0.1", "+-1 0.1"),
+                "",
+                {"bad.xml: block Transmission Front: line 21: \"+-1\" is not a number\n"}},
+        BadCase{"declared_entity",
+                [](const std::string& p) {
+                  const std::string text = KlemsXml(FullBands(), {}, Constant(0.1));
+                  const std::size_t root = text.find("<WindowElement");
+                  WriteText(p, Replaced(text.substr(0, root) +
+                                            "<!DOCTYPE WindowElement [<!ENTITY v \"0.1\">]>" +
+                                            text.substr(root),
+                                        "0.1 0.1", "&v; 0.1"));
+                },
+                "",
+                {"bad.xml: its DOCTYPE declares entities (<!ENTITY ...>); korvalin reads XML BSDF "
+                 "files "
+                 "without them\n"}},
+        BadCase{"empty_column_basis",
+                KlemsWith("<ColumnAngleBasis>LBNL/Klems Full</ColumnAngleBasis>",
+                          "<ColumnAngleBasis></ColumnAngleBasis>"),
+                "",
+                {"bad.xml: line 20: block Transmission Front (Visible): missing column basis: its "
+                 "ColumnAngleBasis names none\n"}},
+        BadCase{"block_given_twice",
+                WriteBlockTwice,
+                "",
+                {"bad.xml: lines 20 and 170: two blocks Transmission Front (Visible); the file "
+                 "does not "
+                 "say which one holds the data\n"}},
+        BadCase{
+            "no_light",
+            [](const std::string& p) { WriteText(p, KlemsXml(FullBands(), {}, Constant(0.0))); },
+            "",
+            {"bad.xml: line 20: block Transmission Front (Visible) sends no light at any of the 35 "
+             "nodes\n"}},
         BadCase{"two_gigabytes",
                 [](const std::string& p) {
                   WriteText(p, "<");

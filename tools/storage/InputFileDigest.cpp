@@ -129,8 +129,9 @@ ToolResult<RecordedInput> RecordInputFile(const std::string& option, const std::
     return *reading;
   }
   if (IsPipe(path))
-    return ToolError{path + ": a pipe not read to its end, which cannot be read again for the "
-                            "set's record"};
+    return ToolError{path +
+                     ": a pipe not read to its end, which cannot be read again for the "
+                     "set's record"};
   std::ifstream file(path, std::ios::binary);
   if (!file)
     return ToolError{path + ": cannot read it for the set's record: " + std::strerror(errno)};

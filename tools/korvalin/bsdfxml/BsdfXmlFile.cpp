@@ -89,7 +89,8 @@ ToolResult<std::vector<KlemsBand>> BandsOf(const pugi::xml_node& angleBasis,
     if (read.ec != std::errc() || read.ptr != patchesText.data() + patchesText.size())
       return ToolError{fmt::format("{} has nPhis \"{}\", not a whole number of patches", where,
                                    patchesText.substr(0, 20))};
-    bands.push_back({NumberOf(bounds, "LowerTheta"), NumberOf(bounds, "UpperTheta"), patches, line});
+    bands.push_back(
+        {NumberOf(bounds, "LowerTheta"), NumberOf(bounds, "UpperTheta"), patches, line});
   }
   return bands;
 }
@@ -145,9 +146,8 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::stri
   if (start == std::string::npos) return ToolError{fmt::format("{}: no XML in the file", name)};
   file.skippedBytes = static_cast<std::int64_t>(start);
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed =
-      document.load_buffer(text.data() + start, text.size() - start,
-                           pugi::parse_default | pugi::parse_doctype);
+  const pugi::xml_parse_result parsed = document.load_buffer(
+      text.data() + start, text.size() - start, pugi::parse_default | pugi::parse_doctype);
   if (!parsed)
     return ToolError{fmt::format("{}: line {}: not well-formed XML: {}", name,
                                  LineOfOffset(text, start + parsed.offset), parsed.description())};
@@ -212,8 +212,9 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlFile(const std::string& path) {
   }
   if (in.Stream().bad()) return ToolError{fmt::format("{}: cannot be read", path)};
   if (text.size() > MaxBsdfXmlBytes)
-    return ToolError{fmt::format("{}: more than {} MB, above what korvalin reads of an XML BSDF file",
-                                 path, MaxBsdfXmlBytes / (1024 * 1024))};
+    return ToolError{
+        fmt::format("{}: more than {} MB, above what korvalin reads of an XML BSDF file", path,
+                    MaxBsdfXmlBytes / (1024 * 1024))};
   return ReadBsdfXmlText(text, path);
 }
 

@@ -68,6 +68,17 @@ class BsdfXmlModel : public ScatterModel {
   std::vector<std::unique_ptr<bsdfxml::BsdfAtIncidence>> atNodes_;  // in TableRow order
 };
 
+// Above this a transmittance is written in scientific notation: four decimals
+// of a number of a hundred digits say nothing more than its first four digits.
+constexpr double LargestFixedTransmittance = 1e6;
+
+// A transmittance for the record and the messages: four decimals, or four
+// significant digits and an exponent for a number beyond LargestFixedTransmittance.
+std::string TransmittanceText(double tau) {
+  if (std::fabs(tau) < LargestFixedTransmittance) return fmt::format("{:.4f}", tau);
+  return fmt::format("{:.4g}", tau);
+}
+
 // The incident direction of every node, in TableRow order.
 std::vector<Direction> NodeIncidences() {
   std::vector<Direction> incidences;
@@ -83,17 +94,18 @@ std::vector<std::pair<std::string, std::string>> TransmittanceFacts(
   double sum = 0.0;
   for (int row = 0; row < TableCount; ++row) {
     facts.emplace_back(fmt::format("transmittance {}", TableNumberOfRow(row)),
-                       fmt::format("{:.4f}", tau[row]));
+                       TransmittanceText(tau[row]));
     sum += tau[row];
   }
   const double mean = sum / TableCount;
   const auto [low, high] = std::minmax_element(tau.begin(), tau.end());
   facts.emplace_back("transmission for the host",
-                     fmt::format("{:.4f}", std::min(mean, LargestHostTransmission)));
+                     TransmittanceText(std::min(mean, LargestHostTransmission)));
   facts.emplace_back(
       "transmittance spread",
-      fmt::format("{:.4f} (table {}) to {:.4f} (table {}); the host's one value is their mean",
-                  *low, TableNumberOfRow(static_cast<int>(low - tau.begin())), *high,
+      fmt::format("{} (table {}) to {} (table {}); the host's one value is their mean",
+                  TransmittanceText(*low), TableNumberOfRow(static_cast<int>(low - tau.begin())),
+                  TransmittanceText(*high),
                   TableNumberOfRow(static_cast<int>(high - tau.begin()))));
   return facts;
 }
@@ -109,10 +121,10 @@ std::vector<std::string> TransmittanceWarnings(const std::vector<double>& tau) {
     }
   if (above.empty()) return {};
   return {fmt::format(
-      "the transmittance exceeds 1 at {} of the 35 nodes (up to {:.4f}, tables {}): the data "
+      "the transmittance exceeds 1 at {} of the 35 nodes (up to {}, tables {}): the data "
       "send out more light than they receive; the tables keep the shape, the host's "
       "Transmission is at most 1",
-      above.size(), largest, fmt::join(above, " "))};
+      above.size(), TransmittanceText(largest), fmt::join(above, " "))};
 }
 
 ToolResult<BuiltModel> BsdfXmlModelOfFile(const ModelChoice& choice) {
@@ -158,6 +170,10 @@ ToolResult<BuiltModel> BsdfXmlModelOfFile(const ModelChoice& choice) {
         path, asymmetryText, bsdfxml::AsymmetryLimit)};
   std::vector<double> tau;
   for (const Direction& in : incidences) tau.push_back(bsdf->Transmittance(in));
+  if (std::all_of(tau.begin(), tau.end(), [](double t) { return t == 0.0; }))
+    return ToolError{fmt::format("{}: line {}: block {} ({}) sends no light at any of the {} nodes",
+                                 path, (*block)->line, (*block)->direction, (*block)->wavelength,
+                                 TableCount)};
   if (symmetrize) {
     std::unique_ptr<BsdfFunction> symmetric = bsdfxml::SymmetrizedFunction(std::move(bsdf));
     double moved = 0.0;

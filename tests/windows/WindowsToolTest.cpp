@@ -15,6 +15,7 @@
 #include <utility>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "CaseWorkspace.h"
 #include "VersionResource.h"
@@ -168,6 +169,27 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"abg_quantiles", "--model abg --A 0.5 --B 0.002 --g 1.8 --entries quantiles",
                   PolarToleranceDegrees}),
     [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
+
+// A folder with an accent, as in C:\Users\José\...: korvalin.exe makes the set
+// there, and checks it in text and in JSON, whose text is UTF-8.
+TEST(WindowsTool, AFolderWithAnAccentWorksInTextAndJson) {
+  const TemporaryDirectory directory;
+  const std::string set = directory.path() + "/Jos\xC3\xA9";  // "José" in UTF-8
+  const std::string folder = ShellQuote(WindowsPath(set));
+  const CommandOutput make =
+      RunWindowsTool("tables make --model gaussian --fwhm 20 --tables " + folder);
+  ASSERT_EQ(make.status, 0) << make.output;
+  EXPECT_TRUE(fs::is_directory(set + "/QVX")) << "the set is in the folder named";
+  const CommandOutput text = RunWindowsTool("tables check " + folder);
+  EXPECT_EQ(text.status, 0) << text.output;
+  const CommandOutput json = RunShellCommand(WineCommand() + " " +
+                                             ShellQuote(KORVALIN_WINDOWS_TOOL) +
+                                             " tables check " + folder + " --json 2>/dev/null");
+  ASSERT_EQ(json.status, 0) << json.output;
+  nlohmann::json parsed;
+  ASSERT_NO_THROW(parsed = nlohmann::json::parse(json.output)) << json.output;
+  EXPECT_EQ(parsed["tables"], WindowsPath(set));
+}
 
 // A set made on one platform, traced through the other platform's library.
 TEST(WindowsTool, EachLibraryTracesTheOtherPlatformsSet) {

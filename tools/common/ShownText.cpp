@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "common/SystemText.h"
+
 namespace korvalin {
 namespace {
 
@@ -32,7 +34,19 @@ std::size_t CharacterLength(std::string_view text) {
 
 }  // namespace
 
+// Whether every character of TEXT is well-formed UTF-8.
+bool IsUtf8(std::string_view text) {
+  while (!text.empty()) {
+    const std::size_t length = CharacterLength(text);
+    if (length == 0) return false;
+    text.remove_prefix(length);
+  }
+  return true;
+}
+
 std::string ShownText(std::string_view bytes) {
+  if (IsUtf8(bytes)) return std::string(bytes);
+  if (auto system = SystemTextAsUtf8(bytes)) return *system;
   std::string shown;
   shown.reserve(bytes.size());
   while (!bytes.empty()) {

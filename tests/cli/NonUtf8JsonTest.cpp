@@ -1,5 +1,5 @@
 // Bytes that are not UTF-8 in a path or a file korvalin reads: every --json
-// document still parses, and shows each such byte as \xHH.
+// document still parses, and shows each such byte as \xHH, as the text does.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,6 +39,19 @@ TEST(ShownText, KeepsUtf8AndWritesEveryOtherByteAsItsHexadecimalDigits) {
   for (const auto& c : cases) EXPECT_EQ(ShownText(c.bytes), c.shown) << c.name;
 }
 
+// A stream written in pieces: a character split between two waits for its
+// last byte, and one never finished is shown byte by byte at the end.
+TEST(ShownPieces, ACharacterSplitBetweenPiecesIsShownWhole) {
+  ShownPieces pieces;
+  EXPECT_EQ(pieces.Add("Jos\xC3"), "Jos");
+  EXPECT_EQ(pieces.Add("\xA9 set\xE9 \xF0\x9F"), "\xC3\xA9 set\\xE9 ");
+  EXPECT_EQ(pieces.Add("\x98"), "");
+  EXPECT_EQ(pieces.Add("\x80!"), "\xF0\x9F\x98\x80!");
+  EXPECT_EQ(pieces.Add("end \xE2\x82"), "end ");
+  EXPECT_EQ(pieces.Rest(), "\\xE2\\x82");
+  EXPECT_EQ(pieces.Rest(), "");
+}
+
 // Every command that prints JSON, on a set folder and a scan whose names end
 // in the Latin-1 byte 0xE9.
 class NonUtf8Names : public ::testing::Test {
@@ -61,7 +74,7 @@ class NonUtf8Names : public ::testing::Test {
 
 TemporaryDirectory* NonUtf8Names::directory_ = nullptr;
 
-TEST_F(NonUtf8Names, EveryJsonDocumentParsesAndShowsTheByte) {
+TEST_F(NonUtf8Names, EveryJsonDocumentParsesAndShowsTheByteAsTheTextDoes) {
   const std::string set = Set();
   const std::string shownSet = Directory() + "/set\\xE9";
   const struct {
@@ -87,6 +100,10 @@ TEST_F(NonUtf8Names, EveryJsonDocumentParsesAndShowsTheByte) {
   };
   for (const auto& c : cases) {
     const CommandRun text = RunKorvalin(c.arguments);
+    // The text report and the messages: UTF-8 throughout, the name shown as in the JSON.
+    EXPECT_EQ(ShownText(text.Output()), text.Output()) << c.command;
+    EXPECT_NE(text.Output().find(c.shown), std::string::npos)
+        << c.command << ": no " << c.shown << " in\n" << text.Output();
     std::vector<std::string> arguments = c.arguments;
     arguments.push_back("--json");
     const CommandRun json = RunKorvalin(arguments);

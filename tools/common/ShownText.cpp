@@ -32,8 +32,6 @@ std::size_t CharacterLength(std::string_view text) {
   return 0;
 }
 
-}  // namespace
-
 // Whether every character of TEXT is well-formed UTF-8.
 bool IsUtf8(std::string_view text) {
   while (!text.empty()) {
@@ -43,6 +41,21 @@ bool IsUtf8(std::string_view text) {
   }
   return true;
 }
+
+// How many bytes at the end of TEXT start a UTF-8 character of more bytes
+// than follow them (0 to 3): a lead byte 0xC2 to 0xF4 and only continuation
+// bytes after it, fewer than the lead byte announces.
+std::size_t UnfinishedCharacter(std::string_view text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
+    return byte >= 0xC2 && byte <= 0xF4 && back < length ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
 
 std::string ShownText(std::string_view bytes) {
   if (IsUtf8(bytes)) return std::string(bytes);
@@ -60,6 +73,20 @@ std::string ShownText(std::string_view bytes) {
     bytes.remove_prefix(length);
   }
   return shown;
+}
+
+std::string ShownPieces::Add(std::string_view piece) {
+  std::string text = waiting_ + std::string(piece);
+  const std::size_t unfinished = UnfinishedCharacter(text);
+  waiting_ = text.substr(text.size() - unfinished);
+  text.resize(text.size() - unfinished);
+  return ShownText(text);
+}
+
+std::string ShownPieces::Rest() {
+  std::string rest = ShownText(waiting_);
+  waiting_.clear();
+  return rest;
 }
 
 }  // namespace korvalin

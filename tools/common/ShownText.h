@@ -17,4 +17,18 @@ namespace korvalin {
 // character written as \x and two uppercase hexadecimal digits.
 std::string ShownText(std::string_view bytes);
 
+// ShownText of text that comes in pieces, as a stream is written: a character
+// whose bytes are split between two pieces waits for the rest of its bytes.
+class ShownPieces {
+ public:
+  // The shown text of everything given so far that is not waiting.
+  std::string Add(std::string_view piece);
+
+  // The shown text of what still waits, at the end of the stream.
+  std::string Rest();
+
+ private:
+  std::string waiting_;
+};
+
 }  // namespace korvalin

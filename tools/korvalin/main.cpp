@@ -7,6 +7,7 @@
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/cli/CommandLineMistakes.h"
+#include "korvalin/cli/ShownOutput.h"
 #include "korvalin/export/ExportCommand.h"
 #include "korvalin/fidelity/FidelityCommand.h"
 #include "korvalin/fidelity/MadeSetFidelity.h"
@@ -16,6 +17,7 @@
 
 int main(int argc, char** argv) {
   korvalin::FailWritesBeyondFileSizeLimit();
+  korvalin::cli::ShowPrintedText();
   CLI::App app{"Scatter table sets and traces for the Korvalin_48207 scattering library"};
   app.name("korvalin");
   app.set_version_flag("--version", std::string("korvalin ") + korvalin::ProjectVersion);

@@ -15,7 +15,6 @@
 #include <utility>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
 #include "CaseWorkspace.h"
 #include "VersionResource.h"
@@ -170,25 +169,28 @@ INSTANTIATE_TEST_SUITE_P(
                   PolarToleranceDegrees}),
     [](const ::testing::TestParamInfo<ModelCase>& info) { return info.param.name; });
 
-// A folder with an accent, as in C:\Users\José\...: korvalin.exe makes the set
-// there, and checks it in text and in JSON, whose text is UTF-8.
-TEST(WindowsTool, AFolderWithAnAccentWorksInTextAndJson) {
+// A scan in a folder with an accent, as in C:\Users\José\...: korvalin.exe
+// gets its name in the ANSI code page, reads it, and its JSON names it in
+// UTF-8, as every JSON document's text is.
+TEST(WindowsTool, AnAccentedNameReadsAndIsUtf8InJson) {
   const TemporaryDirectory directory;
-  const std::string set = directory.path() + "/Jos\xC3\xA9";  // "José" in UTF-8
-  const std::string folder = ShellQuote(WindowsPath(set));
-  const CommandOutput make =
-      RunWindowsTool("tables make --model gaussian --fwhm 20 --tables " + folder);
-  ASSERT_EQ(make.status, 0) << make.output;
-  EXPECT_TRUE(fs::is_directory(set + "/QVX")) << "the set is in the folder named";
-  const CommandOutput text = RunWindowsTool("tables check " + folder);
-  EXPECT_EQ(text.status, 0) << text.output;
+  const std::string scan = directory.path() + "/Jos\xC3\xA9 scan.csv";  // UTF-8, as Linux names it
+  fs::copy_file(std::string(KORVALIN_EXAMPLES_DIR) + "/fit/noisy-scan.csv", scan);
+  const std::string fit = "fit --model gaussian --csv " + ShellQuote(WindowsPath(scan));
+  // Read and fitted: 0, or 2 for the lack of fit a plain Gaussian has on this
+  // scan; 1 would be a file that cannot be read.
+  const CommandOutput text = RunWindowsTool(fit);
+  EXPECT_TRUE(text.status == 0 || text.status == 2) << text.output;
   const CommandOutput json = RunShellCommand(WineCommand() + " " +
-                                             ShellQuote(KORVALIN_WINDOWS_TOOL) +
-                                             " tables check " + folder + " --json 2>/dev/null");
-  ASSERT_EQ(json.status, 0) << json.output;
-  nlohmann::json parsed;
-  ASSERT_NO_THROW(parsed = nlohmann::json::parse(json.output)) << json.output;
-  EXPECT_EQ(parsed["tables"], WindowsPath(set));
+                                             ShellQuote(KORVALIN_WINDOWS_TOOL) + " " + fit +
+                                             " --json 2>/dev/null");
+  EXPECT_EQ(json.status, text.status) << json.output;
+  // The path as a JSON string writes it: each backslash doubled, é in UTF-8.
+  std::string quoted;
+  for (const char c : WindowsPath(scan))
+    quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(json.output.find("\"source\": \"" + quoted + "\""), std::string::npos)
+      << json.output;
 }
 
 // A set made on one platform, traced through the other platform's library.

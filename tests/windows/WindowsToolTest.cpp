@@ -193,6 +193,32 @@ TEST(WindowsTool, AnAccentedNameReadsAndIsUtf8InJson) {
       << json.output;
 }
 
+// A set made in a folder with an accent: korvalin.exe writes it there, checks
+// it (its JSON naming the folder in UTF-8) and traces it through the DLL,
+// which opens the folder as any host does.
+TEST(WindowsTool, ASetInAnAccentedFolderIsMadeCheckedAndTraced) {
+  const TemporaryDirectory directory;
+  const std::string set = directory.path() + "/Jos\xC3\xA9";  // UTF-8, as Linux names it
+  const std::string folder = ShellQuote(WindowsPath(set));
+  const CommandOutput make =
+      RunWindowsTool("tables make --model gaussian --fwhm 20 --tables " + folder);
+  ASSERT_EQ(make.status, 0) << make.output;
+  EXPECT_TRUE(fs::is_directory(set + "/QVX")) << "the set is in the folder named";
+  EXPECT_EQ(RunWindowsTool("tables check " + folder).status, 0);
+  const CommandOutput json =
+      RunShellCommand(WineCommand() + " " + ShellQuote(KORVALIN_WINDOWS_TOOL) + " tables check " +
+                      folder + " --json 2>/dev/null");
+  ASSERT_EQ(json.status, 0) << json.output;
+  std::string quoted;  // as a JSON string writes it: each backslash doubled
+  for (const char c : WindowsPath(set))
+    quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+  EXPECT_NE(json.output.find("\"tables\": \"" + quoted + "\""), std::string::npos) << json.output;
+  const CommandOutput trace =
+      RunWindowsTool("trace --lib " + ShellQuote(WindowsPath(KORVALIN_WINDOWS_DLL)) + " --tables " +
+                     folder + " --incidence 0 --rays 100000");
+  EXPECT_EQ(trace.status, 0) << trace.output;
+}
+
 // A set made on one platform, traced through the other platform's library.
 TEST(WindowsTool, EachLibraryTracesTheOtherPlatformsSet) {
   const TemporaryDirectory directory;

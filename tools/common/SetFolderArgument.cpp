@@ -7,6 +7,7 @@
 
 #include "storage/SetFolderNames.h"
 #include "storage/TableSetFiles.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -21,7 +22,7 @@ std::string WithoutTrailingSeparators(std::string text) {
 
 // True when the last part of the path is the set's subfolder name, in any case.
 bool NamesTheSubfolder(const std::string& folder) {
-  const std::string last = fs::path(folder).filename().string();
+  const std::string last = PathText(fs::path(folder).filename());
   const std::string subfolder = SetFolderName();
   return std::equal(last.begin(), last.end(), subfolder.begin(), subfolder.end(),
                     [](char a, char b) { return std::toupper(a) == std::toupper(b); });

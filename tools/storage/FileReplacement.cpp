@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "storage/DurableFiles.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -30,7 +31,7 @@ constexpr std::size_t MaxFileNameBytes = 255;
 // The folder that holds PATH, "." for a bare file name.
 std::string FolderOf(const std::string& path) {
   const fs::path parent = fs::path(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.string();
+  return parent.empty() ? std::string(".") : PathText(parent);
 }
 
 // Whether BYTE continues a UTF-8 character rather than starting one.
@@ -57,13 +58,13 @@ bool IsNewFileName(const std::string& name, const std::string& prefix) {
 // Removes the new files that earlier writes of PATH, killed before they
 // finished, left beside it; a write still going on keeps its file.
 void RemoveAbandonedNewFiles(const std::string& path) {
-  const std::string prefix = NewFilePrefix(fs::path(path).filename().string());
+  const std::string prefix = NewFilePrefix(PathText(fs::path(path).filename()));
   std::error_code error;
   std::vector<std::string> abandoned;
   for (fs::directory_iterator entry(FolderOf(path), error), end; !error && entry != end;
        entry.increment(error))
-    if (IsNewFileName(entry->path().filename().string(), prefix))
-      abandoned.push_back(entry->path().string());
+    if (IsNewFileName(PathText(entry->path().filename()), prefix))
+      abandoned.push_back(PathText(entry->path()));
   for (const std::string& file : abandoned) (void)RemoveAbandonedFile(file);
 }
 
@@ -77,7 +78,7 @@ ToolResult<FileWritten> WriteFileReplacing(const std::string& path, std::string_
   RemoveAbandonedNewFiles(path);
 
   const std::string prefix =
-      (fs::path(path).parent_path() / NewFilePrefix(fs::path(path).filename().string())).string();
+      PathText(fs::path(path).parent_path() / NewFilePrefix(PathText(fs::path(path).filename())));
   std::random_device device;
   std::mt19937 suffixes(device());
   std::string problem;

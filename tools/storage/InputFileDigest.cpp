@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "storage/Sha256.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -52,7 +53,7 @@ std::optional<RecordedInput> ReadingOf(const std::string& path) {
 std::string AbsolutePath(const std::string& path) {
   std::error_code error;
   const fs::path absolute = fs::absolute(path, error);
-  return error ? path : absolute.string();
+  return error ? path : PathText(absolute);
 }
 
 // Whether PATH is a pipe (a FIFO, or the shell's <(...), which names one).

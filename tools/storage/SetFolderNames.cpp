@@ -4,6 +4,7 @@
 
 #include "storage/TableSetFiles.h"
 #include "tables/ScatterTable.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -17,15 +18,15 @@ fs::path LibraryNamePart(int tableNumber) { return fs::path(*TableFilePath("", t
 }  // namespace
 
 std::string SetFolderName() {
-  return LibraryNamePart(TableNumberOfRow(0)).parent_path().filename().string();
+  return PathText(LibraryNamePart(TableNumberOfRow(0)).parent_path().filename());
 }
 
 std::string TableFileName(int tableNumber) {
-  return LibraryNamePart(tableNumber).filename().string();
+  return PathText(LibraryNamePart(tableNumber).filename());
 }
 
 std::string PathInFolder(const std::string& folder, const std::string& name) {
-  return (fs::path(folder) / name).string();
+  return PathText(fs::path(folder) / name);
 }
 
 std::string SetFolderPath(const std::string& directory) {

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "storage/SetFolderNames.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -27,7 +28,7 @@ ToolResult<SetFolderState> InspectSetFolder(const std::string& directory) {
   SetFolderState state{SetFolderKind::Empty, {}};
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    const std::string name = entry->path().filename().string();
+    const std::string name = PathText(entry->path().filename());
     const bool setFile = IsSetFileName(name) && entry->is_regular_file(error);
     if (setFile && state.kind == SetFolderKind::Empty) state.kind = SetFolderKind::Set;
     if (setFile) continue;

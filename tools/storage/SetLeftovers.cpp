@@ -6,6 +6,7 @@
 
 #include "storage/SetFolderNames.h"
 #include "tables/ScatterTable.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -25,8 +26,8 @@ std::vector<std::string> AsideFolders(const std::string& directory, const char* 
   std::error_code error;
   for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
        entry.increment(error))
-    if (entry->path().filename().string().rfind(prefix, 0) == 0)
-      folders.push_back(entry->path().string());
+    if (PathText(entry->path().filename()).rfind(prefix, 0) == 0)
+      folders.push_back(PathText(entry->path()));
   std::sort(folders.begin(), folders.end());
   return folders;
 }
@@ -88,7 +89,7 @@ bool HoldsWholeSet(const std::string& folder) {
   int names = 0;
   for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
        entry.increment(error)) {
-    if (!IsSetFileName(entry->path().filename().string())) return false;
+    if (!IsSetFileName(PathText(entry->path().filename()))) return false;
     ++names;
   }
   return !error && names == TableCount + 1;

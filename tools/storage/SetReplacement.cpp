@@ -11,6 +11,7 @@
 #include "storage/SetFolderState.h"
 #include "storage/SetLeftovers.h"
 #include "storage/SetRecordFile.h"
+#include "storage/PathText.h"
 
 namespace korvalin {
 namespace {
@@ -21,7 +22,7 @@ namespace fs = std::filesystem;
 ToolError DanglingLink(const std::string& directory) {
   std::error_code error;
   const fs::path target = fs::read_symlink(directory, error);
-  return ToolError{directory + ": a symbolic link to " + target.string() +
+  return ToolError{directory + ": a symbolic link to " + PathText(target) +
                    ", which does not exist: make that folder first, or give the folder itself"};
 }
 

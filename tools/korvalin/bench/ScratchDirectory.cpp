@@ -6,6 +6,8 @@
 
 #include <fmt/core.h>
 
+#include "storage/PathText.h"
+
 namespace korvalin::bench {
 namespace {
 
@@ -26,10 +28,10 @@ ToolResult<ScratchDirectory> ScratchDirectory::Create(const std::string& prefix)
   std::mt19937 suffixes(device());
   for (int attempt = 0; attempt < NameAttempts; ++attempt) {
     const fs::path path = folder / fmt::format("{}{:08x}", prefix, suffixes());
-    if (fs::create_directory(path, error)) return ScratchDirectory(path.string());
-    if (error) return ToolError{path.string() + ": cannot create: " + error.message()};
+    if (fs::create_directory(path, error)) return ScratchDirectory(PathText(path));
+    if (error) return ToolError{PathText(path) + ": cannot create: " + error.message()};
   }
-  return ToolError{folder.string() + ": no free name for a new folder"};
+  return ToolError{PathText(folder) + ": no free name for a new folder"};
 }
 
 ScratchDirectory::ScratchDirectory(ScratchDirectory&& other) noexcept

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "storage/PathText.h"
+
 namespace korvalin::cli {
 namespace {
 
@@ -26,8 +28,8 @@ std::string OutputFileProblem(const std::string& path) {
   if (folder.empty()) return {};
   const fs::file_status status = fs::status(folder, error);
   if (!fs::exists(status))
-    return path + ": no such folder " + folder.string() + "; create it or write elsewhere";
-  if (!fs::is_directory(status)) return path + ": " + folder.string() + " is not a folder";
+    return path + ": no such folder " + PathText(folder) + "; create it or write elsewhere";
+  if (!fs::is_directory(status)) return path + ": " + PathText(folder) + " is not a folder";
   return {};
 }
 

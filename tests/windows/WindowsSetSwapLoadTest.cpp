@@ -84,7 +84,9 @@ void ExpectHostsServedOneSetWhole(std::size_t setTextLength) {
   CaseWorkspace workspace;
   const std::string work = workspace.path();
   const std::string set = setTextLength == 0 ? work + "/set" : SetFolderOfLength(work, setTextLength);
-  if (setTextLength != 0) ASSERT_EQ(WindowsPath(set).size(), setTextLength);
+  if (setTextLength != 0) {
+    ASSERT_EQ(WindowsPath(set).size(), setTextLength);
+  }
   // korvalin.exe writes through a short name for the same folder (a link),
   // since its own paths stop at MAX_PATH; the hosts name the set by its text.
   std::string madeAt = set;

@@ -266,9 +266,12 @@ TEST(CsvDialect, MakeAndFitTakeTheFrameFromTheHeader) {
 
 // What cannot be read as CSV, or a field too long to echo, gets one line that
 // names the file, the line and the cause; no NUL byte and no field longer than
-// LongestFieldShown reaches the message.
+// LongestFieldShown reaches the message. A line longer than LongestCsvLine
+// stops the reading there, whatever the rest of the file holds.
 TEST(CsvDialect, RefusalsAreOneLineNamingTheFileLineAndCause) {
-  const std::string longField(1000000, '7');
+  const std::string longField(10000, '7');
+  const std::string longLineMessage = fmt::format(
+      "in.csv line {{}}: longer than {} bytes: not a line of CSV text", LongestCsvLine);
   const auto utf16 = [](const std::string& text, bool bigEndian) {
     std::string wide = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
     for (const char c : text) wide += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
@@ -294,13 +297,26 @@ TEST(CsvDialect, RefusalsAreOneLineNamingTheFileLineAndCause) {
       {"measured, a NUL byte further down", ReadMeasured,
        std::string("theta_in,phi_in,polar,azimuth,value\n5,30,0,0,1\n5,30,1,0") + '\0' + ",1\n",
        "in.csv " + fmt::format(nulMessage, 3)},
-      {"profile, a field of a million characters", ReadProfile, "0,1\n5," + longField + "x\n",
+      {"profile, a field of ten thousand characters", ReadProfile, "0,1\n5," + longField + "x\n",
        "in.csv line 2: intensity '" + longField.substr(0, LongestFieldShown) +
-           "... (1000001 bytes)' is not a finite number"},
-      {"measured, a field of a million characters", ReadMeasured,
+           "... (10001 bytes)' is not a finite number"},
+      {"measured, a field of ten thousand characters", ReadMeasured,
        "theta_in,phi_in,polar,azimuth,value\n5,30,0," + longField + "x,1\n",
        "in.csv line 2: azimuth '" + longField.substr(0, LongestFieldShown) +
-           "... (1000001 bytes)' is not a finite number"},
+           "... (10001 bytes)' is not a finite number"},
+      {"profile, a line of the longest length is read", ReadProfile,
+       "0,1\n5,0\n" + std::string(LongestCsvLine - 3, '1') + ",10\n20,0\n",
+       "in.csv line 3: angle '" + std::string(LongestFieldShown, '1') +
+           fmt::format("... ({} bytes)' is not a finite number", LongestCsvLine - 3)},
+      {"profile, a line one byte too long", ReadProfile,
+       "0,1\n5,0\n" + std::string(LongestCsvLine - 2, '1') + ",10\n20,0\n",
+       fmt::format(longLineMessage, 3)},
+      {"measured, a line of a million bytes after bad lines", ReadMeasured,
+       "theta_in,phi_in,polar,azimuth,value\n5,30,0,x,1\n" + std::string(1000000, '1') + "\n",
+       fmt::format(longLineMessage, 3)},
+      {"measured, lines ended by carriage returns alone count too", ReadMeasured,
+       "theta_in,phi_in,polar,azimuth,value\r5,30,0,0,1\r" + std::string(70000, ' ') + "\r",
+       fmt::format(longLineMessage, 3)},
       {"profile, control bytes shown as ?", ReadProfile, "0,1\n5,\x1b[2J\n",
        "in.csv line 2: intensity '?[2J' is not a finite number"},
       {"profile, a quote left open", ReadProfile, "0,1\n\"5,0\n",
@@ -326,7 +342,8 @@ TEST(CsvDialect, CommandsPrintRefusalsShort) {
   for (const char c : std::string("angle\tintensity\n0\t1\n5\t0\n")) wide += {c, '\0'};
   std::ofstream(d + "/unicode.txt", std::ios::binary) << wide;
   std::ofstream(d + "/long.csv") << "theta_in,phi_in,polar,azimuth,value\n0,0,0,"
-                                 << std::string(1000000, '1') << "x,1\n";
+                                 << std::string(10000, '1') << "x,1\n";
+  std::ofstream(d + "/huge.csv") << "angle,intensity\n0," << std::string(1000000, '1') << "\n";
   struct Case {
     std::string arguments;
     std::string expected;
@@ -338,6 +355,7 @@ TEST(CsvDialect, CommandsPrintRefusalsShort) {
       {"tables make --model measured --csv '{0}/long.csv' --out '{0}/set'",
        "long.csv line 2: azimuth '111"},
       {"fit --model gaussian --csv '{0}/long.csv'", "long.csv line 2: azimuth '111"},
+      {"fit --model gaussian --csv-a '{0}/huge.csv'", "huge.csv line 2: longer than 65536 bytes"},
   };
   for (const auto& c : cases) {
     const auto run = testing::RunKorvalinShell(fmt::format(c.arguments, d));

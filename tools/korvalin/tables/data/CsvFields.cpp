@@ -18,6 +18,14 @@ constexpr std::string_view Utf16BigEndianMark = "\xFE\xFF";
 
 constexpr char Quote = '"';
 
+// How the line that counts the problems not shown starts.
+constexpr std::string_view MoreProblemsStart = "... and ";
+
+// "... and N more problems".
+std::string MoreProblemsLine(std::size_t count) {
+  return fmt::format("{}{} more problems", MoreProblemsStart, count);
+}
+
 // The longest field read as a number where it must be rewritten first; longer ones are no number.
 constexpr std::size_t LongestNumberField = 64;
 
@@ -182,29 +190,44 @@ std::string ShownField(std::string_view field) {
   return shown;
 }
 
+bool CsvLines::Refuse(std::string why) {
+  refusal_ = std::move(why);
+  return false;
+}
+
+// A line ends at a line feed, a carriage return and line feed (Windows), or a
+// carriage return alone (old Mac files); the bytes are taken from the stream's
+// buffer one at a time, so that no more than LongestCsvLine of them are held.
 bool CsvLines::NextLine() {
-  if (rest_ == std::string::npos) {
-    if (!std::getline(input_, line_)) return false;
-    const bool first = number_ == 0;
-    const std::string_view start = std::string_view(line_).substr(0, 2);
-    if (first && (start == Utf16LittleEndianMark || start == Utf16BigEndianMark)) {
-      ++number_;
-      refusal_ = "UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 CSV";
-      return false;
-    }
-    if (line_.find('\0') != std::string::npos) {
-      ++number_;
-      refusal_ = "a NUL byte: not CSV text (UTF-16 text or a binary file?); save it as UTF-8 CSV";
-      return false;
-    }
-    if (!line_.empty() && line_.back() == '\r') line_.pop_back();
-    rest_ = first ? line_.size() - WithoutByteOrderMark(line_).size() : 0;
-  }
-  const std::size_t end = line_.find('\r', rest_);
-  if (end != std::string::npos) carriageReturnsAlone_ = true;
-  text_ = std::string_view(line_).substr(rest_, end == std::string::npos ? end : end - rest_);
-  rest_ = end == std::string::npos ? end : end + 1;
+  using Traits = std::char_traits<char>;
+  std::streambuf& in = *input_.rdbuf();
+  int c = in.sbumpc();
+  if (Traits::eq_int_type(c, Traits::eof())) return false;
   ++number_;
+  line_.clear();
+  const bool first = number_ == 1;
+  for (; !Traits::eq_int_type(c, Traits::eof()) && c != '\n' && c != '\r'; c = in.sbumpc()) {
+    const std::string_view start = std::string_view(line_).substr(0, 2);
+    if (first && line_.size() == 2 && (start == Utf16LittleEndianMark || start == Utf16BigEndianMark))
+      return Refuse("UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 CSV");
+    if (c == '\0')
+      return Refuse(
+          "a NUL byte: not CSV text (UTF-16 text or a binary file?); save it as UTF-8 CSV");
+    if (line_.size() == LongestCsvLine)
+      return Refuse(fmt::format("longer than {} bytes: not a line of CSV text", LongestCsvLine));
+    line_.push_back(Traits::to_char_type(c));
+  }
+  if (c == '\r') {
+    const int next = in.sgetc();
+    if (next == '\n')
+      in.sbumpc();
+    else if (!Traits::eq_int_type(next, Traits::eof()))
+      carriageReturnsAlone_ = true;
+  }
+  const std::string_view start = std::string_view(line_).substr(0, 2);
+  if (first && (start == Utf16LittleEndianMark || start == Utf16BigEndianMark))
+    return Refuse("UTF-16 text (it starts with a UTF-16 byte-order mark); save it as UTF-8 CSV");
+  text_ = first ? WithoutByteOrderMark(line_) : std::string_view(line_);
   return true;
 }
 
@@ -240,12 +263,29 @@ std::vector<std::string> ReadingNotes(const std::string& name, const CsvLines& l
   return notes;
 }
 
+void ProblemList::Add(std::string problem) {
+  if (kept_.size() < MaxProblemsReported)
+    kept_.push_back(std::move(problem));
+  else
+    ++more_;
+}
+
+std::vector<std::string> ProblemList::Lines() const {
+  std::vector<std::string> lines = kept_;
+  if (more_ > 0) lines.push_back(MoreProblemsLine(more_));
+  return lines;
+}
+
 std::string JoinedProblems(const std::vector<std::string>& problems) {
+  // A list that ends in its own count after MaxProblemsReported problems is shown whole.
+  const bool counted = problems.size() == MaxProblemsReported + 1 &&
+                       problems.back().rfind(MoreProblemsStart, 0) == 0;
+  const std::size_t shown = counted ? problems.size() : MaxProblemsReported;
   std::string message;
-  for (std::size_t e = 0; e < problems.size() && e < MaxProblemsReported; ++e)
+  for (std::size_t e = 0; e < problems.size() && e < shown; ++e)
     message += (e ? "\n" : "") + problems[e];
-  if (problems.size() > MaxProblemsReported)
-    message += fmt::format("\n... and {} more problems", problems.size() - MaxProblemsReported);
+  if (problems.size() > shown)
+    message += "\n" + MoreProblemsLine(problems.size() - shown);
   return message;
 }
 

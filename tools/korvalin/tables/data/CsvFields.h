@@ -4,10 +4,13 @@
 // decimal mark. Fields may be quoted ("a,b"), numbers may carry a leading +,
 // lines starting with # are comments; a UTF-8 byte-order mark at the start,
 // Windows line ends and carriage returns alone (old Mac files) are taken in
-// stride. UTF-16 text and NUL bytes are refused, naming the line.
+// stride. UTF-16 text, NUL bytes and lines longer than LongestCsvLine are
+// refused, naming the line; the text is read a line at a time, so that memory
+// stays that of one line whatever the file holds.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <string>
@@ -72,6 +75,13 @@ constexpr std::size_t LongestFieldShown = 80;
 // LongestFieldShown cut there, with its length.
 std::string ShownField(std::string_view field);
 
+// A line's number, counted from 1: files of more than 2^31 lines are read too.
+using LineNumber = std::int64_t;
+
+// The longest line read, in bytes (its end not counted): a line of a scan or a
+// profile is some tens of bytes; a longer one is no CSV text.
+constexpr std::size_t LongestCsvLine = std::size_t{1} << 16;
+
 // The non-blank, non-comment lines of a CSV text in order, each with its number
 // counted from 1, the byte-order mark dropped; the dialect is that of the first
 // of them.
@@ -83,19 +93,19 @@ class CsvLines {
   // where the text cannot be read as CSV (then Refusal() tells why).
   bool Next();
 
-  int Number() const { return number_; }
+  LineNumber Number() const { return number_; }
   std::string_view Text() const { return text_; }
   CsvDialect Dialect() const { return dialect_; }
 
   // The number of the line the dialect was told from; 0 before the first line.
-  int DialectLine() const { return dialectLine_; }
+  LineNumber DialectLine() const { return dialectLine_; }
 
   // What the current line has that contradicts the file's dialect (with the
   // line the dialect was told from) or is wrong with its quotes; empty when nothing is.
   std::string Problem() const;
 
-  // Why the text stopped being read at line Number(): UTF-16 text, or a NUL
-  // byte; empty when it was read to its end.
+  // Why the text stopped being read at line Number(): UTF-16 text, a NUL
+  // byte, or a line longer than LongestCsvLine; empty when it was read to its end.
   const std::string& Refusal() const { return refusal_; }
 
   // True when the lines were ended by carriage returns alone.
@@ -105,13 +115,15 @@ class CsvLines {
   // Moves to the next line of the text, blank or not; false at its end or on a refusal.
   bool NextLine();
 
+  // Stops the reading at the current line for `why`; false, for NextLine to return.
+  bool Refuse(std::string why);
+
   std::istream& input_;
   std::string line_;
-  std::size_t rest_ = std::string::npos;  // where the unread part of line_ starts
   std::string_view text_;
-  int number_ = 0;
+  LineNumber number_ = 0;
   CsvDialect dialect_ = CommaSeparated;
-  int dialectLine_ = 0;
+  LineNumber dialectLine_ = 0;
   std::string refusal_;
   bool carriageReturnsAlone_ = false;
 };
@@ -123,7 +135,24 @@ std::vector<std::string> ReadingNotes(const std::string& name, const CsvLines& l
 // Problems printed before the rest are only counted.
 constexpr std::size_t MaxProblemsReported = 20;
 
-// The problems one per line, the first MaxProblemsReported in full.
+// The problems of a file as a reader finds them: the first MaxProblemsReported
+// kept in full, the rest only counted, so that a file of millions of bad lines
+// holds no more memory than a file of twenty.
+class ProblemList {
+ public:
+  void Add(std::string problem);
+  bool Empty() const { return kept_.empty(); }
+
+  // The kept problems, then "... and N more problems" when some were only counted.
+  std::vector<std::string> Lines() const;
+
+ private:
+  std::vector<std::string> kept_;
+  std::size_t more_ = 0;
+};
+
+// The problems one per line, the first MaxProblemsReported in full, then the
+// count of the rest (a list from ProblemList::Lines() keeps its own count).
 std::string JoinedProblems(const std::vector<std::string>& problems);
 
 }  // namespace korvalin::tables

@@ -14,35 +14,45 @@ namespace {
 
 constexpr char FloorKey[] = "floor";
 constexpr char ModelKey[] = "model";
+// The most distinct keys kept: a fit file has the model, its parameters and the floor.
+constexpr std::size_t MostKeys = 32;
 
 // A key's value and the line it was given on.
 struct Entry {
   std::string value;
-  int line;
+  LineNumber line;
 };
 
 // The "key value" entries of the text; problems of layout and repeated keys into `errors`.
 std::map<std::string, Entry> EntriesOf(std::istream& input, const std::string& name,
                                        std::vector<std::string>& errors) {
   std::map<std::string, Entry> entries;
-  std::string text;
-  for (int line = 1; std::getline(input, text); ++line) {
-    const std::string_view trimmed =
-        Trimmed(line == 1 ? WithoutByteOrderMark(text) : std::string_view(text));
-    if (trimmed.empty() || trimmed.front() == '#') continue;
+  CsvLines lines(input);
+  ProblemList problems;
+  while (lines.Next()) {
+    const std::string_view trimmed = Trimmed(lines.Text());
+    const LineNumber line = lines.Number();
     const auto space = trimmed.find_first_of(" \t");
     if (space == std::string_view::npos) {
-      errors.push_back(fmt::format("{} line {}: '{}' has no value (lines are \"key value\")", name,
-                                   line, trimmed));
+      problems.Add(fmt::format("{} line {}: '{}' has no value (lines are \"key value\")", name,
+                               line, ShownField(trimmed)));
       continue;
     }
     const std::string key(trimmed.substr(0, space));
     const std::string value(Trimmed(trimmed.substr(space)));
+    if (entries.size() == MostKeys && entries.count(key) == 0) {
+      problems.Add(fmt::format("{} line {}: more than {} keys; a fit file has a few", name, line,
+                               MostKeys));
+      continue;
+    }
     const auto [entry, added] = entries.try_emplace(key, Entry{value, line});
     if (!added)
-      errors.push_back(
-          fmt::format("{} line {}: {} repeats line {}", name, line, key, entry->second.line));
+      problems.Add(fmt::format("{} line {}: {} repeats line {}", name, line, ShownField(key),
+                               entry->second.line));
   }
+  errors = problems.Lines();
+  if (!lines.Refusal().empty())
+    errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
   return entries;
 }
 

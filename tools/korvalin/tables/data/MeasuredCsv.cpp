@@ -49,13 +49,13 @@ std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame fra
 }
 
 // Parses one data line into a sample, its angles in degrees; adds an error otherwise.
-std::optional<ScanSample> ParseSampleLine(std::string_view text, int line,
+std::optional<ScanSample> ParseSampleLine(std::string_view text, LineNumber line,
                                           const std::string& name, DataFrame frame,
                                           CsvDialect dialect, AngleUnit unit,
-                                          std::vector<std::string>& errors) {
+                                          ProblemList& errors) {
   const auto fields = SplitFields(text, dialect);
   if (fields.size() != ColumnCount) {
-    errors.push_back(fmt::format("{} line {}: {} fields, expected {} ({})", name, line,
+    errors.Add(fmt::format("{} line {}: {} fields, expected {} ({})", name, line,
                                  fields.size(), ColumnCount, MeasuredCsvHeaderOf(frame)));
     return std::nullopt;
   }
@@ -63,14 +63,14 @@ std::optional<ScanSample> ParseSampleLine(std::string_view text, int line,
   for (int f = 0; f < ColumnCount; ++f) {
     const auto number = FiniteNumberOf(fields[f], dialect);
     if (!number) {
-      errors.push_back(fmt::format("{} line {}: {} '{}' is not a finite number", name, line,
+      errors.Add(fmt::format("{} line {}: {} '{}' is not a finite number", name, line,
                                    ColumnNamesOf(frame)[f], ShownField(fields[f])));
       return std::nullopt;
     }
     numbers[f] = f < ColumnCount - 1 ? DegreesOf(*number, unit) : *number;
   }
   if (const std::string problem = ProblemOfNumbers(numbers, frame); !problem.empty()) {
-    errors.push_back(fmt::format("{} line {}: {}{}", name, line, problem,
+    errors.Add(fmt::format("{} line {}: {}{}", name, line, problem,
                                  unit == AngleUnit::Radians ? " (read in radians)" : ""));
     return std::nullopt;
   }
@@ -134,11 +134,12 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
   reading.frame = options.frame.value_or(DataFrame::Ray);
   std::vector<ScanSample> samples;
   CsvLines lines(input);
+  ProblemList problems;
   bool headerSeen = false;
   while (lines.Next()) {
-    const int line = lines.Number();
+    const LineNumber line = lines.Number();
     if (const std::string problem = lines.Problem(); !problem.empty()) {
-      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
+      problems.Add(fmt::format("{} line {}: {}", name, line, problem));
       continue;
     }
     if (!headerSeen) {
@@ -146,13 +147,14 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
       if (const std::string problem =
               ProblemOfHeader(lines.Text(), lines.Dialect(), options.frame, reading.frame);
           !problem.empty())
-        reading.errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
+        problems.Add(fmt::format("{} line {}: {}", name, line, problem));
       continue;
     }
     if (const auto sample = ParseSampleLine(lines.Text(), line, name, reading.frame,
-                                            lines.Dialect(), options.angles, reading.errors))
+                                            lines.Dialect(), options.angles, problems))
       samples.push_back(*sample);
   }
+  reading.errors = problems.Lines();
   if (!lines.Refusal().empty()) {
     reading.errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
     return reading;

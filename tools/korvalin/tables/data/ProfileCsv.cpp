@@ -82,10 +82,11 @@ bool IsTwoSided(const ProfileCurve& curve) {
 ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, AngleUnit unit) {
   ProfileReading reading;
   CsvLines lines(input);
+  ProblemList problems;
   bool first = true;
-  int previousLine = 0;
+  LineNumber previousLine = 0;
   while (lines.Next()) {
-    const int line = lines.Number();
+    const LineNumber line = lines.Number();
     if (first && IsHeaderLine(lines.Text(), lines.Dialect())) {
       first = false;
       continue;
@@ -101,13 +102,14 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, Ang
       problem = fmt::format("angle {} does not increase from {} on line {}", angle,
                             reading.curve.angles.back(), previousLine);
     if (!problem.empty()) {
-      reading.errors.push_back(fmt::format("{} line {}: {}", name, line, problem));
+      problems.Add(fmt::format("{} line {}: {}", name, line, problem));
       continue;
     }
     reading.curve.angles.push_back(angle);
     reading.curve.intensities.push_back(intensity);
     previousLine = line;
   }
+  reading.errors = problems.Lines();
   if (!lines.Refusal().empty())
     reading.errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
   reading.notes = ReadingNotes(name, lines);

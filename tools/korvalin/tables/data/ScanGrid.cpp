@@ -11,6 +11,7 @@
 
 #include "base/ScatterConstants.h"
 #include "common/TurnAngles.h"
+#include "korvalin/tables/data/CsvFields.h"
 
 namespace korvalin::tables {
 namespace {
@@ -69,7 +70,8 @@ struct Moves {
 // and, unless `missing` keeps them, for points with no sample.
 void ArrangeIncidence(const std::vector<ScanSample>& samples, const IncidenceGroup& group,
                       const std::string& name, DataFrame frame, MissingCells missing,
-                      double tolerance, ScanGrids& out, std::vector<double>& moved) {
+                      double tolerance, ScanGrids& out, ProblemList& problems,
+                      std::vector<double>& moved) {
   const std::string incidence = IncidenceName(group.theta, group.phi);
   const char* const* names = ScatteredNamesOf(frame);
   const auto coordinates = [&](double ScanSample::*coordinate) {
@@ -80,17 +82,17 @@ void ArrangeIncidence(const std::vector<ScanSample>& samples, const IncidenceGro
   };
   const SnappedAxis polars = SnapAxis(coordinates(&ScanSample::polar), tolerance);
   const SnappedAxis azimuths = SnapAxis(coordinates(&ScanSample::azimuth), tolerance, FullTurn);
-  const int firstLine = samples[group.members.front()].line;
+  const std::int64_t firstLine = samples[group.members.front()].line;
   for (const auto& [axis, column] : {std::pair{&polars, names[0]}, {&azimuths, names[1]}})
     if (const std::string problem = ProblemOfWidth(*axis, tolerance, column); !problem.empty()) {
-      out.errors.push_back(fmt::format("{} line {}: {}: {}", name, firstLine, incidence, problem));
+      problems.Add(fmt::format("{} line {}: {}: {}", name, firstLine, incidence, problem));
       return;
     }
   const std::size_t width = azimuths.lines.size();
   const std::size_t cells = polars.lines.size() * width;
   const std::size_t limit = std::max(CellsPerSampleLimit * group.members.size(), CellsAlwaysAllowed);
   if (cells > limit) {
-    out.errors.push_back(fmt::format(
+    problems.Add(fmt::format(
         "{} line {}: {}: its {} samples lie on {} {} by {} {} values, a grid of {} cells, more "
         "than {} per sample: its rows do not share their {} values (nor its columns their {} "
         "values) within the snapping tolerance {} degrees",
@@ -118,11 +120,11 @@ void ArrangeIncidence(const std::vector<ScanSample>& samples, const IncidenceGro
     if (k > 0 && cellOf[k - 1].first == cell) {
       const ScanSample& earlier = samples[cellOf[k - 1].second];
       if (sample.polar == earlier.polar && sample.azimuth == earlier.azimuth)
-        out.errors.push_back(fmt::format("{} line {}: {} {} {} {} {} repeats line {}", name,
+        problems.Add(fmt::format("{} line {}: {} {} {} {} {} repeats line {}", name,
                                          sample.line, incidence, names[0], sample.polar, names[1],
                                          sample.azimuth, earlier.line));
       else
-        out.errors.push_back(fmt::format(
+        problems.Add(fmt::format(
             "{} line {}: {} {} {} {} {} falls on the grid point {} {} {} {} of line {} (angles "
             "less than {} degrees apart are one grid line)",
             name, sample.line, incidence, names[0], sample.polar, names[1], sample.azimuth,
@@ -139,14 +141,14 @@ void ArrangeIncidence(const std::vector<ScanSample>& samples, const IncidenceGro
     for (std::size_t cell = 0; cell < cells; ++cell) {
       if (present[cell]) continue;
       if (++absent <= MaxMissingReportedPerNode)
-        out.errors.push_back(fmt::format(
+        problems.Add(fmt::format(
             "{}: {} has no sample at {} {} {} {} (an incidence's samples must fill a grid of its "
             "{} by its {} values)",
             name, incidence, names[0], grid.polars[cell / width], names[1],
             grid.azimuths[cell % width], names[0], names[1]));
     }
     if (absent > MaxMissingReportedPerNode)
-      out.errors.push_back(fmt::format("{}: {} lacks {} more grid points", name, incidence,
+      problems.Add(fmt::format("{}: {} lacks {} more grid points", name, incidence,
                                        absent - MaxMissingReportedPerNode));
   }
   out.incidences.push_back(MeasuredIncidence{group.theta, group.phi, firstLine, std::move(grid)});
@@ -253,9 +255,11 @@ ScanGrids GridsOfSamples(std::vector<ScanSample> samples, const std::string& nam
     moved[s] = std::max(AngleDistance(theta, samples[s].thetaIn, 0.0),
                         AngleDistance(phi, samples[s].phiIn, FullTurn));
   }
+  ProblemList problems;
   for (const auto& group : groups)
-    ArrangeIncidence(samples, group, name, frame, missing, tolerance, out, moved);
-  if (!out.errors.empty()) {
+    ArrangeIncidence(samples, group, name, frame, missing, tolerance, out, problems, moved);
+  if (!problems.Empty()) {
+    out.errors = problems.Lines();
     out.incidences.clear();
     out.present.clear();
     return out;

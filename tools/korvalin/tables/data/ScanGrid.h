@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ constexpr std::size_t CellsAlwaysAllowed = std::size_t{1} << 20;
 
 // One sample as read from one line, angles in degrees.
 struct ScanSample {
-  int line;
+  std::int64_t line;
   double thetaIn;
   double phiIn;
   double polar;

@@ -3,6 +3,7 @@
 // carried to the 35 nodes by a declared rule where a node has no data of its own.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +49,7 @@ struct MeasuredRules {
 struct MeasuredIncidence {
   double theta;
   double phi;
-  int firstLine;
+  std::int64_t firstLine;
   MeasuredGrid grid;
 };
 

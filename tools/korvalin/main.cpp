@@ -2,11 +2,14 @@
 // does, time it, and fit a model to measured data.
 #include <CLI/CLI.hpp>
 
+#include <new>
+
 #include "KorvalinVersion.h"
 #include "storage/DurableFiles.h"
 #include "common/ToolLimits.h"
 #include "korvalin/bench/BenchCommand.h"
 #include "korvalin/cli/CommandLineMistakes.h"
+#include "korvalin/cli/OutOfMemory.h"
 #include "korvalin/cli/ShownOutput.h"
 #include "korvalin/export/ExportCommand.h"
 #include "korvalin/fidelity/FidelityCommand.h"
@@ -34,6 +37,10 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     // Help and --version exit with 0; a command line that cannot be parsed is bad input.
     return korvalin::cli::ReportParseError(app, error);
+  } catch (const std::bad_alloc&) {
+    // Every command runs inside parse: one that runs out of memory ends here, its
+    // stack unwound.
+    return korvalin::cli::ReportOutOfMemory(app);
   }
   return status;
 }

@@ -10,12 +10,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// What is wrong with reading `path` as a file; empty when nothing.
+// What a file that is neither a regular file, a folder nor a pipe is, in a message.
+const char* KindOfSpecialFile(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::character:
+      return "a character device";
+    case fs::file_type::block:
+      return "a block device";
+    case fs::file_type::socket:
+      return "a socket";
+    default:
+      return "not a regular file";
+  }
+}
+
+// What is wrong with reading `path` as a file; empty when nothing. A pipe the
+// user names (a FIFO, or a shell's <(...)) is read as it comes; a device such
+// as /dev/zero would never end, and is refused before a byte is read.
 std::string InputFileProblem(const std::string& path) {
   std::error_code error;
   const fs::file_status status = fs::status(path, error);
   if (!fs::exists(status)) return path + ": no such file";
   if (fs::is_directory(status)) return path + " is a folder: give a file";
+  if (!fs::is_regular_file(status) && !fs::is_fifo(status))
+    return path + " is " + KindOfSpecialFile(status.type()) + ": give a file";
   return {};
 }
 

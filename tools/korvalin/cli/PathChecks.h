@@ -7,7 +7,8 @@
 
 namespace korvalin::cli {
 
-// A file the command reads: it must exist and not be a folder.
+// A file the command reads: it must exist and be a regular file or a pipe (not
+// a folder, a device or a socket).
 CLI::Validator ExistingFileCheck();
 
 // A file the command writes, or the start of the names of files it writes:

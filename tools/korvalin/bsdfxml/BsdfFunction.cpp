@@ -394,25 +394,28 @@ std::vector<double> PatchTransmittances(const KlemsMatrix& matrix) {
 ToolResult<KlemsMatrix> ReadKlemsMatrix(const BsdfXmlFile& file, const ScatteringBlock& block) {
   auto basis = BasisOf(file, block);
   if (!basis) return ToolError{basis.error()};
-  auto tokens = DataTokens(block.data, block.line);
-  if (!tokens) return ToolError{fmt::format("{}: block {}: {}", file.name, block.direction,
-                                            tokens.error())};
+  // The tokens are counted before any is kept: a block of the wrong size is
+  // refused in the memory of its text alone.
+  const auto count = CountDataTokens(block.data, block.line);
+  if (!count) return ToolError{fmt::format("{}: block {}: {}", file.name, block.direction,
+                                           count.error())};
   const std::size_t n = static_cast<std::size_t>(PatchCount(*basis));
-  if (tokens->size() != n * n)
+  if (*count != n * n)
     return ToolError{fmt::format(
         "{}: line {}: block {} ({}) holds {} values; its {} basis of {} patches needs {} x {} = {}",
-        file.name, block.line, block.direction, block.wavelength, tokens->size(), basis->name, n,
-        n, n, n * n)};
-  for (const DataToken& token : *tokens)
+        file.name, block.line, block.direction, block.wavelength, *count, basis->name, n, n, n,
+        n * n)};
+  KlemsMatrix matrix{*basis, std::vector<double>(n * n)};
+  const bool rows = file.structure == "Rows";
+  DataTokenReader tokens(block.data, block.line);
+  for (std::size_t k = 0; k < n * n && tokens.Next(); ++k) {
+    const DataToken& token = tokens.Current();
     if (token.kind != DataToken::Number)
       return ToolError{fmt::format("{}: line {}: block {}: a brace in a Klems matrix", file.name,
                                    block.line + token.line, block.direction)};
-  KlemsMatrix matrix{*basis, std::vector<double>(n * n)};
-  const bool rows = file.structure == "Rows";
-  for (std::size_t k = 0; k < n * n; ++k) {
     // Columns: value k = o N + i; Rows: k = i N + o.
     const std::size_t at = rows ? (k % n) * n + k / n : k;
-    matrix.values[at] = std::max(0.0, (*tokens)[k].value);
+    matrix.values[at] = std::max(0.0, token.value);
   }
   return matrix;
 }

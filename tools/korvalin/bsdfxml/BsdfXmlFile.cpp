@@ -115,6 +115,22 @@ bool DeclaresEntities(const pugi::xml_document& document) {
   return false;
 }
 
+// The count of '<' and '=' in a text: above the number of its elements and
+// attributes, each of which the parsed document holds in some tens of bytes.
+std::size_t MarkupCount(const std::string& text) {
+  return static_cast<std::size_t>(std::count(text.begin(), text.end(), '<') +
+                                  std::count(text.begin(), text.end(), '='));
+}
+
+// Bytes read at a time.
+constexpr std::size_t ReadPieceBytes = std::size_t{1} << 20;
+
+// The message for a file of `bytes` bytes, above MaxBsdfXmlBytes.
+std::string TooLargeMessage(const std::string& path, std::uintmax_t bytes) {
+  return fmt::format("{}: {} bytes, above the {} MB korvalin reads of an XML BSDF file", path,
+                     bytes, MaxBsdfXmlBytes / (1024 * 1024));
+}
+
 std::string Lowered(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -145,6 +161,11 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::stri
   const std::size_t start = text.find('<');
   if (start == std::string::npos) return ToolError{fmt::format("{}: no XML in the file", name)};
   file.skippedBytes = static_cast<std::int64_t>(start);
+  if (const std::size_t markup = MarkupCount(text); markup > MaxBsdfXmlMarkup)
+    return ToolError{fmt::format(
+        "{}: {} '<' and '=' (elements and attributes), above the {} korvalin reads of an XML BSDF "
+        "file (a file of one layer has some hundreds)",
+        name, markup, MaxBsdfXmlMarkup)};
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(
       text.data() + start, text.size() - start, pugi::parse_default | pugi::parse_doctype);
@@ -195,26 +216,33 @@ ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::stri
 
 ToolResult<BsdfXmlFile> ReadBsdfXmlFile(const std::string& path) {
   std::error_code error;
-  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-  if (!error && bytes > MaxBsdfXmlBytes)
-    return ToolError{fmt::format("{}: {} bytes, above the {} MB korvalin reads of an XML BSDF file",
-                                 path, bytes, MaxBsdfXmlBytes / (1024 * 1024))};
+  const auto status = std::filesystem::status(path, error);
+  if (error) return ToolError{fmt::format("{}: cannot be read: {}", path, error.message())};
+  // A regular file's size refuses a large one at once; the bytes read are
+  // counted all the same, for a file that grows while it is read and for a pipe.
+  std::string text;
+  if (std::filesystem::is_regular_file(status)) {
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (error) return ToolError{fmt::format("{}: cannot be read: {}", path, error.message())};
+    if (bytes > MaxBsdfXmlBytes) return ToolError{TooLargeMessage(path, bytes)};
+    text.reserve(static_cast<std::size_t>(bytes) + 1);
+  }
   DigestedInput in(path);
   if (!in.IsOpen())
     return ToolError{fmt::format("{}: cannot be read: {}", path, std::strerror(errno))};
-  // The limit holds for the bytes read: a pipe has no size, and a file may grow.
-  std::string text;
-  std::vector<char> piece(1 << 20);
-  while (text.size() <= MaxBsdfXmlBytes) {
-    in.Stream().read(piece.data(), static_cast<std::streamsize>(piece.size()));
-    text.append(piece.data(), static_cast<std::size_t>(in.Stream().gcount()));
-    if (!in.Stream()) break;
+  constexpr auto most = static_cast<std::size_t>(MaxBsdfXmlBytes);
+  while (in.Stream() && text.size() <= most) {
+    const std::size_t had = text.size();
+    const std::size_t piece = std::min(ReadPieceBytes, most + 1 - had);
+    text.resize(had + piece);
+    in.Stream().read(text.data() + had, static_cast<std::streamsize>(piece));
+    text.resize(had + static_cast<std::size_t>(in.Stream().gcount()));
   }
+  if (text.size() > most)
+    return ToolError{fmt::format("{}: more than {} bytes read, above the {} MB korvalin reads of "
+                                 "an XML BSDF file",
+                                 path, MaxBsdfXmlBytes, MaxBsdfXmlBytes / (1024 * 1024))};
   if (in.Stream().bad()) return ToolError{fmt::format("{}: cannot be read", path)};
-  if (text.size() > MaxBsdfXmlBytes)
-    return ToolError{
-        fmt::format("{}: more than {} MB, above what korvalin reads of an XML BSDF file", path,
-                    MaxBsdfXmlBytes / (1024 * 1024))};
   return ReadBsdfXmlText(text, path);
 }
 

@@ -4,6 +4,7 @@
 // TensorTree read them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,11 @@ namespace korvalin::bsdfxml {
 // Files above this size are refused before they are read: the largest real
 // files (tensor trees of resolution 2^7) are some tens of megabytes.
 constexpr std::uintmax_t MaxBsdfXmlBytes = 256u * 1024u * 1024u;
+
+// Texts of more '<' and '=' than this are refused before they are parsed: a
+// file of one layer has some hundreds of elements and attributes, and the
+// parsed document holds each in some tens of bytes.
+constexpr std::size_t MaxBsdfXmlMarkup = std::size_t{1} << 18;
 
 // One WavelengthDataBlock.
 struct ScatteringBlock {
@@ -39,7 +45,7 @@ struct BsdfXmlFile {
 // skipped; the XML must parse and hold a WindowElement with one Layer of data.
 ToolResult<BsdfXmlFile> ReadBsdfXmlText(const std::string& text, const std::string& name);
 
-// The same from a file, refused above MaxBsdfXmlBytes.
+// The same from a file or a pipe, refused once more than MaxBsdfXmlBytes are read.
 ToolResult<BsdfXmlFile> ReadBsdfXmlFile(const std::string& path);
 
 // "Transmission Front (Visible)" for each block, joined by ", ".

@@ -19,36 +19,50 @@ std::string Shown(const std::string& token) {
 
 }  // namespace
 
-ToolResult<std::vector<DataToken>> DataTokens(const std::string& text, int firstLine) {
-  std::vector<DataToken> tokens;
-  int line = 0;
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    if (c == '\n') ++line;
-    if (IsSeparator(c)) {
-      ++at;
-      continue;
-    }
-    if (c == '{' || c == '}') {
-      tokens.push_back({c == '{' ? DataToken::Open : DataToken::Close, 0.0, line});
-      ++at;
-      continue;
-    }
-    std::size_t end = at;
-    while (end < text.size() && !IsSeparator(text[end]) && text[end] != '{' && text[end] != '}')
-      ++end;
-    // from_chars does not take a leading '+', which some writers put before numbers; one sign only.
-    const bool plus = text[at] == '+' && at + 1 < end && text[at + 1] != '-';
-    const std::size_t from = plus ? at + 1 : at;
-    double value = 0.0;
-    const auto result = std::from_chars(text.data() + from, text.data() + end, value);
-    if (result.ec != std::errc() || result.ptr != text.data() + end || !std::isfinite(value))
-      return ToolError{fmt::format("line {}: \"{}\" is not a number", firstLine + line,
-                                   Shown(text.substr(at, end - at)))};
-    tokens.push_back({DataToken::Number, value, line});
-    at = end;
+bool DataTokenReader::Next() {
+  const std::string& text = text_;
+  while (at_ < text.size() && IsSeparator(text[at_])) {
+    if (text[at_] == '\n') ++line_;
+    ++at_;
   }
+  if (at_ >= text.size() || !error_.empty()) return false;
+  const char c = text[at_];
+  if (c == '{' || c == '}') {
+    current_ = {c == '{' ? DataToken::Open : DataToken::Close, 0.0, line_};
+    ++at_;
+    return true;
+  }
+  std::size_t end = at_;
+  while (end < text.size() && !IsSeparator(text[end]) && text[end] != '{' && text[end] != '}')
+    ++end;
+  // from_chars does not take a leading '+', which some writers put before numbers; one sign only.
+  const bool plus = text[at_] == '+' && at_ + 1 < end && text[at_ + 1] != '-';
+  const std::size_t from = plus ? at_ + 1 : at_;
+  double value = 0.0;
+  const auto result = std::from_chars(text.data() + from, text.data() + end, value);
+  if (result.ec != std::errc() || result.ptr != text.data() + end || !std::isfinite(value)) {
+    error_ = fmt::format("line {}: \"{}\" is not a number", firstLine_ + line_,
+                         Shown(text.substr(at_, end - at_)));
+    return false;
+  }
+  current_ = {DataToken::Number, value, line_};
+  at_ = end;
+  return true;
+}
+
+ToolResult<std::size_t> CountDataTokens(const std::string& text, int firstLine) {
+  DataTokenReader reader(text, firstLine);
+  std::size_t count = 0;
+  while (reader.Next()) ++count;
+  if (!reader.Error().empty()) return ToolError{reader.Error()};
+  return count;
+}
+
+ToolResult<std::vector<DataToken>> DataTokens(const std::string& text, int firstLine) {
+  DataTokenReader reader(text, firstLine);
+  std::vector<DataToken> tokens;
+  while (reader.Next()) tokens.push_back(reader.Current());
+  if (!reader.Error().empty()) return ToolError{reader.Error()};
   return tokens;
 }
 

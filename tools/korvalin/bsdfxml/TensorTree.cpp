@@ -27,79 +27,90 @@ int LeafGridLog2(std::size_t count, int dims) {
 }  // namespace
 
 ToolResult<TensorTree> TensorTree::Parse(const std::string& text, int dims, int firstLine) {
-  auto tokens = DataTokens(text, firstLine);
-  if (!tokens) return ToolError{tokens.error()};
-  const std::vector<DataToken>& t = *tokens;
+  // The tokens are read one at a time: the tree holds its nodes and values, never a token list.
+  DataTokenReader tokens(text, firstLine);
+  bool more = tokens.Next();
+  // Moves to the next token; false when the text holds no number there.
+  const auto step = [&] {
+    more = tokens.Next();
+    return tokens.Error().empty();
+  };
+  if (!tokens.Error().empty()) return ToolError{tokens.Error()};
+  const auto kind = [&] { return tokens.Current().kind; };
+  // The line of the current token; the first line at the end of the text.
+  const auto lineHere = [&] { return firstLine + (more ? tokens.Current().line : 0); };
   TensorTree tree;
   tree.dims_ = dims;
   const int children = 1 << dims;
-  std::size_t at = 0;
   // Each open brace starts a node; its children are read breadth by breadth
   // through a stack of (node, depth) whose children are still to come.
-  auto lineAt = [&](std::size_t i) { return firstLine + (i < t.size() ? t[i].line : 0); };
   struct Pending {
     int node;
     int depth;
   };
-  if (t.empty() || t[0].kind != DataToken::Open)
-    return ToolError{fmt::format("line {}: the tree does not start with '{{'", lineAt(0))};
-  // Reads the node that opens at token `at`, depth first, without recursion.
+  if (!more || kind() != DataToken::Open)
+    return ToolError{fmt::format("line {}: the tree does not start with '{{'", lineHere())};
+  // Reads the node that opens at the current token, depth first, without recursion.
   std::vector<Pending> stack;
   std::vector<int> childCount;
   tree.nodes_.push_back({});
   stack.push_back({0, 0});
   childCount.push_back(0);
-  ++at;
+  if (!step()) return ToolError{tokens.Error()};
   while (!stack.empty()) {
-    if (at >= t.size())
-      return ToolError{fmt::format("line {}: the tree ends before its braces close", lineAt(at))};
+    if (!more)
+      return ToolError{fmt::format("line {}: the tree ends before its braces close", lineHere())};
     Pending& top = stack.back();
-    if (t[at].kind == DataToken::Number) {
+    if (kind() == DataToken::Number) {
       if (childCount.back() > 0)
         return ToolError{
-            fmt::format("line {}: a node holds both values and branches", lineAt(at))};
-      const std::size_t start = at;
-      while (at < t.size() && t[at].kind == DataToken::Number) ++at;
-      const std::size_t count = at - start;
+            fmt::format("line {}: a node holds both values and branches", lineHere())};
+      const int startLine = lineHere();
+      const std::size_t firstValue = tree.values_.size();
+      while (more && kind() == DataToken::Number) {
+        tree.values_.push_back(std::max(0.0, tokens.Current().value));
+        if (!step()) return ToolError{tokens.Error()};
+      }
+      const std::size_t count = tree.values_.size() - firstValue;
       const int log2Grid = LeafGridLog2(count, dims);
       if (log2Grid < 0)
         return ToolError{fmt::format(
             "line {}: a leaf of {} values: a leaf of a {}-dimensional tree holds 1, {}, {}, ... "
             "values",
-            lineAt(start), count, dims, children, children << dims)};
+            startLine, count, dims, children, children << dims)};
       if (top.depth + log2Grid > MaxTreeResolutionLog2)
-        return ToolError{fmt::format("line {}: the tree is deeper than {} halvings",
-                                     lineAt(start), MaxTreeResolutionLog2)};
+        return ToolError{fmt::format("line {}: the tree is deeper than {} halvings", startLine,
+                                     MaxTreeResolutionLog2)};
       Node& node = tree.nodes_[top.node];
-      node.firstValue = static_cast<int>(tree.values_.size());
+      node.firstValue = static_cast<int>(firstValue);
       node.log2Grid = log2Grid;
       tree.finestLog2_ = std::max(tree.finestLog2_, top.depth + log2Grid);
-      for (std::size_t i = start; i < at; ++i) tree.values_.push_back(std::max(0.0, t[i].value));
-      if (at >= t.size() || t[at].kind != DataToken::Close)
-        return ToolError{fmt::format("line {}: a leaf's values are not closed by '}}'", lineAt(at))};
-      ++at;
+      if (!more || kind() != DataToken::Close)
+        return ToolError{
+            fmt::format("line {}: a leaf's values are not closed by '}}'", lineHere())};
+      if (!step()) return ToolError{tokens.Error()};
       stack.pop_back();
       childCount.pop_back();
       continue;
     }
-    if (t[at].kind == DataToken::Close) {
+    if (kind() == DataToken::Close) {
       if (childCount.back() == 0)
-        return ToolError{fmt::format("line {}: an empty pair of braces", lineAt(at))};
+        return ToolError{fmt::format("line {}: an empty pair of braces", lineHere())};
       if (childCount.back() != children)
         return ToolError{fmt::format("line {}: a branch of {} children; a {}-dimensional tree's "
                                      "branches have {}",
-                                     lineAt(at), childCount.back(), dims, children)};
-      ++at;
+                                     lineHere(), childCount.back(), dims, children)};
+      if (!step()) return ToolError{tokens.Error()};
       stack.pop_back();
       childCount.pop_back();
       continue;
     }
     // An open brace: the next child of the node on top.
     if (childCount.back() == children)
-      return ToolError{fmt::format("line {}: a branch of more than {} children", lineAt(at),
+      return ToolError{fmt::format("line {}: a branch of more than {} children", lineHere(),
                                    children)};
     if (top.depth + 1 > MaxTreeResolutionLog2)
-      return ToolError{fmt::format("line {}: the tree is deeper than {} halvings", lineAt(at),
+      return ToolError{fmt::format("line {}: the tree is deeper than {} halvings", lineHere(),
                                    MaxTreeResolutionLog2)};
     Node& parent = tree.nodes_[top.node];
     if (childCount.back() == 0) {
@@ -111,10 +122,10 @@ ToolResult<TensorTree> TensorTree::Parse(const std::string& text, int dims, int 
     ++childCount.back();
     stack.push_back({child, depth});
     childCount.push_back(0);
-    ++at;
+    if (!step()) return ToolError{tokens.Error()};
   }
-  if (at != t.size())
-    return ToolError{fmt::format("line {}: text after the tree's last brace", lineAt(at))};
+  if (more)
+    return ToolError{fmt::format("line {}: text after the tree's last brace", lineHere())};
   return tree;
 }
 

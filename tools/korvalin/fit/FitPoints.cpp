@@ -100,6 +100,13 @@ FitData PointsOfScan(const std::vector<tables::MeasuredIncidence>& incidences, D
                      tables::Quantity quantity, const std::string& source,
                      const std::vector<std::vector<bool>>& present) {
   FitData data{source, {}, {}};
+  // The points are counted first, so that they are allocated once, at their number.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < incidences.size(); ++i)
+    count += present.empty() ? incidences[i].grid.values.size()
+                             : static_cast<std::size_t>(
+                                   std::count(present[i].begin(), present[i].end(), true));
+  data.points.reserve(count);
   for (std::size_t i = 0; i < incidences.size(); ++i) {
     const auto& incidence = incidences[i];
     const auto& grid = incidence.grid;

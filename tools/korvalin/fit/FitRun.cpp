@@ -115,6 +115,11 @@ void HoldParametersAtTheirEnds(const FitProblem& problem, FitResult& result,
 
 Culling CullForLogFit(Shape shape, const std::vector<FitPoint>& points) {
   Culling culling;
+  // The points kept are counted first, so that their copy is allocated once, at its size.
+  const auto kept = [shape](const FitPoint& point) {
+    return point.value > 0.0 && !ZeroForEveryParameter(shape, point);
+  };
+  culling.used.reserve(static_cast<std::size_t>(std::count_if(points.begin(), points.end(), kept)));
   for (const auto& point : points) {
     if (!(point.value > 0.0)) {
       ++culling.notPositive;

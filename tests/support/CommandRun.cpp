@@ -52,7 +52,8 @@ CommandRun RunKorvalin(const std::vector<std::string>& arguments) {
   return RunKorvalinShell(words);
 }
 
-CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments) {
+CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments,
+                                      unsigned long long addressSpaceBytes) {
   const TemporaryDirectory outputs;
   const std::string out = outputs.path() + "/out";
   const std::string err = outputs.path() + "/err";
@@ -66,6 +67,8 @@ CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments)
     const int outFile = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int errFile = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (outFile < 0 || errFile < 0 || dup2(outFile, 1) < 0 || dup2(errFile, 2) < 0) _exit(126);
+    const rlimit limit{static_cast<rlim_t>(addressSpaceBytes), static_cast<rlim_t>(addressSpaceBytes)};
+    if (addressSpaceBytes > 0 && setrlimit(RLIMIT_AS, &limit) != 0) _exit(125);
     execv(argv[0], argv.data());
     _exit(127);
   }

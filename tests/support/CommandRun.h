@@ -28,8 +28,11 @@ CommandRun RunKorvalinShellThrough(const std::string& runner, const std::string&
 CommandRun RunKorvalin(const std::vector<std::string>& arguments);
 
 // Runs `korvalin` with the arguments as they are (no shell between) and
-// measures its peak resident memory, that of the process itself.
-CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments);
+// measures its peak resident memory, that of the process itself; with
+// `addressSpaceBytes` above 0, the process may map no more than that
+// (RLIMIT_AS), so that it runs out of memory there.
+CommandRun RunKorvalinMeasuringMemory(const std::vector<std::string>& arguments,
+                                      unsigned long long addressSpaceBytes = 0);
 
 // The whole content of a file.
 std::string FileContent(const std::string& path);

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "korvalin/tables/data/CsvFields.h"
+#include "korvalin/tables/data/FitFile.h"
 #include "korvalin/tables/data/MeasuredCsv.h"
 #include "korvalin/tables/data/ProfileCsv.h"
 #include "support/CommandRun.h"
@@ -332,6 +333,50 @@ TEST(CsvDialect, RefusalsAreOneLineNamingTheFileLineAndCause) {
     EXPECT_EQ(read.errors.front(), c.message);
     EXPECT_TRUE(read.numbers.empty());
   }
+}
+
+Read ReadFitModel(const std::string& text) {
+  std::istringstream input(text);
+  return Read{{}, ParseFitFile(input, "in.csv").errors, {}};
+}
+
+// Each reader keeps the first MaxProblemsReported problems and counts the rest
+// in one closing line, the problems of the whole file (no header, no model, a
+// grid that breaks) counted with those of its lines, and the joined message
+// shows the list as it is.
+TEST(CsvDialect, ProblemsAreKeptToTwentyAndTheRestCounted) {
+  std::string badRows;
+  for (int i = 0; i < 30; ++i) badRows += "5,30,0,x,1\n";
+  std::string semicolonRows;
+  for (int i = 0; i < 30; ++i) semicolonRows += "5.5;1\n";
+  std::string keysWithoutValues;
+  for (int i = 0; i < 40; ++i) keysWithoutValues += fmt::format("key{}\n", i);
+  struct Case {
+    const char* name;
+    Read (*read)(const std::string&);
+    std::string text;
+    std::string last;
+  };
+  const std::vector<Case> cases = {
+      {"profile, 30 bad lines", ReadProfile, "angle,intensity\n" + badRows,
+       "... and 10 more problems"},
+      {"measured, 30 bad lines", ReadMeasured, "theta_in,phi_in,polar,azimuth,value\n" + badRows,
+       "... and 10 more problems"},
+      {"measured, a bad header and 30 bad lines, then no header", ReadMeasured,
+       "theta_in;phi_in.x\n" + semicolonRows, "... and 12 more problems"},
+      {"fit file, 40 keys without values, then no model", ReadFitModel, keysWithoutValues,
+       "... and 21 more problems"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Read read = c.read(c.text);
+    ASSERT_EQ(read.errors.size(), MaxProblemsReported + 1);
+    EXPECT_EQ(read.errors.back(), c.last);
+    EXPECT_EQ(JoinedProblems(read.errors), fmt::format("{}", fmt::join(read.errors, "\n")));
+  }
+  std::vector<std::string> plain(25, "a problem");
+  EXPECT_EQ(JoinedProblems(plain).substr(JoinedProblems(plain).rfind('\n') + 1),
+            "... and 5 more problems");
 }
 
 // The commands print such a refusal as the reader words it: short, without NUL bytes.

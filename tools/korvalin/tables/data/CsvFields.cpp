@@ -270,6 +270,11 @@ void ProblemList::Add(std::string problem) {
     ++more_;
 }
 
+void ProblemList::Merge(const ProblemList& other) {
+  for (const std::string& problem : other.kept_) Add(problem);
+  more_ += other.more_;
+}
+
 std::vector<std::string> ProblemList::Lines() const {
   std::vector<std::string> lines = kept_;
   if (more_ > 0) lines.push_back(MoreProblemsLine(more_));

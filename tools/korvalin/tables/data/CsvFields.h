@@ -143,6 +143,9 @@ class ProblemList {
   void Add(std::string problem);
   bool Empty() const { return kept_.empty(); }
 
+  // Adds the problems of another list after these, its count of the rest too.
+  void Merge(const ProblemList& other);
+
   // The kept problems, then "... and N more problems" when some were only counted.
   std::vector<std::string> Lines() const;
 

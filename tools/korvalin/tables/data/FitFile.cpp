@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "common/ToolResult.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "storage/InputFileDigest.h"
 
@@ -23,12 +24,12 @@ struct Entry {
   LineNumber line;
 };
 
-// The "key value" entries of the text; problems of layout and repeated keys into `errors`.
-std::map<std::string, Entry> EntriesOf(std::istream& input, const std::string& name,
-                                       std::vector<std::string>& errors) {
+// The "key value" entries of the text, problems of layout and repeated keys
+// into `problems`; or why the text cannot be read as lines.
+ToolResult<std::map<std::string, Entry>> EntriesOf(std::istream& input, const std::string& name,
+                                                   ProblemList& problems) {
   std::map<std::string, Entry> entries;
   CsvLines lines(input);
-  ProblemList problems;
   while (lines.Next()) {
     const std::string_view trimmed = Trimmed(lines.Text());
     const LineNumber line = lines.Number();
@@ -50,9 +51,8 @@ std::map<std::string, Entry> EntriesOf(std::istream& input, const std::string& n
       problems.Add(fmt::format("{} line {}: {} repeats line {}", name, line, ShownField(key),
                                entry->second.line));
   }
-  errors = problems.Lines();
   if (!lines.Refusal().empty())
-    errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
+    return ToolError{fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
   return entries;
 }
 
@@ -86,16 +86,18 @@ std::string FitFileText(const FittedModel& fitted, const std::vector<std::string
 
 FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   FitFileReading reading;
-  auto entries = EntriesOf(input, name, reading.errors);
+  ProblemList problems;
+  auto read = EntriesOf(input, name, problems);
+  if (!read) return FitFileReading{{}, {read.error()}};
+  auto& entries = *read;
   const auto model = entries.find(ModelKey);
   if (model == entries.end()) {
-    reading.errors.push_back(
-        fmt::format("{}: no '{}' line (gaussian, elliptical or abg)", name, ModelKey));
-    return reading;
+    problems.Add(fmt::format("{}: no '{}' line (gaussian, elliptical or abg)", name, ModelKey));
+    return FitFileReading{{}, problems.Lines()};
   }
   const std::vector<std::string> keys = FitFileKeysOf(model->second.value);
   if (keys.empty())
-    reading.errors.push_back(
+    problems.Add(
         fmt::format("{} line {}: unknown model '{}' (gaussian, elliptical or abg)", name,
                     model->second.line, model->second.value));
   reading.fitted.model = model->second.value;
@@ -103,13 +105,13 @@ FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   for (const auto& key : keys) {
     const auto entry = entries.find(key);
     if (entry == entries.end()) {
-      reading.errors.push_back(
+      problems.Add(
           fmt::format("{}: model {} needs a '{}' line", name, reading.fitted.model, key));
       continue;
     }
     const auto value = ParameterValue(key, entry->second.value);
     if (!value)
-      reading.errors.push_back(fmt::format("{} line {}: {} '{}' is not a {} finite number", name,
+      problems.Add(fmt::format("{} line {}: {} '{}' is not a {} finite number", name,
                                            entry->second.line, key, entry->second.value,
                                            key == "g" ? "non-negative" : "positive"));
     else
@@ -119,7 +121,7 @@ FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   if (const auto floor = entries.find(FloorKey); floor != entries.end()) {
     const auto value = ParameterValue(FloorKey, floor->second.value);
     if (!value)
-      reading.errors.push_back(
+      problems.Add(
           fmt::format("{} line {}: floor '{}' is not a non-negative finite number", name,
                       floor->second.line, floor->second.value));
     else
@@ -128,9 +130,9 @@ FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   }
   for (const auto& [key, entry] : entries)
     if (!keys.empty())
-      reading.errors.push_back(fmt::format("{} line {}: '{}' is not a parameter of model {}", name,
+      problems.Add(fmt::format("{} line {}: '{}' is not a parameter of model {}", name,
                                            entry.line, key, reading.fitted.model));
-  if (!reading.errors.empty()) reading.fitted = {};
+  if (!problems.Empty()) return FitFileReading{{}, problems.Lines()};
   return reading;
 }
 

@@ -154,17 +154,19 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
                                             lines.Dialect(), options.angles, problems))
       samples.push_back(*sample);
   }
-  reading.errors = problems.Lines();
   if (!lines.Refusal().empty()) {
     reading.errors = {fmt::format("{} line {}: {}", name, lines.Number(), lines.Refusal())};
     return reading;
   }
   reading.notes = ReadingNotes(name, lines);
   if (!headerSeen)
-    reading.errors.push_back(fmt::format("{}: no header and no samples", name));
-  else if (samples.empty() && reading.errors.empty())
-    reading.errors.push_back(fmt::format("{}: no samples", name));
-  if (!reading.errors.empty()) return reading;
+    problems.Add(fmt::format("{}: no header and no samples", name));
+  else if (samples.empty() && problems.Empty())
+    problems.Add(fmt::format("{}: no samples", name));
+  if (!problems.Empty()) {
+    reading.errors = problems.Lines();
+    return reading;
+  }
 
   if (options.angles == AngleUnit::Degrees)
     if (const auto warning = RadiansLookAlikeWarning(samples, reading.frame, name))
@@ -173,10 +175,13 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
       GridsOfSamples(std::move(samples), name, reading.frame, options.missing, options.snap);
   reading.incidences = std::move(grids.incidences);
   reading.present = std::move(grids.present);
-  reading.errors = std::move(grids.errors);
-  // Angles in radians read as degrees crowd onto a few degrees; say so before what that broke.
-  if (!reading.errors.empty())
-    reading.errors.insert(reading.errors.begin(), reading.warnings.begin(), reading.warnings.end());
+  if (!grids.problems.Empty()) {
+    // Angles in radians read as degrees crowd onto a few degrees; say so before what that broke.
+    ProblemList all;
+    for (const std::string& warning : reading.warnings) all.Add(warning);
+    all.Merge(grids.problems);
+    reading.errors = all.Lines();
+  }
   reading.notes.insert(reading.notes.end(), grids.notes.begin(), grids.notes.end());
   return reading;
 }

@@ -11,7 +11,6 @@
 
 #include "base/ScatterConstants.h"
 #include "common/TurnAngles.h"
-#include "korvalin/tables/data/CsvFields.h"
 
 namespace korvalin::tables {
 namespace {
@@ -70,8 +69,8 @@ struct Moves {
 // and, unless `missing` keeps them, for points with no sample.
 void ArrangeIncidence(const std::vector<ScanSample>& samples, const IncidenceGroup& group,
                       const std::string& name, DataFrame frame, MissingCells missing,
-                      double tolerance, ScanGrids& out, ProblemList& problems,
-                      std::vector<double>& moved) {
+                      double tolerance, ScanGrids& out, std::vector<double>& moved) {
+  ProblemList& problems = out.problems;
   const std::string incidence = IncidenceName(group.theta, group.phi);
   const char* const* names = ScatteredNamesOf(frame);
   const auto coordinates = [&](double ScanSample::*coordinate) {
@@ -236,7 +235,7 @@ ScanGrids GridsOfSamples(std::vector<ScanSample> samples, const std::string& nam
   SnappedAxis phis = SnapAxis(coordinates(&ScanSample::phiIn), tolerance, FullTurn);
   for (const auto& [axis, column] : {std::pair{&thetas, "theta_in"}, {&phis, "phi_in"}})
     if (const std::string problem = ProblemOfWidth(*axis, tolerance, column); !problem.empty()) {
-      out.errors.push_back(fmt::format("{}: {}", name, problem));
+      out.problems.Add(fmt::format("{}: {}", name, problem));
       return out;
     }
   for (double& line : thetas.lines) line = PlaceOnNode(line, PolarNodeSpacing, tolerance);
@@ -255,11 +254,9 @@ ScanGrids GridsOfSamples(std::vector<ScanSample> samples, const std::string& nam
     moved[s] = std::max(AngleDistance(theta, samples[s].thetaIn, 0.0),
                         AngleDistance(phi, samples[s].phiIn, FullTurn));
   }
-  ProblemList problems;
   for (const auto& group : groups)
-    ArrangeIncidence(samples, group, name, frame, missing, tolerance, out, problems, moved);
-  if (!problems.Empty()) {
-    out.errors = problems.Lines();
+    ArrangeIncidence(samples, group, name, frame, missing, tolerance, out, moved);
+  if (!out.problems.Empty()) {
     out.incidences.clear();
     out.present.clear();
     return out;

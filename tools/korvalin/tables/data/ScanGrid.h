@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/models/MeasuredModel.h"
 
 namespace korvalin::tables {
@@ -75,7 +76,7 @@ enum class MissingCells { Refuse, Keep };
 struct ScanGrids {
   std::vector<MeasuredIncidence> incidences;
   std::vector<std::vector<bool>> present;
-  std::vector<std::string> errors;
+  ProblemList problems;
   std::vector<std::string> notes;
 };
 

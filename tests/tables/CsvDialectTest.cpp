@@ -379,6 +379,46 @@ TEST(CsvDialect, ProblemsAreKeptToTwentyAndTheRestCounted) {
             "... and 5 more problems");
 }
 
+// A text of `blankLines` empty lines, then `rest`, made as it is read: no
+// memory in proportion to its length.
+class BlankLinesThen : public std::streambuf {
+ public:
+  BlankLinesThen(long long blankLines, std::string rest)
+      : blank_(1 << 16, '\n'), left_(blankLines), rest_(std::move(rest)) {}
+
+ protected:
+  int_type underflow() override {
+    if (left_ > 0) {
+      const long long count = std::min<long long>(left_, static_cast<long long>(blank_.size()));
+      left_ -= count;
+      setg(blank_.data(), blank_.data(), blank_.data() + count);
+    } else if (!restGiven_) {
+      restGiven_ = true;
+      setg(rest_.data(), rest_.data(), rest_.data() + rest_.size());
+    } else {
+      return traits_type::eof();
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  std::string blank_;
+  long long left_;
+  std::string rest_;
+  bool restGiven_ = false;
+};
+
+// Lines past 2^31 are named by their number, not by a negative one.
+TEST(CsvDialect, LinesPastTwoToTheThirtyFirstAreNamedRightly) {
+  const long long blankLines = (1LL << 31) + 5;
+  BlankLinesThen text(blankLines, "angle,intensity\n0,1\n5,x\n");
+  std::istream input(&text);
+  const ProfileReading reading = ParseProfileCsv(input, "in.csv");
+  ASSERT_EQ(reading.errors.size(), 1u);
+  EXPECT_EQ(reading.errors.front(),
+            fmt::format("in.csv line {}: intensity 'x' is not a finite number", blankLines + 3));
+}
+
 // The commands print such a refusal as the reader words it: short, without NUL bytes.
 TEST(CsvDialect, CommandsPrintRefusalsShort) {
   const testing::TemporaryDirectory directory;

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -143,6 +146,36 @@ TEST(InputMemory, JunkIsRefusedWithoutHoldingIt) {
 #endif
     std::remove(path.c_str());
   }
+}
+
+// An XML file is refused once more bytes are read than a file may hold, also
+// where no size can be asked beforehand: a pipe that never ends.
+TEST(InputMemory, AnEndlessPipeOfXmlIsRefusedAtTheLimit) {
+  const TemporaryDirectory directory;
+  const std::string fifo = directory.path() + "/endless.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {  // writes until the reader closes its end
+    const int descriptor = ::open(fifo.c_str(), O_WRONLY);
+    std::string block = "<WindowElement>";
+    block.resize(1 << 16, ' ');
+    while (descriptor >= 0 && ::write(descriptor, block.data(), block.size()) > 0) {
+    }
+    ::_exit(0);
+  }
+  const CommandRun run = RunKorvalinMeasuringMemory(
+      {"tables", "make", "--model", "bsdf-xml", "--xml", fifo, "--tables",
+       directory.path() + "/set"});
+  ::kill(writer, SIGKILL);
+  ::waitpid(writer, nullptr, 0);
+  EXPECT_EQ(run.exitStatus, 1) << run.err;
+  EXPECT_NE(run.err.find("endless.xml: more than 268435456 bytes read, above the 256 MB"),
+            std::string::npos)
+      << run.err;
+#ifndef KORVALIN_SANITIZED
+  EXPECT_LT(run.peakKilobytes, 2 * 256 * Megabyte + RefusalMarginKilobytes);
+#endif
 }
 
 // The address space a command may map in the test of running out of memory:

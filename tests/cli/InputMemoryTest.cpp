@@ -139,10 +139,12 @@ TEST(InputMemory, JunkIsRefusedWithoutHoldingIt) {
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 21) << run.err;
     EXPECT_FALSE(std::ifstream(d + "/set").good());
+    const long allowed = sound.peakKilobytes + RefusalMarginKilobytes +
+                         c.holdings * (c.write ? FileKilobytes(path) : 0);
 #ifndef KORVALIN_SANITIZED  // a sanitizer's shadow memory and quarantine are no part of the reader's
-    const long allowed =
-        sound.peakKilobytes + RefusalMarginKilobytes + c.holdings * (c.write ? FileKilobytes(path) : 0);
     EXPECT_LT(run.peakKilobytes, allowed) << "a sound file's peak: " << sound.peakKilobytes;
+#else
+    (void)allowed;
 #endif
     std::remove(path.c_str());
   }

@@ -336,7 +336,7 @@ std::vector<std::string> LackOfFitWarnings(const LackOfFit& figures) {
   if (figures.chiSquareFails)
     warnings.push_back(fmt::format(
         "lack of fit: reduced chi-square {:.3g} exceeds {:.3g}: the residuals (robust spread "
-        "{:.4g}) are {:.1f} times the data's own noise ({:.4g} in ln units); the model does not "
+        "{:.4g}) are {:.3g} times the data's own noise ({:.4g} in ln units); the model does not "
         "describe these data and its errors understate the uncertainty",
         figures.reducedChiSquare, figures.chiSquareLimit, figures.residualSpread,
         std::sqrt(figures.reducedChiSquare), figures.noise));

@@ -23,8 +23,9 @@ struct TableFolder {
 };
 
 // Opens the folder PATH for the load. False if there is no such folder or it
-// cannot be opened (on Windows always true: a folder that cannot be held is
-// read by its files' paths alone).
+// cannot be opened (on Windows false only while another program renames or
+// removes the folder: a folder that cannot be held otherwise is read by its
+// files' paths alone).
 bool OpenTableFolder(const char* path, TableFolder& folder);
 
 // Reads the file of table N in the open folder, the set's folder under the

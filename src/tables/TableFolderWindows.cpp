@@ -72,6 +72,12 @@ bool OpenTableFolder(const char* path, TableFolder& folder) {
   const HANDLE handle =
       CreateFileW(longForm, FILE_LIST_DIRECTORY, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  // A sharing violation is a program renaming or removing the folder at this
+  // moment (it holds the right to delete it): a load now could read files of
+  // two sets, so this call loads nothing and a later one tries again. Any
+  // other failure (no such folder, one that may not be listed) leaves the
+  // files' own opens to decide.
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION) return false;
   folder.handle = reinterpret_cast<std::intptr_t>(handle);
   return true;  // held, or loaded without the hold where it cannot be taken
 }

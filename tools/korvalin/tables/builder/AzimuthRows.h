@@ -88,12 +88,50 @@ enum class EmptyArcTie { First, Last };
 // neighbouring rows of a symmetric spot bridge on opposite sides.
 EmptyArcTie EmptyArcTieOfRing(int ring);
 
-// The row, among the quantile row from alpha = 0 and rows that start at the
-// edge of a lobe (the ring's density read as 0 below each of a few fractions
-// of its peak; the longest empty arc skipped, ties settled by `tie`; the first
-// eighths of a step's light left undrawn), with the least RowChoiceLoss
-// against the ring's slices.
+// One row a ring may take, with its figures against the ring's slices: the
+// quantile row from alpha = 0 (emptyFraction -1) or a row started at the edge
+// of a lobe, the ring's density read as 0 below EmptyFractions[emptyFraction]
+// of its peak and `skipped` of a step's light left undrawn at its start.
+struct RowCandidate {
+  double loss;  // RowLoss
+  double halo;  // RowHaloExcess
+  int emptyFraction;
+  double skipped;
+};
+
+// Every row a ring may take: the quantile row from alpha = 0 and rows that
+// start at the edge of a lobe (the ring's density read as 0 below each of a
+// few fractions of its peak; the longest empty arc skipped, ties settled by
+// `tie`; the first eighths of a step's light left undrawn).
+std::vector<RowCandidate> RowCandidatesOf(const CumulativeCurve& ring, const RingSlicing& slices,
+                                          EmptyArcTie tie);
+
+// The candidate with the least RowLoss plus haloWeight times RowHaloExcess
+// (the first of equals).
+std::size_t LeastChoiceLoss(const std::vector<RowCandidate>& candidates, double haloWeight);
+
+// The entries of one candidate of the ring.
+void FillRowCandidate(const CumulativeCurve& ring, EmptyArcTie tie, const RowCandidate& candidate,
+                      AzimuthRow& row);
+
+// The row among RowCandidatesOf with the least RowChoiceLoss.
 void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
                              EmptyArcTie tie, double haloWeight, AzimuthRow& row);
+
+// How much more a table's rows may lose, as a share of their loss at the base
+// weight, to draw less light into the halo: the loss of rows and the total
+// variation of the whole table move together, so the table's TV stays
+// within a few percent of that of rows chosen at the base weight.
+constexpr double RowLossBudget = 0.006;
+
+// The halo weights tried for a table, as multiples of the base weight.
+constexpr double HaloWeightFactors[] = {1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0, 32.0};
+
+// The halo weight of a table's rows: of the base weight and its multiples,
+// the one whose rows (each ring's least RowChoiceLoss at that weight) draw the
+// least light into the halo, summed over the rings by their shares, with a
+// summed RowLoss within RowLossBudget of that at the base weight.
+double TableHaloWeight(const std::vector<std::vector<RowCandidate>>& rings,
+                       const std::vector<double>& ringShares, double baseWeight);
 
 }  // namespace korvalin::tables

@@ -78,21 +78,33 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
     FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)),
                     LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
   table.SpareValue = kept / total;
+  std::vector<CumulativeCurve> rings;
+  std::vector<std::vector<RowCandidate>> candidates(AzimuthRowCount);
+  std::vector<double> ringShares(AzimuthRowCount, 0.0);
+  for (int ring = 0; ring < AzimuthRowCount; ++ring) {
+    rings.push_back(
+        CumulativeOfLinearDensity(sampled.azimuthKnots, std::move(sampled.ringDensity[ring])));
+    if (entries != TableEntries::LeastLoss || !model.DependsOnAzimuth() ||
+        !(TotalOfCurve(rings[ring]) > 0.0))
+      continue;
+    const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
+    ringShares[ring] = RingShareOf(polar, kept, ring);
+    candidates[ring] = RowCandidatesOf(
+        rings[ring],
+        SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring, ringShares[ring],
+                  DrawnSlicesOf(table.PolarQuantiles, ring)),
+        EmptyArcTieOfRing(ring));
+  }
+  const double haloWeight = TableHaloWeight(candidates, ringShares, rowHaloWeight);
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     auto& row = table.AzimuthQuantiles[ring];
-    const CumulativeCurve azimuth =
-        CumulativeOfLinearDensity(sampled.azimuthKnots, std::move(sampled.ringDensity[ring]));
-    const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
-    if (!model.DependsOnAzimuth() || !(TotalOfCurve(azimuth) > 0.0))
+    if (!model.DependsOnAzimuth() || !(TotalOfCurve(rings[ring]) > 0.0))
       FillUniformAzimuthRow(row);
     else if (entries == TableEntries::LeastLoss)
-      FillLeastLossAzimuthRow(
-          azimuth,
-          SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
-                    RingShareOf(polar, kept, ring), DrawnSlicesOf(table.PolarQuantiles, ring)),
-          EmptyArcTieOfRing(ring), rowHaloWeight, row);
+      FillRowCandidate(rings[ring], EmptyArcTieOfRing(ring),
+                       candidates[ring][LeastChoiceLoss(candidates[ring], haloWeight)], row);
     else
-      FillQuantileAzimuthRow(azimuth, row);
+      FillQuantileAzimuthRow(rings[ring], row);
   }
   return kept / total;
 }

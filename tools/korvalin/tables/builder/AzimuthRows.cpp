@@ -206,6 +206,23 @@ double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices) {
   return sum;
 }
 
+std::vector<double> SliceHaloShares(const RingSlicing& slices) {
+  std::vector<double> shares;
+  for (std::size_t s = 0; s < slices.polar.size(); ++s) {
+    const std::vector<double>& target = slices.azimuthCells[s];
+    const int perArc = CellsPerArc(slices.polar[s]);
+    double own = 0.0, halo = 0.0;
+    for (int q = 0; q < AzimuthCells; q += perArc) {
+      double arc = 0.0;
+      for (int k = q; k < q + perArc; ++k) arc += target[k];
+      own += arc;
+      if (slices.ringShare * arc < HaloCellShare) halo += arc;
+    }
+    shares.push_back(own > 0.0 ? halo / own : 0.0);
+  }
+  return shares;
+}
+
 double RowChoiceLoss(const AzimuthRow& row, const RingSlicing& slices, double haloWeight) {
   return RowLoss(row, slices) + haloWeight * RowHaloExcess(row, slices);
 }
@@ -219,7 +236,12 @@ std::vector<RowCandidate> RowCandidatesOf(const CumulativeCurve& ring, const Rin
   std::vector<RowCandidate> candidates;
   AzimuthRow row;
   const auto add = [&](int fraction, double skipped) {
-    candidates.push_back({RowLoss(row, slices), RowHaloExcess(row, slices), fraction, skipped});
+    double loss = 0.0, halo = 0.0;
+    ForEachArc(row, slices, [&](double drawn, double target) {
+      loss += 0.5 * std::fabs(drawn - target);
+      if (slices.ringShare * target < HaloCellShare) halo += std::max(0.0, drawn - target);
+    });
+    candidates.push_back({loss, halo, fraction, skipped});
   };
   FillQuantiles(ring, row);
   add(-1, 0.0);

@@ -68,6 +68,10 @@ double RowLoss(const AzimuthRow& row, const RingSlicing& slices);
 // bridging steps.
 double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices);
 
+// For each slice of a ring, the share of its own light that lies in its halo
+// arcs (those where a fidelity cell holds less than HaloCellShare of the whole).
+std::vector<double> SliceHaloShares(const RingSlicing& slices);
+
 // The weight of a row's halo excess in its choice: light a row draws into the
 // halo counts twice, once as misplaced light and once as stray light. For the
 // default spot (20 by 5 degrees) that takes the stray light within a tenth of

@@ -53,6 +53,25 @@ std::vector<double> DrawnSlicesOf(const double (&quantiles)[PolarQuantileCount],
   return drawn;
 }
 
+// The target's slices of G with the share of each that lies in its halo arcs.
+SliceHalo SliceHaloOf(const SampledModel& sampled, const CumulativeCurve& target,
+                      const CumulativeCurve& polar, double keptMass) {
+  SliceHalo halo{1.0 / RingSlices, {}, {}};
+  for (int ring = 0; ring < AzimuthRowCount; ++ring) {
+    const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
+    const std::vector<double> shares = SliceHaloShares(
+        SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                  RingShareOf(polar, keptMass, ring)));
+    for (int s = 0; s < RingSlices; ++s) {
+      const double low = ring + halo.width * s;
+      halo.targetShare.push_back(CumulativeAt(target, low + halo.width) -
+                                 CumulativeAt(target, low));
+      halo.haloShare.push_back(shares[s]);
+    }
+  }
+  return halo;
+}
+
 }  // namespace
 
 double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0); }
@@ -74,9 +93,12 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
                                  node.tableNumber, PolarAngleLimit)};
 
   FillPolarQuantiles(polar, kept, sampling.end <= PolarAngleLimit, table.PolarQuantiles);
-  if (entries == TableEntries::LeastLoss)
-    FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)),
-                    LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
+  if (entries == TableEntries::LeastLoss) {
+    const CumulativeCurve target = NormalisedCurve(CurveBelow(polar, PolarAngleLimit));
+    FitPolarEntries(target, LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
+    LowerSliceHalo(target, LargestTabulatedPolarAngle(), HaloLightWeight,
+                   SliceHaloOf(sampled, target, polar, kept), table.PolarQuantiles);
+  }
   table.SpareValue = kept / total;
   std::vector<CumulativeCurve> rings;
   std::vector<std::vector<RowCandidate>> candidates(AzimuthRowCount);

@@ -78,7 +78,7 @@ double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0
 
 ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
                                      TableEntries entries, ScatterTable& table,
-                                     double rowHaloWeight) {
+                                     double rowHaloWeight, HaloLowering lowering) {
   const NodeSampling sampling = NodeSamplingOf(model, node);
   SampledModel sampled = SampleModel(model, node, sampling);
   const CumulativeCurve polar =
@@ -96,8 +96,9 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
   if (entries == TableEntries::LeastLoss) {
     const CumulativeCurve target = NormalisedCurve(CurveBelow(polar, PolarAngleLimit));
     FitPolarEntries(target, LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
-    LowerSliceHalo(target, LargestTabulatedPolarAngle(), HaloLightWeight,
-                   SliceHaloOf(sampled, target, polar, kept), table.PolarQuantiles);
+    if (lowering == HaloLowering::Bounded)
+      LowerSliceHalo(target, LargestTabulatedPolarAngle(), HaloLightWeight,
+                     SliceHaloOf(sampled, target, polar, kept), table.PolarQuantiles);
   }
   table.SpareValue = kept / total;
   std::vector<CumulativeCurve> rings;
@@ -117,7 +118,9 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
                   DrawnSlicesOf(table.PolarQuantiles, ring)),
         EmptyArcTieOfRing(ring));
   }
-  const double haloWeight = TableHaloWeight(candidates, ringShares, rowHaloWeight);
+  const double haloWeight = lowering == HaloLowering::Bounded
+                                ? TableHaloWeight(candidates, ringShares, rowHaloWeight)
+                                : rowHaloWeight;
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     auto& row = table.AzimuthQuantiles[ring];
     if (!model.DependsOnAzimuth() || !(TotalOfCurve(rings[ring]) > 0.0))

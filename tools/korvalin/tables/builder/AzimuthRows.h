@@ -11,9 +11,11 @@
 // instead of making one fan twice as bright on one side. A bridging step's
 // light in the halo (arcs too faint to show but on a log scale) counts more
 // than other misplaced light, so of rows nearly as close the one that lights
-// the halo less is kept; rows that leave a share of a step's light undrawn at
-// their start move the bridging step along the ring, so that it can begin
-// and end deeper in light. A row is judged by the light the polar entries
+// the halo less is kept, and a table weighs it as heavily as a budget on the
+// rows' summed loss allows; rows read from a density cut higher on the lobes'
+// faint sides pull the lobes' ends in; rows that leave a share of a step's
+// light undrawn at their start move the bridging step along the ring, so that
+// it can begin and end deeper in light. A row is judged by the light the polar entries
 // actually draw into each slice of its ring, which the last percentile,
 // spread evenly over its entries, can make several times the ring's own.
 #pragma once
@@ -72,13 +74,12 @@ double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices);
 // arcs (those where a fidelity cell holds less than HaloCellShare of the whole).
 std::vector<double> SliceHaloShares(const RingSlicing& slices);
 
-// The weight of a row's halo excess in its choice: light a row draws into the
-// halo counts twice, once as misplaced light and once as stray light. For the
-// default spot (20 by 5 degrees) that takes the stray light within a tenth of
-// its floor for rows that follow the light (docs/fidelity.md) at a TV larger
-// by half a percent; heavier, rows trade more TV for less stray light (at 4,
-// TV 1.5% larger); lighter, the stray light falls less (at a fifth, 0.106%
-// against 0.078%).
+// The base weight of a row's halo excess in its choice: light a row draws
+// into the halo counts twice, once as misplaced light and once as stray light.
+// A table's rows take this weight or a heavier one (TableHaloWeight): for the
+// default spot (20 by 5 degrees) the base weight alone leaves 0.075% of stray
+// light at a TV of 0.0201, the heavier weight the budget allows 0.066% at
+// 0.0208 (docs/fidelity.md).
 constexpr double RowHaloWeight = 1.0;
 
 // What a row is chosen by: RowLoss plus haloWeight times RowHaloExcess.

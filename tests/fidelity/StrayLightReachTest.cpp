@@ -106,6 +106,8 @@ TEST(StrayLightReach, RowsChosenForTheirStrayLightAloneReachLessAtAFarLargerTv) 
   const FidelityFigures built =
       FiguresAt(*model->model, 101, tables::RowHaloWeight, HaloLowering::Bounded);
   const FidelityFigures strayAlone = FiguresAt(*model->model, 101, 1e6, HaloLowering::None);
+  RecordProperty("stray_alone", std::to_string(strayAlone.strayLight));
+  RecordProperty("stray_alone_tv", std::to_string(strayAlone.totalVariation));
   EXPECT_LT(strayAlone.strayLight, built.strayLight);
   EXPECT_LE(built.strayLight, 1.3 * strayAlone.strayLight) << strayAlone.strayLight;
   EXPECT_GT(strayAlone.totalVariation, 1.2 * built.totalVariation);

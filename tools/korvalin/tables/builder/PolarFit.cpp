@@ -22,6 +22,9 @@ const double GoldenRatio = (std::sqrt(5.0) - 1.0) / 2.0;
 // The fit stops when a sweep moves no entry by more than this, degrees.
 constexpr double SettledMove = 1e-7;
 constexpr int MaxSweeps = 200;
+// The refit against the halo starts from settled entries and moves only the
+// last ones: a few sweeps take them most of the way.
+constexpr int MaxHaloSweeps = 8;
 
 struct TargetGrid {
   const CumulativeCurve& curve;
@@ -151,10 +154,10 @@ double KolmogorovDistance(const double (&p)[PolarQuantileCount], const TargetGri
 }
 
 // Sweeps of SettleEntry over entries 1 to lastMoved until none moves.
-void SettleEntries(double (&p)[PolarQuantileCount], int firstMoved, int lastMoved, const TargetGrid& grid,
-                   double largest, const HaloEdge& edge, double haloWeight,
-                   const SliceHalo* slices, double sliceWeight) {
-  for (int sweep = 0; sweep < MaxSweeps; ++sweep) {
+void SettleEntries(double (&p)[PolarQuantileCount], int firstMoved, int lastMoved,
+                   const TargetGrid& grid, double largest, const HaloEdge& edge,
+                   double haloWeight, const SliceHalo* slices, double sliceWeight, int sweeps) {
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
     double moved = 0.0;
     for (int j = firstMoved; j <= lastMoved; ++j)
       moved = std::max(moved,
@@ -233,7 +236,7 @@ void FitPolarEntries(const CumulativeCurve& target, double largest, double haloW
                      double (&quantiles)[PolarQuantileCount]) {
   const int lastMoved = EndsAbruptly(target) ? LastEntry - 1 : LastEntry;
   SettleEntries(quantiles, 1, lastMoved, GridOf(target), largest, HaloEdgeOf(target), haloWeight,
-                nullptr, 0.0);
+                nullptr, 0.0, MaxSweeps);
 }
 
 void LowerSliceHalo(const CumulativeCurve& target, double largest, double haloWeight,
@@ -241,19 +244,21 @@ void LowerSliceHalo(const CumulativeCurve& target, double largest, double haloWe
   const TargetGrid grid = GridOf(target);
   const HaloEdge edge = HaloEdgeOf(target);
   const int lastMoved = EndsAbruptly(target) ? LastEntry - 1 : LastEntry;
-  const double w1Limit = (1.0 + PolarFigureBudget) * DistanceOver(quantiles, grid, 0.0, grid.curve.knots.back());
+  const auto w1Of = [&](const double (&p)[PolarQuantileCount]) {
+    return DistanceOver(p, grid, 0.0, std::max(grid.curve.knots.back(), p[LastEntry]));
+  };
+  const double w1Limit = (1.0 + PolarFigureBudget) * w1Of(quantiles);
   const double ksLimit = (1.0 + PolarFigureBudget) * KolmogorovDistance(quantiles, grid);
   const double end = std::max(grid.curve.knots.back(), quantiles[LastEntry]);
   double least = SliceHaloExcess(quantiles, slices, 0.0, end);
   double trial[PolarQuantileCount];
   for (const double weight : SliceHaloWeights) {
     std::copy(quantiles, quantiles + PolarQuantileCount, trial);
-    SettleEntries(trial, FirstEntryMovedForHalo, lastMoved, grid, largest, edge, haloWeight, &slices, weight);
+    SettleEntries(trial, FirstEntryMovedForHalo, lastMoved, grid, largest, edge, haloWeight,
+                  &slices, weight, MaxHaloSweeps);
     const double halo = SliceHaloExcess(trial, slices, 0.0, end);
-    if (!(halo < least)) continue;
-    if (DistanceOver(trial, grid, 0.0, std::max(grid.curve.knots.back(), trial[LastEntry])) >
-            w1Limit ||
-        KolmogorovDistance(trial, grid) > ksLimit)
+    // A heavier weight that no longer lowers the halo, or costs too much, ends the search.
+    if (!(halo < least) || w1Of(trial) > w1Limit || KolmogorovDistance(trial, grid) > ksLimit)
       break;
     least = halo;
     std::copy(trial, trial + PolarQuantileCount, quantiles);

@@ -96,7 +96,7 @@ double SliceHaloExcess(const double (&quantiles)[PolarQuantileCount], const Slic
 constexpr double PolarFigureBudget = 0.04;
 
 // The weights (degrees per unit of light) of SliceHaloExcess tried in turn.
-constexpr double SliceHaloWeights[] = {1.0, 1.5, 2.0, 2.5, 3.0, 3.5, 4.0, 5.0, 6.0, 8.0};
+constexpr double SliceHaloWeights[] = {1.0, 2.0, 3.0, 4.0, 6.0};
 
 // The entries LowerSliceHalo moves: the last percentiles, which spread the
 // tail's light over the outer slices.
@@ -106,7 +106,8 @@ constexpr int FirstEntryMovedForHalo = 90;
 // FirstEntryMovedForHalo) with SliceHaloExcess
 // added to the distance at each of SliceHaloWeights in turn, and keeps the
 // last that lowers the halo with W1 and KS of G within PolarFigureBudget of
-// where they started (the first that exceeds it ends the search).
+// where they started (the first that does not lower it, or exceeds the
+// budget, ends the search).
 void LowerSliceHalo(const CumulativeCurve& target, double largest, double haloWeight,
                     const SliceHalo& slices, double (&quantiles)[PolarQuantileCount]);
 

@@ -30,8 +30,8 @@ FidelityFigures FiguresAt(const tables::ScatterModel& model, int number, double 
                           HaloLowering lowering) {
   const tables::IncidenceNode node = tables::IncidenceNodeOfNumber(number);
   auto table = std::make_unique<ScatterTable>();
-  EXPECT_TRUE(tables::BuildScatterTable(model, node, TableEntries::LeastLoss, *table,
-                                        rowHaloWeight, lowering)
+  EXPECT_TRUE(tables::BuildScatterTable(model, node, TableEntries::LeastLoss, *table, rowHaloWeight,
+                                        lowering)
                   .ok());
   const TargetScatter target = NormalisedTarget(TargetIntegralsAt(model, node, Workers));
   return FiguresOf(TablesScatterOf(TableStatesAt(*table, node, Workers)), target,
@@ -42,8 +42,8 @@ struct ReachCase {
   std::string name;
   ToolResult<tables::BuiltModel> model;
   int node;
-  double strayAtMost;  // the stray light the default build keeps below, a share of the light
-                       // (for 20 x 5 the sound rows' 0.066%, to its last digit)
+  double strayAtMost;   // the stray light the default build keeps below, a share of the light
+                        // (for 20 x 5 the sound rows' 0.066%, to its last digit)
   double strayFallsBy;  // the least share of the unlowered build's stray light it removes
 };
 
@@ -53,14 +53,16 @@ TEST(StrayLightReach, TheDefaultBuildTradesAtMostFivePercentForLessStrayLight) {
   std::vector<ReachCase> cases;
   cases.push_back({"20 x 5", tables::MakeEllipticalModel(20.0, 5.0), 101, 0.000665, 0.10});
   cases.push_back({"60 x 10", tables::MakeEllipticalModel(60.0, 10.0), 101, 0.00310, 0.02});
-  cases.push_back({"60 x 10 at 15 deg", tables::MakeEllipticalModel(60.0, 10.0), 403, 0.00310, 0.02});
+  cases.push_back(
+      {"60 x 10 at 15 deg", tables::MakeEllipticalModel(60.0, 10.0), 403, 0.00310, 0.02});
   cases.push_back({"gaussian 20", tables::MakeGaussianModel(20.0), 101, 0.00215, 0.03});
   for (const ReachCase& c : cases) {
     ASSERT_TRUE(c.model.ok()) << c.model.error();
     const tables::ScatterModel& model = *c.model->model;
     const FidelityFigures lowered =
         FiguresAt(model, c.node, tables::RowHaloWeight, HaloLowering::Bounded);
-    const FidelityFigures plain = FiguresAt(model, c.node, tables::RowHaloWeight, HaloLowering::None);
+    const FidelityFigures plain =
+        FiguresAt(model, c.node, tables::RowHaloWeight, HaloLowering::None);
     EXPECT_LE(lowered.strayLight, c.strayAtMost) << c.name;
     EXPECT_LE(lowered.strayLight, (1.0 - c.strayFallsBy) * plain.strayLight) << c.name;
     EXPECT_LE(lowered.totalVariation, 1.05 * plain.totalVariation) << c.name;

@@ -74,10 +74,10 @@ TEST(FoldedRows, EveryTableDrawsWhatItsEnumerationGives) {
         testing::TraceAt(library.scatter(), directory.path(), at.theta, at.phi, Rays, seed++);
     ASSERT_EQ(traced.tally.scattered, Rays);
     const ChiSquareResult fit = testing::FitOf(
-        traced, ExpectedScatterAt(tables, DirectionFromAngles(at.theta, at.phi), testing::NormalUp));
-    EXPECT_GT(fit.pValue, level)
-        << at.theta << " by " << at.phi << ": chi-square " << fit.statistic << " on "
-        << fit.degreesOfFreedom << " degrees of freedom";
+        traced,
+        ExpectedScatterAt(tables, DirectionFromAngles(at.theta, at.phi), testing::NormalUp));
+    EXPECT_GT(fit.pValue, level) << at.theta << " by " << at.phi << ": chi-square " << fit.statistic
+                                 << " on " << fit.degreesOfFreedom << " degrees of freedom";
   }
 }
 

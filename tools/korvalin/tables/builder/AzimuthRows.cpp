@@ -15,7 +15,8 @@ constexpr int LastEntry = AzimuthQuantileCount - 1;
 
 // Fractions of the ring's peak density below which a lobe-edge row reads the
 // density as 0, each giving one candidate row; 0 reads only true zeros so.
-constexpr double EmptyFractions[] = {3e-1, 2e-1, 1e-1, 3e-2, 1e-2, 3e-3, 1e-3, 1e-4, 1e-5, 1e-6, 0.0};
+constexpr double EmptyFractions[] = {3e-1, 2e-1, 1e-1, 3e-2, 1e-2, 3e-3,
+                                     1e-3, 1e-4, 1e-5, 1e-6, 0.0};
 
 // A density over a full turn on knots 0, 360/n, ... 360, the last repeating the first.
 struct Ring {

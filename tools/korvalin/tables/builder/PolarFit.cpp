@@ -148,20 +148,20 @@ double SettleEntry(double (&p)[PolarQuantileCount], int j, const TargetGrid& gri
 double KolmogorovDistance(const double (&p)[PolarQuantileCount], const TargetGrid& grid) {
   double largest = 0.0;
   for (std::size_t i = 0; i < grid.cumulative.size(); ++i)
-    largest = std::max(largest,
-                       std::fabs(DrawnPolarCumulative(p, i * GridStep) - grid.cumulative[i]));
+    largest =
+        std::max(largest, std::fabs(DrawnPolarCumulative(p, i * GridStep) - grid.cumulative[i]));
   return largest;
 }
 
 // Sweeps of SettleEntry over entries 1 to lastMoved until none moves.
 void SettleEntries(double (&p)[PolarQuantileCount], int firstMoved, int lastMoved,
-                   const TargetGrid& grid, double largest, const HaloEdge& edge,
-                   double haloWeight, const SliceHalo* slices, double sliceWeight, int sweeps) {
+                   const TargetGrid& grid, double largest, const HaloEdge& edge, double haloWeight,
+                   const SliceHalo* slices, double sliceWeight, int sweeps) {
   for (int sweep = 0; sweep < sweeps; ++sweep) {
     double moved = 0.0;
     for (int j = firstMoved; j <= lastMoved; ++j)
-      moved = std::max(moved,
-                       SettleEntry(p, j, grid, largest, edge, haloWeight, slices, sliceWeight));
+      moved =
+          std::max(moved, SettleEntry(p, j, grid, largest, edge, haloWeight, slices, sliceWeight));
     if (moved < SettledMove) break;
   }
 }
@@ -244,7 +244,7 @@ void LowerSliceHalo(const CumulativeCurve& target, double largest, double haloWe
   const TargetGrid grid = GridOf(target);
   const HaloEdge edge = HaloEdgeOf(target);
   const int lastMoved = EndsAbruptly(target) ? LastEntry - 1 : LastEntry;
-  const auto w1Of = [&](const double (&p)[PolarQuantileCount]) {
+  const auto w1Of = [&](const double(&p)[PolarQuantileCount]) {
     return DistanceOver(p, grid, 0.0, std::max(grid.curve.knots.back(), p[LastEntry]));
   };
   const double w1Limit = (1.0 + PolarFigureBudget) * w1Of(quantiles);

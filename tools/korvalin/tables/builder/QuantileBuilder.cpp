@@ -59,9 +59,9 @@ SliceHalo SliceHaloOf(const SampledModel& sampled, const CumulativeCurve& target
   SliceHalo halo{1.0 / RingSlices, {}, {}};
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
-    const std::vector<double> shares = SliceHaloShares(
-        SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
-                  RingShareOf(polar, keptMass, ring)));
+    const std::vector<double> shares =
+        SliceHaloShares(SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                                  RingShareOf(polar, keptMass, ring)));
     for (int s = 0; s < RingSlices; ++s) {
       const double low = ring + halo.width * s;
       halo.targetShare.push_back(CumulativeAt(target, low + halo.width) -
@@ -112,11 +112,11 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
       continue;
     const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
     ringShares[ring] = RingShareOf(polar, kept, ring);
-    candidates[ring] = RowCandidatesOf(
-        rings[ring],
-        SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring, ringShares[ring],
-                  DrawnSlicesOf(table.PolarQuantiles, ring)),
-        EmptyArcTieOfRing(ring));
+    candidates[ring] =
+        RowCandidatesOf(rings[ring],
+                        SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                                  ringShares[ring], DrawnSlicesOf(table.PolarQuantiles, ring)),
+                        EmptyArcTieOfRing(ring));
   }
   const double haloWeight = lowering == HaloLowering::Bounded
                                 ? TableHaloWeight(candidates, ringShares, rowHaloWeight)

@@ -315,10 +315,11 @@ TEST_F(BuilderChoices, RowsFromTheEdgeOfALobeCutTheHalo) {
   EXPECT_GT(FiguresOf(*WithQuantileRows()).strayLight, today_->strayLight / 4.0);
 }
 
-// Together: every figure better than the exact quantiles', the TV by a tenth.
+// Together: every figure better than the exact quantiles', the TV by 7%
+// (a tenth before the rows traded a few percent of it for less stray light).
 TEST_F(BuilderChoices, TheDefaultBuildIsCloserOnEveryFigure) {
   const FidelityFigures leastLoss = FiguresOf(*built_->leastLoss);
-  EXPECT_LT(leastLoss.totalVariation, 0.9 * today_->totalVariation);
+  EXPECT_LT(leastLoss.totalVariation, 0.93 * today_->totalVariation);
   EXPECT_LT(leastLoss.strayLight, today_->strayLight / 4.0);
   EXPECT_LT(leastLoss.polarKs, today_->polarKs / 2.0);
   EXPECT_LT(leastLoss.polarW1, today_->polarW1 / 3.0);
@@ -389,8 +390,9 @@ TEST(HaloTerm, TheGaussiansStrayLightFalls) {
 // and at node 403 (15 degrees of incidence), where the horizon takes the
 // target's own faint light beyond the last polar entry: rows chosen with
 // their halo light weighed hold the stray light to half the exact
-// quantiles' at both, for a TV at most 5% above that of rows chosen by their
-// loss alone; those rows, planted back, light the halo a tenth more.
+// quantiles' at both, for a TV at most 6% above that of rows chosen by their
+// loss alone (the base weight's 1%, and the 5% the table's heavier weight may
+// add); those rows, planted back, light the halo a tenth more.
 TEST(RowHaloTerm, TheBridgingFansFallAtObliqueIncidence) {
   const auto model = tables::MakeEllipticalModel(60.0, 10.0);
   ASSERT_TRUE(model.ok()) << model.error();
@@ -411,7 +413,7 @@ TEST(RowHaloTerm, TheBridgingFansFallAtObliqueIncidence) {
     const FidelityFigures fitted = figuresOf(*weighed);
     const FidelityFigures planted = figuresOf(*lossAlone);
     EXPECT_LE(fitted.strayLight, 0.5 * today.strayLight) << number;
-    EXPECT_LE(fitted.totalVariation, 1.05 * planted.totalVariation) << number;
+    EXPECT_LE(fitted.totalVariation, 1.06 * planted.totalVariation) << number;
     EXPECT_GT(planted.strayLight, 1.1 * fitted.strayLight) << number;
   }
 }

@@ -80,9 +80,11 @@ std::vector<DefectCase> DefectCases() {
        [](Tables& t) { TableNumbered(t, 204).PolarQuantiles[40] = 0.5; }, untouched,
        Severity::Warning, 204,
        "PolarQuantiles[40] = 0.5: smaller than the entry before it; quantiles must not decrease"},
-      {"azimuth quantiles decrease",
+      {"folded azimuth row",
        [](Tables& t) { TableNumbered(t, 307).AzimuthQuantiles[12][200] = 1.0f; }, untouched,
-       Severity::Warning, 307, "AzimuthQuantiles[12][200] = 1: smaller than the entry before it"},
+       Severity::Warning, 307,
+       "AzimuthQuantiles[12] from entry 200: folded row: entries fall back over a lobe; the "
+       "library serves it"},
       {"azimuth row beyond a full turn",
        [](Tables& t) { TableNumbered(t, 405).AzimuthQuantiles[5][360] = 400.0f; }, untouched,
        Severity::Warning, 405,

@@ -82,22 +82,26 @@ bool SpansMoreThanATurn(float first, float last) {
 std::vector<EntryFindings> AzimuthFindings(
     const float (&z)[AzimuthRowCount][AzimuthQuantileCount]) {
   EntryFindings notFinite{Severity::Error, std::string("not a finite number") + Refused, {}};
-  EntryFindings decreasing{
-      Severity::Warning, "smaller than the entry before it; quantiles must not decrease", {}};
+  // The library draws each step of a row evenly between its two entries,
+  // whichever way it runs: a row that falls back is served as it stands.
+  EntryFindings folded{
+      Severity::Warning, "folded row: entries fall back over a lobe; the library serves it", {}};
   EntryFindings beyondTurn{
       Severity::Warning, "the row spans more than a full turn (360 degrees)", {}};
   const int last = AzimuthQuantileCount - 1;
   for (int i = 0; i < AzimuthRowCount; ++i) {
+    int fallsBackAt = 0;
     for (int c = 0; c <= last; ++c) {
       if (!std::isfinite(z[i][c])) notFinite.entries.push_back(AzimuthEntry(i, c, z[i][c]));
-      if (c >= 1 && z[i][c] < z[i][c - 1])
-        decreasing.entries.push_back(AzimuthEntry(i, c, z[i][c]));
+      if (c >= 1 && z[i][c] < z[i][c - 1] && fallsBackAt == 0) fallsBackAt = c;
     }
+    if (fallsBackAt > 0)
+      folded.entries.push_back(fmt::format("AzimuthQuantiles[{}] from entry {}", i, fallsBackAt));
     if (SpansMoreThanATurn(z[i][0], z[i][last]))
       beyondTurn.entries.push_back(
           fmt::format("AzimuthQuantiles[{}] from {} to {}", i, z[i][0], z[i][last]));
   }
-  return {notFinite, decreasing, beyondTurn};
+  return {notFinite, folded, beyondTurn};
 }
 
 // Reads one file as the library does and diagnoses it into `diagnostics`.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include "common/TurnAngles.h"
 
@@ -13,7 +15,8 @@ constexpr int LastEntry = AzimuthQuantileCount - 1;
 
 // Fractions of the ring's peak density below which a lobe-edge row reads the
 // density as 0, each giving one candidate row; 0 reads only true zeros so.
-constexpr double EmptyFractions[] = {1e-1, 3e-2, 1e-2, 3e-3, 1e-3, 1e-4, 1e-5, 1e-6, 0.0};
+constexpr double EmptyFractions[] = {3e-1, 2e-1, 1e-1, 3e-2, 1e-2, 3e-3,
+                                     1e-3, 1e-4, 1e-5, 1e-6, 0.0};
 
 // A density over a full turn on knots 0, 360/n, ... 360, the last repeating the first.
 struct Ring {
@@ -204,6 +207,23 @@ double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices) {
   return sum;
 }
 
+std::vector<double> SliceHaloShares(const RingSlicing& slices) {
+  std::vector<double> shares;
+  for (std::size_t s = 0; s < slices.polar.size(); ++s) {
+    const std::vector<double>& target = slices.azimuthCells[s];
+    const int perArc = CellsPerArc(slices.polar[s]);
+    double own = 0.0, halo = 0.0;
+    for (int q = 0; q < AzimuthCells; q += perArc) {
+      double arc = 0.0;
+      for (int k = q; k < q + perArc; ++k) arc += target[k];
+      own += arc;
+      if (slices.ringShare * arc < HaloCellShare) halo += arc;
+    }
+    shares.push_back(own > 0.0 ? halo / own : 0.0);
+  }
+  return shares;
+}
+
 double RowChoiceLoss(const AzimuthRow& row, const RingSlicing& slices, double haloWeight) {
   return RowLoss(row, slices) + haloWeight * RowHaloExcess(row, slices);
 }
@@ -212,23 +232,75 @@ EmptyArcTie EmptyArcTieOfRing(int ring) {
   return ring % 2 == 0 ? EmptyArcTie::First : EmptyArcTie::Last;
 }
 
-void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
-                             EmptyArcTie tie, double haloWeight, AzimuthRow& row) {
+std::vector<RowCandidate> RowCandidatesOf(const CumulativeCurve& ring, const RingSlicing& slices,
+                                          EmptyArcTie tie) {
+  std::vector<RowCandidate> candidates;
+  AzimuthRow row;
+  const auto add = [&](int fraction, double skipped) {
+    double loss = 0.0, halo = 0.0;
+    ForEachArc(row, slices, [&](double drawn, double target) {
+      loss += 0.5 * std::fabs(drawn - target);
+      if (slices.ringShare * target < HaloCellShare) halo += std::max(0.0, drawn - target);
+    });
+    candidates.push_back({loss, halo, fraction, skipped});
+  };
   FillQuantiles(ring, row);
-  double least = RowChoiceLoss(row, slices, haloWeight);
-  AzimuthRow candidate;
-  for (const double fraction : EmptyFractions) {
-    const auto turned = RingFromLobeEdge(ring, fraction, tie);
+  add(-1, 0.0);
+  for (int fraction = 0; fraction < static_cast<int>(std::size(EmptyFractions)); ++fraction) {
+    const auto turned = RingFromLobeEdge(ring, EmptyFractions[fraction], tie);
     if (!turned || !(TotalOfCurve(*turned) > 0.0)) continue;
     for (const double skipped : SkippedShares) {
-      FillQuantiles(*turned, candidate, skipped);
-      const double distance = RowChoiceLoss(candidate, slices, haloWeight);
-      if (distance < least) {
-        least = distance;
-        std::copy(candidate, candidate + AzimuthQuantileCount, row);
-      }
+      FillQuantiles(*turned, row, skipped);
+      add(fraction, skipped);
     }
   }
+  return candidates;
+}
+
+std::size_t LeastChoiceLoss(const std::vector<RowCandidate>& candidates, double haloWeight) {
+  std::size_t least = 0;
+  for (std::size_t k = 1; k < candidates.size(); ++k)
+    if (candidates[k].loss + haloWeight * candidates[k].halo <
+        candidates[least].loss + haloWeight * candidates[least].halo)
+      least = k;
+  return least;
+}
+
+void FillRowCandidate(const CumulativeCurve& ring, EmptyArcTie tie, const RowCandidate& candidate,
+                      AzimuthRow& row) {
+  if (candidate.emptyFraction < 0) return FillQuantiles(ring, row);
+  FillQuantiles(*RingFromLobeEdge(ring, EmptyFractions[candidate.emptyFraction], tie), row,
+                candidate.skipped);
+}
+
+void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
+                             EmptyArcTie tie, double haloWeight, AzimuthRow& row) {
+  const auto candidates = RowCandidatesOf(ring, slices, tie);
+  FillRowCandidate(ring, tie, candidates[LeastChoiceLoss(candidates, haloWeight)], row);
+}
+
+double TableHaloWeight(const std::vector<std::vector<RowCandidate>>& rings,
+                       const std::vector<double>& ringShares, double baseWeight) {
+  // The rows' loss and halo light over the table, as shares of the whole, at one weight.
+  const auto figuresAt = [&](double weight) {
+    double loss = 0.0, halo = 0.0;
+    for (std::size_t i = 0; i < rings.size(); ++i) {
+      if (rings[i].empty()) continue;
+      const RowCandidate& chosen = rings[i][LeastChoiceLoss(rings[i], weight)];
+      loss += ringShares[i] * chosen.loss;
+      halo += ringShares[i] * chosen.halo;
+    }
+    return std::pair{loss, halo};
+  };
+  const auto [baseLoss, baseHalo] = figuresAt(baseWeight);
+  double best = baseWeight;
+  double leastHalo = baseHalo;
+  for (const double factor : HaloWeightFactors) {
+    const auto [loss, halo] = figuresAt(baseWeight * factor);
+    if (loss <= (1.0 + RowLossBudget) * baseLoss && halo < leastHalo)
+      best = baseWeight * factor, leastHalo = halo;
+  }
+  return best;
 }
 
 }  // namespace korvalin::tables

@@ -11,9 +11,11 @@
 // instead of making one fan twice as bright on one side. A bridging step's
 // light in the halo (arcs too faint to show but on a log scale) counts more
 // than other misplaced light, so of rows nearly as close the one that lights
-// the halo less is kept; rows that leave a share of a step's light undrawn at
-// their start move the bridging step along the ring, so that it can begin
-// and end deeper in light. A row is judged by the light the polar entries
+// the halo less is kept, and a table weighs it as heavily as a budget on the
+// rows' summed loss allows; rows read from a density cut higher on the lobes'
+// faint sides pull the lobes' ends in; rows that leave a share of a step's
+// light undrawn at their start move the bridging step along the ring, so that
+// it can begin and end deeper in light. A row is judged by the light the polar entries
 // actually draw into each slice of its ring, which the last percentile,
 // spread evenly over its entries, can make several times the ring's own.
 #pragma once
@@ -68,13 +70,16 @@ double RowLoss(const AzimuthRow& row, const RingSlicing& slices);
 // bridging steps.
 double RowHaloExcess(const AzimuthRow& row, const RingSlicing& slices);
 
-// The weight of a row's halo excess in its choice: light a row draws into the
-// halo counts twice, once as misplaced light and once as stray light. For the
-// default spot (20 by 5 degrees) that takes the stray light within a tenth of
-// its floor for rows that follow the light (docs/fidelity.md) at a TV larger
-// by half a percent; heavier, rows trade more TV for less stray light (at 4,
-// TV 1.5% larger); lighter, the stray light falls less (at a fifth, 0.106%
-// against 0.078%).
+// For each slice of a ring, the share of its own light that lies in its halo
+// arcs (those where a fidelity cell holds less than HaloCellShare of the whole).
+std::vector<double> SliceHaloShares(const RingSlicing& slices);
+
+// The base weight of a row's halo excess in its choice: light a row draws
+// into the halo counts twice, once as misplaced light and once as stray light.
+// A table's rows take this weight or a heavier one (TableHaloWeight): for the
+// default spot (20 by 5 degrees) the base weight alone leaves 0.075% of stray
+// light at a TV of 0.0201, the heavier weight the budget allows 0.066% at
+// 0.0208 (docs/fidelity.md).
 constexpr double RowHaloWeight = 1.0;
 
 // What a row is chosen by: RowLoss plus haloWeight times RowHaloExcess.
@@ -88,12 +93,50 @@ enum class EmptyArcTie { First, Last };
 // neighbouring rows of a symmetric spot bridge on opposite sides.
 EmptyArcTie EmptyArcTieOfRing(int ring);
 
-// The row, among the quantile row from alpha = 0 and rows that start at the
-// edge of a lobe (the ring's density read as 0 below each of a few fractions
-// of its peak; the longest empty arc skipped, ties settled by `tie`; the first
-// eighths of a step's light left undrawn), with the least RowChoiceLoss
-// against the ring's slices.
+// One row a ring may take, with its figures against the ring's slices: the
+// quantile row from alpha = 0 (emptyFraction -1) or a row started at the edge
+// of a lobe, the ring's density read as 0 below EmptyFractions[emptyFraction]
+// of its peak and `skipped` of a step's light left undrawn at its start.
+struct RowCandidate {
+  double loss;  // RowLoss
+  double halo;  // RowHaloExcess
+  int emptyFraction;
+  double skipped;
+};
+
+// Every row a ring may take: the quantile row from alpha = 0 and rows that
+// start at the edge of a lobe (the ring's density read as 0 below each of a
+// few fractions of its peak; the longest empty arc skipped, ties settled by
+// `tie`; the first eighths of a step's light left undrawn).
+std::vector<RowCandidate> RowCandidatesOf(const CumulativeCurve& ring, const RingSlicing& slices,
+                                          EmptyArcTie tie);
+
+// The candidate with the least RowLoss plus haloWeight times RowHaloExcess
+// (the first of equals).
+std::size_t LeastChoiceLoss(const std::vector<RowCandidate>& candidates, double haloWeight);
+
+// The entries of one candidate of the ring.
+void FillRowCandidate(const CumulativeCurve& ring, EmptyArcTie tie, const RowCandidate& candidate,
+                      AzimuthRow& row);
+
+// The row among RowCandidatesOf with the least RowChoiceLoss.
 void FillLeastLossAzimuthRow(const CumulativeCurve& ring, const RingSlicing& slices,
                              EmptyArcTie tie, double haloWeight, AzimuthRow& row);
+
+// How much more a table's rows may lose, as a share of their loss at the base
+// weight, to draw less light into the halo: the loss of rows and the total
+// variation of the whole table move together, so the table's TV stays
+// within a few percent of that of rows chosen at the base weight.
+constexpr double RowLossBudget = 0.006;
+
+// The halo weights tried for a table, as multiples of the base weight.
+constexpr double HaloWeightFactors[] = {1.5, 2.0, 3.0, 4.0, 6.0, 8.0, 12.0, 16.0, 24.0, 32.0};
+
+// The halo weight of a table's rows: of the base weight and its multiples,
+// the one whose rows (each ring's least RowChoiceLoss at that weight) draw the
+// least light into the halo, summed over the rings by their shares, with a
+// summed RowLoss within RowLossBudget of that at the base weight.
+double TableHaloWeight(const std::vector<std::vector<RowCandidate>>& rings,
+                       const std::vector<double>& ringShares, double baseWeight);
 
 }  // namespace korvalin::tables

@@ -22,6 +22,9 @@ const double GoldenRatio = (std::sqrt(5.0) - 1.0) / 2.0;
 // The fit stops when a sweep moves no entry by more than this, degrees.
 constexpr double SettledMove = 1e-7;
 constexpr int MaxSweeps = 200;
+// The refit against the halo starts from settled entries and moves only the
+// last ones: a few sweeps take them most of the way.
+constexpr int MaxHaloSweeps = 8;
 
 struct TargetGrid {
   const CumulativeCurve& curve;
@@ -106,14 +109,17 @@ EntryReach ReachOf(const double (&p)[PolarQuantileCount], int j, double end, dou
 // search: W1 is convex in each entry, and the halo term only grows as an
 // entry moves out); the distance of the move.
 double SettleEntry(double (&p)[PolarQuantileCount], int j, const TargetGrid& grid, double largest,
-                   const HaloEdge& edge, double haloWeight) {
+                   const HaloEdge& edge, double haloWeight, const SliceHalo* slices = nullptr,
+                   double sliceWeight = 0.0) {
   const EntryReach reach = ReachOf(p, j, grid.curve.knots.back(), largest);
   if (!(reach.highest > reach.lowest)) return 0.0;
   const double before = p[j];
   const auto distanceAt = [&](double value) {
     p[j] = value;
+    const double sliceHalo =
+        slices ? sliceWeight * SliceHaloExcess(p, *slices, reach.low, reach.high) : 0.0;
     return DistanceOver(p, grid, reach.low, reach.high) +
-           haloWeight * ExcessBeyondHaloEdge(p, edge);
+           haloWeight * ExcessBeyondHaloEdge(p, edge) + sliceHalo;
   };
   double a = reach.lowest;
   double b = reach.highest;
@@ -138,7 +144,44 @@ double SettleEntry(double (&p)[PolarQuantileCount], int j, const TargetGrid& gri
   return std::fabs(p[j] - before);
 }
 
+// The largest |F_tables - F_target| over the grid points: KS of G.
+double KolmogorovDistance(const double (&p)[PolarQuantileCount], const TargetGrid& grid) {
+  double largest = 0.0;
+  for (std::size_t i = 0; i < grid.cumulative.size(); ++i)
+    largest =
+        std::max(largest, std::fabs(DrawnPolarCumulative(p, i * GridStep) - grid.cumulative[i]));
+  return largest;
+}
+
+// Sweeps of SettleEntry over entries 1 to lastMoved until none moves.
+void SettleEntries(double (&p)[PolarQuantileCount], int firstMoved, int lastMoved,
+                   const TargetGrid& grid, double largest, const HaloEdge& edge, double haloWeight,
+                   const SliceHalo* slices, double sliceWeight, int sweeps) {
+  for (int sweep = 0; sweep < sweeps; ++sweep) {
+    double moved = 0.0;
+    for (int j = firstMoved; j <= lastMoved; ++j)
+      moved =
+          std::max(moved, SettleEntry(p, j, grid, largest, edge, haloWeight, slices, sliceWeight));
+    if (moved < SettledMove) break;
+  }
+}
+
 }  // namespace
+
+double SliceHaloExcess(const double (&quantiles)[PolarQuantileCount], const SliceHalo& slices,
+                       double low, double high) {
+  const int count = static_cast<int>(slices.haloShare.size());
+  const int first = std::max(0, static_cast<int>(std::floor(low / slices.width)));
+  const int last = std::min(count - 1, static_cast<int>(std::floor(high / slices.width)));
+  double sum = 0.0;
+  for (int s = first; s <= last; ++s) {
+    if (!(slices.haloShare[s] > 0.0)) continue;
+    const double drawn = DrawnPolarCumulative(quantiles, (s + 1) * slices.width) -
+                         DrawnPolarCumulative(quantiles, s * slices.width);
+    sum += slices.haloShare[s] * std::max(0.0, drawn - slices.targetShare[s]);
+  }
+  return sum;
+}
 
 double DrawnPolarCumulative(const double (&p)[PolarQuantileCount], double polar) {
   if (!(polar > 0.0)) return 0.0;
@@ -191,14 +234,34 @@ bool EndsAbruptly(const CumulativeCurve& target) {
 
 void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]) {
+  const int lastMoved = EndsAbruptly(target) ? LastEntry - 1 : LastEntry;
+  SettleEntries(quantiles, 1, lastMoved, GridOf(target), largest, HaloEdgeOf(target), haloWeight,
+                nullptr, 0.0, MaxSweeps);
+}
+
+void LowerSliceHalo(const CumulativeCurve& target, double largest, double haloWeight,
+                    const SliceHalo& slices, double (&quantiles)[PolarQuantileCount]) {
   const TargetGrid grid = GridOf(target);
   const HaloEdge edge = HaloEdgeOf(target);
   const int lastMoved = EndsAbruptly(target) ? LastEntry - 1 : LastEntry;
-  for (int sweep = 0; sweep < MaxSweeps; ++sweep) {
-    double moved = 0.0;
-    for (int j = 1; j <= lastMoved; ++j)
-      moved = std::max(moved, SettleEntry(quantiles, j, grid, largest, edge, haloWeight));
-    if (moved < SettledMove) break;
+  const auto w1Of = [&](const double(&p)[PolarQuantileCount]) {
+    return DistanceOver(p, grid, 0.0, std::max(grid.curve.knots.back(), p[LastEntry]));
+  };
+  const double w1Limit = (1.0 + PolarFigureBudget) * w1Of(quantiles);
+  const double ksLimit = (1.0 + PolarFigureBudget) * KolmogorovDistance(quantiles, grid);
+  const double end = std::max(grid.curve.knots.back(), quantiles[LastEntry]);
+  double least = SliceHaloExcess(quantiles, slices, 0.0, end);
+  double trial[PolarQuantileCount];
+  for (const double weight : SliceHaloWeights) {
+    std::copy(quantiles, quantiles + PolarQuantileCount, trial);
+    SettleEntries(trial, FirstEntryMovedForHalo, lastMoved, grid, largest, edge, haloWeight,
+                  &slices, weight, MaxHaloSweeps);
+    const double halo = SliceHaloExcess(trial, slices, 0.0, end);
+    // A heavier weight that no longer lowers the halo, or costs too much, ends the search.
+    if (!(halo < least) || w1Of(trial) > w1Limit || KolmogorovDistance(trial, grid) > ksLimit)
+      break;
+    least = halo;
+    std::copy(trial, trial + PolarQuantileCount, quantiles);
   }
 }
 

@@ -11,6 +11,8 @@
 // alone lets the last percentile spread to a hard edge).
 #pragma once
 
+#include <vector>
+
 #include "korvalin/tables/builder/CumulativeCurve.h"
 #include "tables/ScatterTable.h"
 
@@ -71,5 +73,42 @@ bool EndsAbruptly(const CumulativeCurve& target);
 // in the entries, and this finds its least value.
 void FitPolarEntries(const CumulativeCurve& target, double largest, double haloWeight,
                      double (&quantiles)[PolarQuantileCount]);
+
+// The halo of the target slice by slice of G (each `width` degrees from 0):
+// the slice's share of the target's light and the share of that which lies in
+// the slice's halo arcs (where a fidelity cell holds less than HaloCellShare
+// of the light). Light the entries draw into a slice beyond the target's own
+// is spread by the rows as the slice's light is, so that share of it is halo.
+struct SliceHalo {
+  double width;
+  std::vector<double> targetShare;
+  std::vector<double> haloShare;
+};
+
+// The light the entries draw into the slices of [low, high] beyond the
+// target's own, each slice's weighed by its halo share: the halo the polar
+// entries light.
+double SliceHaloExcess(const double (&quantiles)[PolarQuantileCount], const SliceHalo& slices,
+                       double low, double high);
+
+// How much the entries may raise W1 and KS of G, as shares of their values
+// after FitPolarEntries, to light less of the slices' halo.
+constexpr double PolarFigureBudget = 0.04;
+
+// The weights (degrees per unit of light) of SliceHaloExcess tried in turn.
+constexpr double SliceHaloWeights[] = {1.0, 2.0, 3.0, 4.0, 6.0};
+
+// The entries LowerSliceHalo moves: the last percentiles, which spread the
+// tail's light over the outer slices.
+constexpr int FirstEntryMovedForHalo = 90;
+
+// From entries fitted by FitPolarEntries, refits the last ones (from
+// FirstEntryMovedForHalo) with SliceHaloExcess
+// added to the distance at each of SliceHaloWeights in turn, and keeps the
+// last that lowers the halo with W1 and KS of G within PolarFigureBudget of
+// where they started (the first that does not lower it, or exceeds the
+// budget, ends the search).
+void LowerSliceHalo(const CumulativeCurve& target, double largest, double haloWeight,
+                    const SliceHalo& slices, double (&quantiles)[PolarQuantileCount]);
 
 }  // namespace korvalin::tables

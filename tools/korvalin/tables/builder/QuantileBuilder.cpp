@@ -53,13 +53,32 @@ std::vector<double> DrawnSlicesOf(const double (&quantiles)[PolarQuantileCount],
   return drawn;
 }
 
+// The target's slices of G with the share of each that lies in its halo arcs.
+SliceHalo SliceHaloOf(const SampledModel& sampled, const CumulativeCurve& target,
+                      const CumulativeCurve& polar, double keptMass) {
+  SliceHalo halo{1.0 / RingSlices, {}, {}};
+  for (int ring = 0; ring < AzimuthRowCount; ++ring) {
+    const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
+    const std::vector<double> shares =
+        SliceHaloShares(SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                                  RingShareOf(polar, keptMass, ring)));
+    for (int s = 0; s < RingSlices; ++s) {
+      const double low = ring + halo.width * s;
+      halo.targetShare.push_back(CumulativeAt(target, low + halo.width) -
+                                 CumulativeAt(target, low));
+      halo.haloShare.push_back(shares[s]);
+    }
+  }
+  return halo;
+}
+
 }  // namespace
 
 double LargestTabulatedPolarAngle() { return std::nextafter(PolarAngleLimit, 0.0); }
 
 ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
                                      TableEntries entries, ScatterTable& table,
-                                     double rowHaloWeight) {
+                                     double rowHaloWeight, HaloLowering lowering) {
   const NodeSampling sampling = NodeSamplingOf(model, node);
   SampledModel sampled = SampleModel(model, node, sampling);
   const CumulativeCurve polar =
@@ -74,25 +93,43 @@ ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceN
                                  node.tableNumber, PolarAngleLimit)};
 
   FillPolarQuantiles(polar, kept, sampling.end <= PolarAngleLimit, table.PolarQuantiles);
-  if (entries == TableEntries::LeastLoss)
-    FitPolarEntries(NormalisedCurve(CurveBelow(polar, PolarAngleLimit)),
-                    LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
+  if (entries == TableEntries::LeastLoss) {
+    const CumulativeCurve target = NormalisedCurve(CurveBelow(polar, PolarAngleLimit));
+    FitPolarEntries(target, LargestTabulatedPolarAngle(), HaloLightWeight, table.PolarQuantiles);
+    if (lowering == HaloLowering::Bounded)
+      LowerSliceHalo(target, LargestTabulatedPolarAngle(), HaloLightWeight,
+                     SliceHaloOf(sampled, target, polar, kept), table.PolarQuantiles);
+  }
   table.SpareValue = kept / total;
+  std::vector<CumulativeCurve> rings;
+  std::vector<std::vector<RowCandidate>> candidates(AzimuthRowCount);
+  std::vector<double> ringShares(AzimuthRowCount, 0.0);
+  for (int ring = 0; ring < AzimuthRowCount; ++ring) {
+    rings.push_back(
+        CumulativeOfLinearDensity(sampled.azimuthKnots, std::move(sampled.ringDensity[ring])));
+    if (entries != TableEntries::LeastLoss || !model.DependsOnAzimuth() ||
+        !(TotalOfCurve(rings[ring]) > 0.0))
+      continue;
+    const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
+    ringShares[ring] = RingShareOf(polar, kept, ring);
+    candidates[ring] =
+        RowCandidatesOf(rings[ring],
+                        SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
+                                  ringShares[ring], DrawnSlicesOf(table.PolarQuantiles, ring)),
+                        EmptyArcTieOfRing(ring));
+  }
+  const double haloWeight = lowering == HaloLowering::Bounded
+                                ? TableHaloWeight(candidates, ringShares, rowHaloWeight)
+                                : rowHaloWeight;
   for (int ring = 0; ring < AzimuthRowCount; ++ring) {
     auto& row = table.AzimuthQuantiles[ring];
-    const CumulativeCurve azimuth =
-        CumulativeOfLinearDensity(sampled.azimuthKnots, std::move(sampled.ringDensity[ring]));
-    const auto slices = sampled.sliceDensity.begin() + RingSlices * ring;
-    if (!model.DependsOnAzimuth() || !(TotalOfCurve(azimuth) > 0.0))
+    if (!model.DependsOnAzimuth() || !(TotalOfCurve(rings[ring]) > 0.0))
       FillUniformAzimuthRow(row);
     else if (entries == TableEntries::LeastLoss)
-      FillLeastLossAzimuthRow(
-          azimuth,
-          SliceRing(sampled.azimuthKnots, {slices, slices + RingSlices}, ring,
-                    RingShareOf(polar, kept, ring), DrawnSlicesOf(table.PolarQuantiles, ring)),
-          EmptyArcTieOfRing(ring), rowHaloWeight, row);
+      FillRowCandidate(rings[ring], EmptyArcTieOfRing(ring),
+                       candidates[ring][LeastChoiceLoss(candidates[ring], haloWeight)], row);
     else
-      FillQuantileAzimuthRow(azimuth, row);
+      FillQuantileAzimuthRow(rings[ring], row);
   }
   return kept / total;
 }

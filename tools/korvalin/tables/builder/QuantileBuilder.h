@@ -26,13 +26,21 @@ double LargestTabulatedPolarAngle();
 // what the library draws closest to the model (PolarFit.h, AzimuthRows.h).
 enum class TableEntries { LeastLoss, Quantiles };
 
+// Whether the builder trades a few percent of its figures for less stray
+// light: Bounded refits the last polar entries against the light they draw
+// into the halo (W1 and KS of G within PolarFigureBudget) and weighs the rows'
+// halo light as heavily as RowLossBudget allows (TableHaloWeight); None keeps
+// the polar entries at their least distance and the rows at the base weight.
+enum class HaloLowering { Bounded, None };
+
 // Fills `table` from `model` at `node`. Probability beyond 86 degrees is cut
 // and the rest renormalised. The fraction of the model's probability kept
 // below 86 degrees (also stored as SpareValue), or why the node cannot be built.
 // Least-loss rows weigh their halo light by rowHaloWeight (0: by their loss alone).
 ToolResult<double> BuildScatterTable(const ScatterModel& model, const IncidenceNode& node,
                                      TableEntries entries, ScatterTable& table,
-                                     double rowHaloWeight = RowHaloWeight);
+                                     double rowHaloWeight = RowHaloWeight,
+                                     HaloLowering lowering = HaloLowering::Bounded);
 
 // All 35 tables in TableRow order, with the fraction cut at each node, or the
 // errors of the nodes that could not be built.

@@ -78,8 +78,8 @@ int RunShow(const ShowOptions& options) {
     fmt::print(stderr, "korvalin tables show: {}\n", folder.error());
     return ExitBadInput;
   }
-  if (!options.json) PrintSetRecord(*folder);
   const TableSetReading reading = ReadTableSetWithDiagnostics(*folder);
+  if (!options.json) PrintSetRecord(*folder, reading.record);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr,
                "korvalin tables show: {}: the library refuses this set; "
@@ -87,7 +87,7 @@ int RunShow(const ShowOptions& options) {
                *folder, *folder);
     return ExitBadInput;
   }
-  cli::Json document = {{"tables", *folder}, {"record", SetRecordJson(*folder)}};
+  cli::Json document = {{"tables", *folder}, {"record", SetRecordJson(*folder, reading.record)}};
   if (!options.compare.empty()) {
     const ComparisonOptions comparison{
         options.compare, options.cut == "b" ? Cut::B : Cut::A,

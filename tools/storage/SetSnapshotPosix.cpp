@@ -87,8 +87,14 @@ void ReadEntry(int folder, TableEntry& entry) {
   entry.linkTarget = LinkTarget(folder, name);
   const Descriptor file(OpenInFolder(folder, name));
   if (file.get() < 0) {
-    entry.kind = errno == ENOENT ? TableEntryKind::Missing : TableEntryKind::Unopenable;
-    entry.error = std::strerror(errno);
+    const int openError = errno;
+    entry.kind = openError == ENOENT ? TableEntryKind::Missing : TableEntryKind::Unopenable;
+    entry.error = std::strerror(openError);
+    // What cannot be opened at all may still say what it is (a socket).
+    struct stat status;
+    if (openError != ENOENT && ::fstatat(folder, name.c_str(), &status, 0) == 0 &&
+        !S_ISREG(status.st_mode))
+      entry.kind = KindOfMode(status.st_mode);
     return;
   }
   struct stat status;

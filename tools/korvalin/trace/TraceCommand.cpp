@@ -4,6 +4,7 @@
 #include <fmt/core.h>
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -151,6 +152,30 @@ ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
   return target;
 }
 
+// Whether two reads of a set found the same bytes.
+bool SameTables(const std::vector<ScatterTable>& a, const std::vector<ScatterTable>& b) {
+  return a.size() == b.size() &&
+         std::memcmp(a.data(), b.data(), a.size() * sizeof(ScatterTable)) == 0;
+}
+
+// The tables the library scatters from: the set read whole before and after
+// the library's first call, which loads it from the same folder. Where a make
+// replaced the set between the two reads, the library may hold either set, and
+// the trace stops rather than measure it against tables it may not have.
+ToolResult<std::vector<ScatterTable>> TablesTheLibraryLoads(UserScatterDefinitionFunction scatter,
+                                                            const SurfaceSettings& surface) {
+  auto before = ReadTableSet(surface.tableDirectory);
+  if (!before) return before;
+  std::vector<double> data = MakeHostDataArray(surface);
+  SetRay(data.data(), Direction{0.0, 0.0, 1.0}, 1);
+  scatter(data.data());
+  const auto after = ReadTableSet(surface.tableDirectory);
+  if (after && SameTables(*before, *after)) return before;
+  return ToolError{surface.tableDirectory +
+                   ": the set was replaced while the library loaded it, so which of the two it "
+                   "holds is not known; trace again once the set stays in place"};
+}
+
 int RunTrace(TraceOptions options) {
   const ToolResult<std::string> folder = SetFolderArgument(options.tables);
   if (!folder) {
@@ -163,17 +188,18 @@ int RunTrace(TraceOptions options) {
     ReportError(incidences.error());
     return ExitBadInput;
   }
-  const auto tables = ReadTableSet(options.tables);
-  if (!tables) {
-    ReportError(tables.error());
-    return ExitBadInput;
-  }
   const auto library = OpenScatterLibrary(options.library);
   if (const auto* message = std::get_if<std::string>(&library)) {
     ReportError(*message);
     return ExitBadInput;
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
+  const auto tables = TablesTheLibraryLoads(
+      scatterLibrary.scatter, {options.tables, options.transmission, NormalOf(options.normal)});
+  if (!tables) {
+    ReportError(tables.error());
+    return ExitBadInput;
+  }
   if (options.against.empty() &&
       (options.targetLimits.totalVariation || options.targetLimits.strayLight)) {
     ReportError(

@@ -3,6 +3,7 @@
 // checks of `korvalin tables check`.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,11 @@ struct LoadableTableSet {
 // library refuses, or no such directory), or every error that makes the
 // library refuse the set (file, entry and problem).
 ToolResult<LoadableTableSet> ReadLoadableTableSet(const std::string& directory);
+
+// The same, read once with LOAD run while the set's folder is held (see
+// ReadSetSnapshotAround): the set a library loaded in LOAD, or a message.
+ToolResult<LoadableTableSet> ReadTableSetAround(const std::string& directory,
+                                                const std::function<void()>& load);
 
 // Its 35 tables alone.
 ToolResult<std::vector<ScatterTable>> ReadTableSet(const std::string& directory);

@@ -43,6 +43,18 @@ ToolResult<SetSnapshot> ReadSetSnapshot(const std::string& directory) {
   return std::move(reading.snapshot);
 }
 
+ToolResult<SetSnapshot> ReadSetSnapshotAround(const std::string& directory,
+                                              const std::function<void()>& load) {
+  if (ToolStatus text = CheckTableDirectoryText(directory); !text) return ToolError{text.error()};
+  FolderReading reading = ReadSetFolderOnce(directory, load);
+  if (!reading.openError.empty()) return ToolError{reading.openError};
+  if (!reading.stillInPlace)
+    return ToolError{directory +
+                     ": the set was replaced while the library loaded it, so which set it holds "
+                     "is not known; try again once the set stays in place"};
+  return std::move(reading.snapshot);
+}
+
 bool LibraryLoadsEntry(const TableEntry& entry) {
   return entry.kind == TableEntryKind::RegularFile && entry.read &&
          IsUsableScatterTable(entry.table);

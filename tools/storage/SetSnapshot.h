@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ struct SetSnapshot {
 // be opened.
 ToolResult<SetSnapshot> ReadSetSnapshot(const std::string& directory);
 
+// Reads the set once and, while its folder is still held, runs LOAD (a
+// library's first call, which loads the set from the same name). The set, or
+// a message when the folder was no longer at the set's name after LOAD: a make
+// replaced the set meanwhile, and LOAD may have read the new one. (A make never
+// puts a replaced folder back, so a folder held and still in place was in
+// place throughout.)
+ToolResult<SetSnapshot> ReadSetSnapshotAround(const std::string& directory,
+                                              const std::function<void()>& load);
+
 // Whether the library's load accepts this entry: a regular file of at least
 // 125,000 bytes whose first 125,000 make a usable table.
 bool LibraryLoadsEntry(const TableEntry& entry);
@@ -69,13 +79,14 @@ bool LibraryLoadsEntry(const TableEntry& entry);
 std::string DescribeEntryKind(TableEntryKind kind);
 
 // The platform's part: one read of the folder DIR/QVX, held open by the
-// library's own folder handle, and whether the folder at that name is still
-// the one held once every file has been read.
+// library's own folder handle; then WHILE_HELD, if given; then whether the
+// folder at that name is still the one held.
 struct FolderReading {
   std::string openError;   // why the folder could not be opened; empty if it was
   SetSnapshot snapshot;
   bool stillInPlace = true;
 };
-FolderReading ReadSetFolderOnce(const std::string& directory);
+FolderReading ReadSetFolderOnce(const std::string& directory,
+                                const std::function<void()>& whileHeld = {});
 
 }  // namespace korvalin

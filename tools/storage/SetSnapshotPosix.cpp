@@ -159,7 +159,8 @@ bool IsStillAt(int folder, const std::string& path) {
 
 }  // namespace
 
-FolderReading ReadSetFolderOnce(const std::string& directory) {
+FolderReading ReadSetFolderOnce(const std::string& directory,
+                                const std::function<void()>& whileHeld) {
   FolderReading reading;
   reading.snapshot.directory = directory;
   char folderPath[PathBufferBytes];
@@ -182,6 +183,7 @@ FolderReading ReadSetFolderOnce(const std::string& directory) {
     reading.snapshot.entries.push_back(std::move(entry));
   }
   reading.snapshot.record = ReadRecordInFolder(held, RecordFilePath(directory));
+  if (whileHeld) whileHeld();
   reading.stillInPlace = IsStillAt(held, folderPath);
   CloseTableFolder(folder);
   return reading;

@@ -100,7 +100,8 @@ SetRecordFile ReadRecordAt(const std::string& path) {
 
 }  // namespace
 
-FolderReading ReadSetFolderOnce(const std::string& directory) {
+FolderReading ReadSetFolderOnce(const std::string& directory,
+                                const std::function<void()>& whileHeld) {
   FolderReading reading;
   reading.snapshot.directory = directory;
   char folderPath[PathBufferBytes];
@@ -121,6 +122,7 @@ FolderReading ReadSetFolderOnce(const std::string& directory) {
     reading.snapshot.entries.push_back(std::move(entry));
   }
   reading.snapshot.record = ReadRecordAt(RecordFilePath(directory));
+  if (whileHeld) whileHeld();
   CloseTableFolder(folder);  // held until now, the folder cannot have been replaced
   return reading;
 }

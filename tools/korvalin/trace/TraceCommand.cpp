@@ -4,7 +4,6 @@
 #include <fmt/core.h>
 
 #include <charconv>
-#include <cstring>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -152,28 +151,20 @@ ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
   return target;
 }
 
-// Whether two reads of a set found the same bytes.
-bool SameTables(const std::vector<ScatterTable>& a, const std::vector<ScatterTable>& b) {
-  return a.size() == b.size() &&
-         std::memcmp(a.data(), b.data(), a.size() * sizeof(ScatterTable)) == 0;
-}
-
-// The tables the library scatters from: the set read whole before and after
-// the library's first call, which loads it from the same folder. Where a make
-// replaced the set between the two reads, the library may hold either set, and
-// the trace stops rather than measure it against tables it may not have.
+// The tables the library scatters from: the set read in one snapshot, and the
+// library's first call, which loads the set, made while the snapshot still
+// holds the set's folder. Where a make replaced the set by then, the library
+// may hold the new set, and the trace stops rather than measure the library
+// against tables it may not have.
 ToolResult<std::vector<ScatterTable>> TablesTheLibraryLoads(UserScatterDefinitionFunction scatter,
                                                             const SurfaceSettings& surface) {
-  auto before = ReadTableSet(surface.tableDirectory);
-  if (!before) return before;
-  std::vector<double> data = MakeHostDataArray(surface);
-  SetRay(data.data(), Direction{0.0, 0.0, 1.0}, 1);
-  scatter(data.data());
-  const auto after = ReadTableSet(surface.tableDirectory);
-  if (after && SameTables(*before, *after)) return before;
-  return ToolError{surface.tableDirectory +
-                   ": the set was replaced while the library loaded it, so which of the two it "
-                   "holds is not known; trace again once the set stays in place"};
+  ToolResult<LoadableTableSet> set = ReadTableSetAround(surface.tableDirectory, [&] {
+    std::vector<double> data = MakeHostDataArray(surface);
+    SetRay(data.data(), Direction{0.0, 0.0, 1.0}, 1);
+    scatter(data.data());
+  });
+  if (!set) return ToolError{set.error()};
+  return std::move(set->tables);
 }
 
 int RunTrace(TraceOptions options) {

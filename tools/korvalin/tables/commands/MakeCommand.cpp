@@ -12,6 +12,7 @@
 #include "common/Progress.h"
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/QuietFlag.h"
+#include "common/SetFolderArgument.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -63,6 +64,10 @@ void WarnAboutCutProbability(const std::vector<double>& cutFractions) {
 // Builds and writes the set, its fidelity measured with `measure` when asked
 // for; the exit status.
 int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
+  if (ToolStatus folder = CheckFolderToWriteASetIn(options.out); !folder) {
+    fmt::print(stderr, "korvalin tables make: {}\n", folder.error());
+    return ExitBadInput;
+  }
   const ToolResult<BuiltModel> made = ModelOfChoice(options.choice);
   if (!made) {
     fmt::print(stderr, "korvalin tables make: {}\n", made.error());

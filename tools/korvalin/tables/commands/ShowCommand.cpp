@@ -27,7 +27,7 @@ struct ShowOptions {
   std::string compare;
   std::string cut = "a";
   std::string quantity = "intensity";
-  std::string anglesIn = DegreesName;
+  std::string anglesIn;  // empty: not said
   double snap = DefaultSnapTolerance;
   std::optional<double> maxRms;  // percent of the peak, over the lobe
   bool json = false;
@@ -92,7 +92,7 @@ int RunShow(const ShowOptions& options) {
     const ComparisonOptions comparison{
         options.compare, options.cut == "b" ? Cut::B : Cut::A,
         options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity, options.node,
-        options.png, *AngleUnitNamed(options.anglesIn), options.snap, options.maxRms};
+        options.png, AngleUnitSaid(options.anglesIn), options.snap, options.maxRms};
     const int status = [&] {
       const ProgressTicker ticker("korvalin tables show: comparing with " + options.compare);
       return RunShowComparison(reading.tables, comparison, options.json ? &document : nullptr);

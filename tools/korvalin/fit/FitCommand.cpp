@@ -204,9 +204,8 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
     std::vector<std::string> comments = {fmt::format(
         "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
     for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
-    for (const auto& warning : outcome.warnings) comments.push_back("warning: " + warning);
-    if (ToolStatus whole =
-            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments));
+    if (ToolStatus whole = WriteWhole(
+            options.out, tables::FitFileText(FittedModelOf(outcome), comments, outcome.warnings));
         !whole) {
       undo();
       return whole;

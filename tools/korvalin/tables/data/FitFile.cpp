@@ -23,12 +23,15 @@ struct Entry {
 
 // The "key value" entries of the text; problems of layout and repeated keys into `errors`.
 std::map<std::string, Entry> EntriesOf(std::istream& input, const std::string& name,
-                                       std::vector<std::string>& errors) {
+                                       std::vector<std::string>& errors,
+                                       std::vector<std::string>& warnings) {
   std::map<std::string, Entry> entries;
   std::string text;
   for (int line = 1; std::getline(input, text); ++line) {
     const std::string_view trimmed =
         Trimmed(line == 1 ? WithoutByteOrderMark(text) : std::string_view(text));
+    if (trimmed.rfind(WarningComment, 0) == 0)
+      warnings.emplace_back(Trimmed(trimmed.substr(std::string_view(WarningComment).size())));
     if (trimmed.empty() || trimmed.front() == '#') continue;
     const auto space = trimmed.find_first_of(" \t");
     if (space == std::string_view::npos) {
@@ -64,9 +67,11 @@ std::vector<std::string> FitFileKeysOf(const std::string& model) {
   return {};
 }
 
-std::string FitFileText(const FittedModel& fitted, const std::vector<std::string>& comments) {
+std::string FitFileText(const FittedModel& fitted, const std::vector<std::string>& comments,
+                        const std::vector<std::string>& warnings) {
   std::string text;
   for (const auto& comment : comments) text += fmt::format("# {}\n", comment);
+  for (const auto& warning : warnings) text += fmt::format("{}{}\n", WarningComment, warning);
   text += fmt::format("{} {}\n", ModelKey, fitted.model);
   for (const auto& [key, value] : fitted.parameters)
     text += fmt::format("{} {:.17g}\n", key, value);
@@ -76,7 +81,7 @@ std::string FitFileText(const FittedModel& fitted, const std::vector<std::string
 
 FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   FitFileReading reading;
-  auto entries = EntriesOf(input, name, reading.errors);
+  auto entries = EntriesOf(input, name, reading.errors, reading.warnings);
   const auto model = entries.find(ModelKey);
   if (model == entries.end()) {
     reading.errors.push_back(

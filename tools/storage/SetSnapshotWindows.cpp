@@ -109,7 +109,12 @@ FolderReading ReadSetFolderOnce(const std::string& directory,
     reading.openError = "the directory text is too long for the library";
     return reading;
   }
-  TableFolder folder;
+  const DWORD attributes = GetFileAttributesA(folderPath);
+  if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    reading.openError = fmt::format("{}: cannot open the set's folder", folderPath);
+    return reading;
+  }
+  TableFolder folder;  // held where it can be; the files are read by their paths either way
   if (!OpenTableFolder(folderPath, folder)) {
     reading.openError = fmt::format("{}: cannot open the set's folder", folderPath);
     return reading;

@@ -336,10 +336,11 @@ TEST_F(FidelityCommand, ATargetThatContradictsTheRecordIsNoted) {
     arguments.insert(arguments.end(), c.target.begin(), c.target.end());
     const auto run = RunKorvalin(arguments);
     EXPECT_EQ(run.exitStatus, 0) << run.Output();
-    if (c.contradiction.empty())
+    if (c.contradiction.empty()) {
       EXPECT_EQ(run.err.find("contradicts"), std::string::npos) << run.err;
-    else
+    } else {
       EXPECT_NE(run.err.find(note + c.contradiction), std::string::npos) << run.err;
+    }
   }
 
   // A set without a record says nothing to contradict.

@@ -250,8 +250,9 @@ TEST(MakeCommand, RefusesTheSetFolderItselfAsCheckDoes) {
     EXPECT_EQ(check.exitStatus, 1);
     EXPECT_NE(make.err.find("looks like the QVX folder itself: give its parent"), std::string::npos)
         << make.err;
-    if (std::filesystem::exists(given))  // else check finds no such folder
+    if (std::filesystem::exists(given)) {  // else check finds no such folder
       EXPECT_NE(check.err.find("looks like the QVX folder itself"), std::string::npos) << check.err;
+    }
     EXPECT_NE(make.err.find("the set would go to " + copyset + "/"), std::string::npos) << make.err;
   }
   EXPECT_FALSE(std::filesystem::exists(copyset + "/QVX/QVX"));

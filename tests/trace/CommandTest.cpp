@@ -209,7 +209,9 @@ TEST_F(TraceCommand, NotesATargetThatContradictsTheSetsRecord) {
     EXPECT_EQ(json.out.find("\"record_contradictions\": []") == std::string::npos,
               !contradiction.empty())
         << json.out;
-    if (!contradiction.empty()) EXPECT_NE(json.out.find(contradiction), std::string::npos);
+    if (!contradiction.empty()) {
+      EXPECT_NE(json.out.find(contradiction), std::string::npos);
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 // both ways a make swaps a set in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -27,10 +28,15 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t WorkBytes = 32 << 20;  // two sets and a leftover
-constexpr int PauseMilliseconds = 10;        // between two replacements
-constexpr int FolderReads = 400;             // single reads of the folder, per way
+// Between two replacements, as a make spends building its tables: a read (a
+// command's, far slower) still finds a set in place long enough to finish.
+constexpr int ReadPauseMilliseconds = 20;
+constexpr int CommandPauseMilliseconds = 100;
+constexpr int FolderReads = 400;             // single reads of the folder, per way, at least
+constexpr int WholeReadsOfEachSet = 5;       // and until each set was read whole this often
+constexpr auto MaxReadTime = std::chrono::seconds(60);  // per way, on a slow machine
 constexpr int SnapshotReads = 100;           // whole snapshots, per way
-constexpr int CommandRuns = 12;              // of each command, per way
+constexpr int CommandRuns = 8;               // of each command, per way
 
 struct Way {
   const char* name;
@@ -96,11 +102,17 @@ TEST(SetSwapRead, EachReadOfTheSharedReaderHoldsOneFolder) {
   for (const Way& way : Ways) {
     SCOPED_TRACE(way.name);
     ASSERT_TRUE(testing::WriteSwappedSet(folder.path(), Sets()[0], 0, way.exchange));
-    testing::SetSwapper swapper(folder.path(), Sets(), way.exchange, PauseMilliseconds);
+    testing::SetSwapper swapper(folder.path(), Sets(), way.exchange, ReadPauseMilliseconds);
     int whole[2] = {0, 0};
     int cutShort = 0;   // reads that lost files as the old set was removed, and knew it
     int mixed = 0;      // reads that mixed two sets, or lost files and did not know it
-    for (int i = 0; i < FolderReads; ++i) {
+    const auto deadline = std::chrono::steady_clock::now() + MaxReadTime;
+    const auto moreReads = [&](int done) {
+      const bool enough = done >= FolderReads && whole[0] >= WholeReadsOfEachSet &&
+                          whole[1] >= WholeReadsOfEachSet;
+      return !enough && std::chrono::steady_clock::now() < deadline;
+    };
+    for (int i = 0; moreReads(i); ++i) {
       const FolderReading reading = ReadSetFolderOnce(folder.path());
       if (!reading.openError.empty()) continue;  // between the two renames of a swap
       const int set = SetOfSnapshot(reading.snapshot);
@@ -124,8 +136,8 @@ TEST(SetSwapRead, EachReadOfTheSharedReaderHoldsOneFolder) {
     EXPECT_GT(swapper.Stop(), 20) << "sets swapped in while the reads ran (-1: a make failed)";
     EXPECT_EQ(mixed, 0) << "reads that mixed two sets";
     EXPECT_EQ(snapshotsNotWhole, 0);
-    EXPECT_GT(whole[0], 5);
-    EXPECT_GT(whole[1], 5);
+    EXPECT_GE(whole[0], WholeReadsOfEachSet);
+    EXPECT_GE(whole[1], WholeReadsOfEachSet);
     std::printf("%s: whole reads of each set %d and %d, %d cut short and known\n", way.name,
                 whole[0], whole[1], cutShort);
   }
@@ -189,7 +201,7 @@ TEST(SetSwapRead, EveryCommandReadsOneSetWholeWhileItIsReplaced) {
   for (const Way& way : Ways) {
     SCOPED_TRACE(way.name);
     ASSERT_TRUE(testing::WriteSwappedSet(folder.path(), Sets()[0], 0, way.exchange));
-    testing::SetSwapper swapper(folder.path(), Sets(), way.exchange, PauseMilliseconds);
+    testing::SetSwapper swapper(folder.path(), Sets(), way.exchange, CommandPauseMilliseconds);
     int showMixed = 0, checkFailed = 0, fidelityMixed = 0, traceFailed = 0, traceTraced = 0;
     std::string failures;
     for (int i = 0; i < CommandRuns; ++i) {

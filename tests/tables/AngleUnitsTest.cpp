@@ -201,11 +201,16 @@ TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
   };
   // The output without the set's record (which names the options and the input's hash), the
   // folder and the file's own name taken out.
+  // A fit's closing "WARNED:" line prints the ratio of the residuals to a noise
+  // of 1e-10 (the synthetic scan has none) to every digit, which the last bits
+  // of a conversion from radians move; its outcome is held by the exit status.
   const auto plain = [&](std::string text, const std::string& unit) {
     text = WithoutRecord(text);
     for (const std::string& word : {d + "/", "-" + unit})
       for (auto at = text.find(word); at != std::string::npos; at = text.find(word))
         text.erase(at, word.size());
+    if (const auto warned = text.find("\nWARNED: "); warned != std::string::npos)
+      text.erase(warned + 1);
     return text;
   };
   for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "korvalin/fit/FitPoints.h"
 #include "korvalin/tables/data/FitFile.h"
 #include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
 #include "support/CommandRun.h"
 #include "support/LibraryInstance.h"
 #include "support/PngProbe.h"
@@ -285,7 +287,12 @@ TEST_F(FitCommand, AFitThatDoesNotFitIsWrittenWithItsWarning) {
                                 c.warning.substr(std::string("warning: ").size());
     EXPECT_EQ(make.exitStatus, 2) << make.Output();
     EXPECT_NE(make.err.find(carried), std::string::npos) << make.err;
-    EXPECT_NE(FileContent(RecordFilePath(Path("set"))).find("\n" + carried), std::string::npos)
+    const RecordReading record = ReadRecordText(FileContent(RecordFilePath(Path("set"))));
+    const std::string kept = carried.substr(std::string("warning: ").size());
+    EXPECT_TRUE(std::any_of(record.entries.begin(), record.entries.end(),
+                            [&](const RecordEntry& entry) {
+                              return entry.key == "warning" && entry.value.rfind(kept, 0) == 0;
+                            }))
         << FileContent(RecordFilePath(Path("set")));
     EXPECT_EQ(RunKorvalin({"tables", "check", Path("set")}).exitStatus, 0) << "the set is made whole";
   }

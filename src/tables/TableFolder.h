@@ -30,7 +30,9 @@ bool OpenTableFolder(const char* path, TableFolder& folder);
 
 // Reads the file of table N in the open folder, the set's folder under the
 // directory text DIRECTORY, whole and checks it can be sampled, as
-// ReadScatterTable does a file named by its path.
+// ReadScatterTable does a file named by its path. On POSIX systems a table
+// that is not a regular file (a FIFO, a device, a socket, a folder) is refused
+// without waiting on it.
 bool ReadScatterTableInFolder(const TableFolder& folder, const char* directory, int tableNumber,
                               ScatterTable& table);
 

@@ -1,5 +1,6 @@
 // The set's folder on POSIX systems: a descriptor of the folder and openat(2).
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +37,18 @@ bool ReadWholeTable(int descriptor, ScatterTable& table) {
   return true;
 }
 
+// A table file is opened without waiting for a writer (O_NONBLOCK: a FIFO's
+// open would otherwise wait for one, a device's may wait too), and read only
+// when it is a regular file: a FIFO, device or socket is refused before any
+// read could wait on it. On a regular file O_NONBLOCK changes nothing.
+constexpr int TableOpenFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC;
+
+// Whether the open file is a regular file, the only kind a table is read from.
+bool IsRegularFile(int descriptor) {
+  struct stat status;
+  return ::fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode);
+}
+
 }  // namespace
 
 bool OpenTableFolder(const char* path, TableFolder& folder) {
@@ -52,10 +65,10 @@ bool ReadScatterTableInFolder(const TableFolder& folder, const char* /*directory
   char name[NamePartBytes];
   if (!FormatTableFileName(tableNumber, name)) return false;
   int descriptor = -1;
-  do descriptor = ::openat(static_cast<int>(folder.handle), name, O_RDONLY | O_CLOEXEC);
+  do descriptor = ::openat(static_cast<int>(folder.handle), name, TableOpenFlags);
   while (descriptor < 0 && errno == EINTR);
   if (descriptor < 0) return false;
-  const bool complete = ReadWholeTable(descriptor, table);
+  const bool complete = IsRegularFile(descriptor) && ReadWholeTable(descriptor, table);
   ::close(descriptor);
   return complete && IsUsableScatterTable(table);
 }

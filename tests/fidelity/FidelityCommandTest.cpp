@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "base/ScatterConstants.h"
@@ -311,6 +312,64 @@ TEST_F(FidelityCommand, MakeRecordsTheWorstFiguresTheReportPrints) {
     EXPECT_EQ(RecordValue(record.entries, std::string("fidelity ") + names[i]), worst[i + 1].str())
         << names[i];
   EXPECT_EQ(RecordValue(record.entries, "fidelity"), "");
+}
+
+// The target beside the set's record, which says what made the set: a note
+// for another model, another option value (numbers as numbers) or an input
+// file of other bytes; none where they agree or the record does not say.
+TEST_F(FidelityCommand, ATargetThatContradictsTheRecordIsNoted) {
+  const std::string note = "note: the target contradicts the set's record, which says it was "
+                           "made from tophat --half-angle 10: ";
+  struct Case {
+    std::vector<std::string> target;
+    std::string contradiction;  // after the note's start; empty for no note
+  };
+  const std::vector<Case> cases = {
+      {{"--model", "tophat", "--half-angle", "10"}, ""},
+      {{"--model", "tophat", "--half-angle", "10.0"}, ""},
+      {{"--model", "tophat", "--half-angle", "12"}, "--half-angle is 12, not 10;"},
+      {{"--model", "gaussian", "--fwhm", "10"}, "the model is gaussian, not tophat;"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target[3]);
+    std::vector<std::string> arguments = {"tables", "fidelity", Set(), "--node", "101"};
+    arguments.insert(arguments.end(), c.target.begin(), c.target.end());
+    const auto run = RunKorvalin(arguments);
+    EXPECT_EQ(run.exitStatus, 0) << run.Output();
+    if (c.contradiction.empty()) {
+      EXPECT_EQ(run.err.find("contradicts"), std::string::npos) << run.err;
+    } else {
+      EXPECT_NE(run.err.find(note + c.contradiction), std::string::npos) << run.err;
+    }
+  }
+
+  // A set without a record says nothing to contradict.
+  const std::string bare = InDirectory("bare");
+  std::filesystem::copy(Set(), bare, std::filesystem::copy_options::recursive);
+  std::filesystem::remove(bare + "/QVX/Korvalin_48207-record.txt");
+  const auto unrecorded = RunKorvalin(
+      {"tables", "fidelity", bare, "--node", "101", "--model", "gaussian", "--fwhm", "10"});
+  EXPECT_EQ(unrecorded.err.find("contradicts"), std::string::npos) << unrecorded.err;
+
+  // A profile's file is judged by its bytes, wherever it is named from.
+  const std::string csv = InDirectory("profile.csv");
+  std::ofstream(csv) << "angle,intensity\n0,1\n5,0.8\n10,0.3\n20,0\n";
+  const std::string profileSet = InDirectory("profile set");
+  ASSERT_EQ(RunKorvalin({"tables", "make", "--model", "profile", "--csv-a", csv, "--tables",
+                         profileSet}).exitStatus, 0);
+  const std::vector<std::string> againstTheFile = {
+      "tables", "fidelity", profileSet, "--node", "101", "--json", "--model", "profile", "--csv-a",
+      csv};
+  const auto same = RunKorvalin(againstTheFile);
+  EXPECT_EQ(same.err.find("contradicts"), std::string::npos) << same.err;
+  EXPECT_NE(same.out.find("\"record_contradictions\": []"), std::string::npos) << same.out;
+  std::ofstream(csv) << "angle,intensity\n0,1\n5,0.9\n10,0.5\n20,0\n";
+  const auto other = RunKorvalin(againstTheFile);
+  EXPECT_NE(other.err.find("--csv-a " + csv + " holds other bytes than the file the set was made "
+                           "from"),
+            std::string::npos)
+      << other.err;
+  EXPECT_NE(other.out.find("holds other bytes"), std::string::npos) << other.out;
 }
 
 }  // namespace

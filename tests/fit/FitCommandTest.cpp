@@ -5,6 +5,7 @@
 
 #include <cairo.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,8 @@
 #include "SyntheticScan.h"
 #include "korvalin/fit/FitPoints.h"
 #include "korvalin/tables/data/FitFile.h"
+#include "storage/SetFolderNames.h"
+#include "storage/SetRecord.h"
 #include "support/CommandRun.h"
 #include "support/LibraryInstance.h"
 #include "support/PngProbe.h"
@@ -175,6 +178,13 @@ TEST_F(FitCommand, FitsAProfile) {
   const tables::FitFileReading reading = tables::ParseFitFile(file, "fit.txt");
   ASSERT_EQ(reading.fitted.parameters.size(), 1u);
   EXPECT_NEAR(reading.fitted.parameters[0].second, 12.0, 1e-6);
+  EXPECT_TRUE(reading.warnings.empty());
+  // A fit without a warning makes a set without one.
+  const CommandRun make = RunKorvalin(
+      {"tables", "make", "--model", "fitted", "--from-fit", Path("fit.txt"), "--tables", Path("set")});
+  EXPECT_EQ(make.exitStatus, 0) << make.Output();
+  EXPECT_EQ(make.err.find("warning"), std::string::npos) << make.err;
+  EXPECT_EQ(FileContent(RecordFilePath(Path("set"))).find("\nwarning"), std::string::npos);
 }
 
 // A two-sided profile whose curve a peaks at +8 degrees: the fit's residual
@@ -268,6 +278,23 @@ TEST_F(FitCommand, AFitThatDoesNotFitIsWrittenWithItsWarning) {
     EXPECT_NE(FileContent(Path("fit.txt")).find("# " + c.warning), std::string::npos)
         << FileContent(Path("fit.txt"));
     EXPECT_TRUE(fs::exists(Path("pic-0-0.png")));
+
+    // The warning travels: make from the fit file says it, exits 2, and the set's record keeps it.
+    fs::remove_all(Path("set"));
+    const CommandRun make = RunKorvalin(
+        {"tables", "make", "--model", "fitted", "--from-fit", Path("fit.txt"), "--tables", Path("set")});
+    const std::string carried = "warning: " + Path("fit.txt") + ": the fit warned: " +
+                                c.warning.substr(std::string("warning: ").size());
+    EXPECT_EQ(make.exitStatus, 2) << make.Output();
+    EXPECT_NE(make.err.find(carried), std::string::npos) << make.err;
+    const RecordReading record = ReadRecordText(FileContent(RecordFilePath(Path("set"))));
+    const std::string kept = carried.substr(std::string("warning: ").size());
+    EXPECT_TRUE(std::any_of(record.entries.begin(), record.entries.end(),
+                            [&](const RecordEntry& entry) {
+                              return entry.key == "warning" && entry.value.rfind(kept, 0) == 0;
+                            }))
+        << FileContent(RecordFilePath(Path("set")));
+    EXPECT_EQ(RunKorvalin({"tables", "check", Path("set")}).exitStatus, 0) << "the set is made whole";
   }
 }
 
@@ -277,7 +304,7 @@ TEST_F(FitCommand, BadInputIsNamedAndWritesNothing) {
   for (int polar = 0; polar <= 20; polar += 2)
     flat += fmt::format("0,0,{},0,1\n0,0,{},180,1\n", polar, polar);
   Write("flat.csv", flat);
-  Write("two.csv", header + "0,0,0,0,1\n0,0,1,0,0.5\n");
+  Write("two.csv", header + "0,0,0,0,1\n0,0,2,0,0.5\n");
   Write("zeros.csv", header + "0,0,0,0,0\n0,0,1,0,0\n0,0,2,0,0\n0,0,3,0,0\n");
   Write("negative.csv", header + "0,0,0,0,1\n0,0,1,0,-0.5\n");
   Write("nan.csv", header + "0,0,0,0,1\n0,0,1,0,nan\n");

@@ -1,8 +1,10 @@
-// Angles in radians: a file whose angles all lie where radians do is warned
-// about by every reader, and --angles-in radians reads it as the same file in
-// degrees, wherever the readers are used (make, fit, show --compare).
+// Angles in radians: a file whose angles all lie where radians do is refused
+// by every reader unless --angles-in says which unit they are, and
+// --angles-in radians reads it as the same file in degrees, wherever the
+// readers are used (make, fit, show --compare).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -57,13 +59,13 @@ struct Reading {
   std::vector<double> angles;
 };
 
-Reading ReadProfile(const std::string& text, AngleUnit unit) {
+Reading ReadProfile(const std::string& text, SaidAngleUnit unit) {
   std::istringstream input(text);
   const ProfileReading reading = ParseProfileCsv(input, "in.csv", unit);
   return {reading.errors, reading.warnings, reading.curve.angles};
 }
 
-Reading ReadScan(const std::string& text, AngleUnit unit) {
+Reading ReadScan(const std::string& text, SaidAngleUnit unit) {
   std::istringstream input(text);
   MeasuredCsvOptions options;
   options.angles = unit;
@@ -94,44 +96,55 @@ std::string WithoutRecord(const std::string& text) {
   return kept;
 }
 
-TEST(AngleUnits, ReadersWarnOfRadiansAndConvertThem) {
+TEST(AngleUnits, ReadersRefuseRadiansUnlessTheUnitIsSaid) {
   struct Case {
     const char* name;
-    Reading (*read)(const std::string&, AngleUnit);
+    Reading (*read)(const std::string&, SaidAngleUnit);
     std::string (*text)(AngleUnit);
   };
   for (const Case c : {Case{"profile", ReadProfile, ProfileText}, Case{"scan", ReadScan, ScanText}}) {
     SCOPED_TRACE(c.name);
-    const Reading degrees = c.read(c.text(AngleUnit::Degrees), AngleUnit::Degrees);
-    const Reading unwarned = c.read(c.text(AngleUnit::Radians), AngleUnit::Degrees);
+    const Reading degrees = c.read(c.text(AngleUnit::Degrees), std::nullopt);
+    const Reading refused = c.read(c.text(AngleUnit::Radians), std::nullopt);
     const Reading converted = c.read(c.text(AngleUnit::Radians), AngleUnit::Radians);
-    ASSERT_TRUE(degrees.errors.empty() && unwarned.errors.empty() && converted.errors.empty());
-    EXPECT_TRUE(degrees.warnings.empty());
-    EXPECT_TRUE(converted.warnings.empty());
-    ASSERT_EQ(unwarned.warnings.size(), 1u);
-    EXPECT_NE(unwarned.warnings.front().find("in.csv: "), std::string::npos);
-    EXPECT_NE(unwarned.warnings.front().find("give --angles-in radians"), std::string::npos);
+    const Reading saidDegrees = c.read(c.text(AngleUnit::Radians), AngleUnit::Degrees);
+    for (const Reading* read : {&degrees, &converted, &saidDegrees}) {
+      EXPECT_TRUE(read->errors.empty());
+      EXPECT_TRUE(read->warnings.empty());
+    }
+    ASSERT_EQ(refused.errors.size(), 1u);
+    EXPECT_TRUE(refused.angles.empty());
+    EXPECT_NE(refused.errors.front().find("in.csv: "), std::string::npos);
+    EXPECT_NE(refused.errors.front().find("give --angles-in radians if they are radians, or "
+                                          "--angles-in degrees if they are degrees"),
+              std::string::npos)
+        << refused.errors.front();
     ASSERT_EQ(converted.angles.size(), degrees.angles.size());
     for (std::size_t i = 0; i < degrees.angles.size(); ++i)
       EXPECT_NEAR(converted.angles[i], degrees.angles[i], 1e-12) << i;
+    // Said to be degrees, the small angles are read as they stand.
+    ASSERT_FALSE(saidDegrees.angles.empty());
+    EXPECT_LT(*std::max_element(saidDegrees.angles.begin(), saidDegrees.angles.end()), 6.3);
   }
   // The incidence converted from radians lies on node 301 itself, not 1e-15 beside it.
   const Reading scan = ReadScan(ScanText(AngleUnit::Radians), AngleUnit::Radians);
   EXPECT_TRUE(NodeRowOf(scan.angles[scan.angles.size() / 2], 0.0).has_value());
-  // Every degree in radians, read as degrees, is finer than the snapping can tell apart: the
-  // refusal says first that the angles look like radians.
-  const Reading fine = ReadScan(ScanText(AngleUnit::Radians, 1), AngleUnit::Degrees);
-  ASSERT_GE(fine.errors.size(), 2u);
+  // Every degree in radians is finer than the snapping can tell apart: unsaid, the
+  // refusal names radians; said to be degrees, the snapping refuses it.
+  const Reading fine = ReadScan(ScanText(AngleUnit::Radians, 1), std::nullopt);
+  ASSERT_EQ(fine.errors.size(), 1u);
   EXPECT_NE(fine.errors.front().find("give --angles-in radians"), std::string::npos);
-  EXPECT_NE(fine.errors[1].find("give a smaller --snap"), std::string::npos);
+  const Reading fineInDegrees = ReadScan(ScanText(AngleUnit::Radians, 1), AngleUnit::Degrees);
+  ASSERT_FALSE(fineInDegrees.errors.empty());
+  EXPECT_NE(fineInDegrees.errors.front().find("give a smaller --snap"), std::string::npos);
 }
 
-// The edge of the warning: a profile reaching 1.6 is warned about, one reaching 1.7 is not;
+// The edge of the refusal: a profile reaching 1.6 is refused, one reaching 1.7 is not;
 // a scan with polar angles within 1.6 is not when its azimuths go beyond a turn in radians.
-TEST(AngleUnits, TheWarningStopsWhereRadiansCannotReach) {
+TEST(AngleUnits, TheRefusalStopsWhereRadiansCannotReach) {
   struct Case {
     const char* name;
-    Reading (*read)(const std::string&, AngleUnit);
+    Reading (*read)(const std::string&, SaidAngleUnit);
     std::string text;
     bool warned;
   };
@@ -146,15 +159,15 @@ TEST(AngleUnits, TheWarningStopsWhereRadiansCannotReach) {
        header + "0,0,0,0,1\n0,0,1.5,0,1\n0,0,0,90,1\n0,0,1.5,90,1\n", false},
   };
   for (const auto& c : cases) {
-    const Reading read = c.read(c.text, AngleUnit::Degrees);
-    ASSERT_TRUE(read.errors.empty()) << c.name << ": " << read.errors.front();
-    EXPECT_EQ(read.warnings.size(), c.warned ? 1u : 0u) << c.name;
+    const Reading read = c.read(c.text, std::nullopt);
+    EXPECT_EQ(read.errors.size(), c.warned ? 1u : 0u) << c.name;
+    EXPECT_TRUE(read.warnings.empty()) << c.name;
   }
 }
 
 // Each command that reads these files: the file in radians, read with
 // --angles-in radians, gives what the file in degrees gives; read without it,
-// the same output with a warning that names radians.
+// it is refused with a message that names both ways to read it.
 TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
   const testing::TemporaryDirectory directory;
   const std::string d = directory.path();
@@ -188,17 +201,22 @@ TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
   };
   // The output without the set's record (which names the options and the input's hash), the
   // folder and the file's own name taken out.
+  // A fit's closing "WARNED:" line prints the ratio of the residuals to a noise
+  // of 1e-10 (the synthetic scan has none) to every digit, which the last bits
+  // of a conversion from radians move; its outcome is held by the exit status.
   const auto plain = [&](std::string text, const std::string& unit) {
     text = WithoutRecord(text);
     for (const std::string& word : {d + "/", "-" + unit})
       for (auto at = text.find(word); at != std::string::npos; at = text.find(word))
         text.erase(at, word.size());
+    if (const auto warned = text.find("\nWARNED: "); warned != std::string::npos)
+      text.erase(warned + 1);
     return text;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string outputs[3];
-    int statuses[3] = {};
+    std::string outputs[2];
+    int statuses[2] = {};
     const std::pair<const char*, const char*> runs[3] = {
         {"deg", ""}, {"rad", " --angles-in radians"}, {"rad", ""}};
     for (int r = 0; r < 3; ++r) {
@@ -207,11 +225,18 @@ TEST(AngleUnits, EveryCommandReadsRadiansAsDegrees) {
       std::filesystem::remove_all(fmt::format("{}/p-{}", d, unit));
       std::filesystem::remove_all(fmt::format("{}/s-{}", d, unit));
       const auto run = testing::RunKorvalinShell(command);
+      const bool refused = run.err.find("as angles in radians would; give --angles-in radians") !=
+                           std::string::npos;
+      EXPECT_EQ(refused, r == 2) << command << "\n" << run.err;
+      if (r == 2) {
+        EXPECT_EQ(run.exitStatus, 1) << command << "\n" << run.err;
+        EXPECT_FALSE(std::filesystem::exists(fmt::format("{}/p-{}", d, unit)));
+        EXPECT_FALSE(std::filesystem::exists(fmt::format("{}/s-{}", d, unit)));
+        continue;
+      }
       // Success, or for a fit its verdict on the model (2), never a refusal of the file.
       ASSERT_NE(run.exitStatus, 1) << command << "\n" << run.err;
       statuses[r] = run.exitStatus;
-      const bool warned = run.err.find("give --angles-in radians") != std::string::npos;
-      EXPECT_EQ(warned, r == 2) << command << "\n" << run.err;
       outputs[r] = plain(run.out, unit);
       if (!c.after.empty())
         outputs[r] = plain(testing::RunKorvalinShell(fmt::format(c.after, d, unit)).out, unit);

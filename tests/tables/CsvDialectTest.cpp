@@ -42,9 +42,17 @@ Read ReadProfile(const std::string& text) {
   return read;
 }
 
+// The scans here are a few degrees across, said to be degrees: unsaid, so
+// small a scan would be refused as looking like radians.
+MeasuredCsvOptions InDegrees() {
+  MeasuredCsvOptions options;
+  options.angles = AngleUnit::Degrees;
+  return options;
+}
+
 Read ReadMeasured(const std::string& text) {
   std::istringstream input(text);
-  const MeasuredCsvReading reading = ParseMeasuredCsv(input, "in.csv");
+  const MeasuredCsvReading reading = ParseMeasuredCsv(input, "in.csv", InDegrees());
   Read read{{}, reading.errors, reading.notes};
   for (const auto& incidence : reading.incidences) {
     read.numbers.insert(read.numbers.end(), {incidence.theta, incidence.phi});
@@ -228,7 +236,7 @@ TEST(CsvDialect, TheHeaderTellsTheFrame) {
     SCOPED_TRACE(c.name);
     const bool semicolons = c.header.find(';') != std::string::npos;
     std::istringstream input(c.header + (semicolons ? "\n5;30;0;0;1\n" : "\n5,30,0,0,1\n"));
-    MeasuredCsvOptions options;
+    MeasuredCsvOptions options = InDegrees();
     options.frame = c.given;
     const MeasuredCsvReading reading = ParseMeasuredCsv(input, "in.csv", options);
     if (!c.read) {

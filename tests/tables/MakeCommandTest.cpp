@@ -14,6 +14,7 @@
 #include "support/LibraryInstance.h"
 #include "support/TemporaryDirectory.h"
 #include "common/TableSetCheck.h"
+#include "common/TableSetRead.h"
 #include "storage/TableSetFiles.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
@@ -22,6 +23,7 @@
 namespace korvalin::tables {
 namespace {
 
+using testing::RunKorvalin;
 using testing::RunKorvalinShell;
 
 // A measured CSV of every node: a gaussian-like fall in G, stronger toward alpha = 90.
@@ -226,6 +228,44 @@ TEST(MakeCommand, BadOptionsGetAMessageAndAFailure) {
     EXPECT_NE(run.err.find(c.expected), std::string::npos) << c.arguments << ": " << run.err;
   }
   EXPECT_FALSE(std::filesystem::exists(directory.path() + "/set"));
+}
+
+// A folder named QVX is the set's own folder: make would write the set one
+// level down, where the library given its parent never looks. Make refuses it
+// as check does, in any case and with a trailing separator, unless it holds a
+// set of its own (which check accepts).
+TEST(MakeCommand, RefusesTheSetFolderItselfAsCheckDoes) {
+  const testing::TemporaryDirectory directory;
+  const std::string copyset = directory.path() + "/copyset";
+  ASSERT_EQ(RunKorvalin({"tables", "make", "--model", "gaussian", "--fwhm", "5", "--tables", copyset})
+                .exitStatus,
+            0);
+  const std::string before = testing::FileContent(*TableFilePath(copyset, 203));
+  for (const std::string& given : {copyset + "/QVX", copyset + "/QVX/", copyset + "/qvx"}) {
+    SCOPED_TRACE(given);
+    const auto make = RunKorvalin(
+        {"tables", "make", "--model", "gaussian", "--fwhm", "9", "--tables", given, "--replace"});
+    const auto check = RunKorvalin({"tables", "check", given});
+    EXPECT_EQ(make.exitStatus, 1);
+    EXPECT_EQ(check.exitStatus, 1);
+    EXPECT_NE(make.err.find("looks like the QVX folder itself: give its parent"), std::string::npos)
+        << make.err;
+    if (std::filesystem::exists(given)) {  // else check finds no such folder
+      EXPECT_NE(check.err.find("looks like the QVX folder itself"), std::string::npos) << check.err;
+    }
+    EXPECT_NE(make.err.find("the set would go to " + copyset + "/"), std::string::npos) << make.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(copyset + "/QVX/QVX"));
+  EXPECT_EQ(testing::FileContent(*TableFilePath(copyset, 203)), before) << "the set stays as it was";
+
+  // A folder named QVX that holds a set is a set's folder like any other.
+  const std::string nested = copyset + "/QVX";
+  ASSERT_TRUE(WriteScatterTableSet(nested, *ReadTableSet(copyset)).ok());
+  EXPECT_EQ(RunKorvalin({"tables", "check", nested}).exitStatus, 0);
+  EXPECT_EQ(RunKorvalin({"tables", "make", "--model", "gaussian", "--fwhm", "9", "--tables", nested,
+                         "--replace"})
+                .exitStatus,
+            0);
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST(MeasuredCsv, TablesFollowTheSamples) {
 }
 
 TEST(MeasuredCsv, ANodeWithNoIntensityIsAnError) {
-  const auto reading = Parse(GridCsv([](double, double) { return 0.0; }, {0, 1}, {0}));
+  const auto reading = Parse(GridCsv([](double, double) { return 0.0; }, {0, 2}, {0}));
   ASSERT_TRUE(reading.errors.empty());
   const auto made = MakeMeasuredModel(reading.incidences, {}, "in.csv");
   const TableSetBuild build = BuildScatterTableSet(*made->model, TableEntries::Quantiles);

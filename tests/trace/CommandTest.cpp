@@ -184,6 +184,37 @@ TEST_F(TraceCommand, MeasuresTheRaysAgainstATarget) {
   EXPECT_NEAR(FiguresAfter(atWider.out, "    TV ").first, missing, 0.03) << atWider.out;
 }
 
+// --against a target other than the one the set's record names: a note on
+// standard error and in the JSON; none for the record's own target.
+TEST_F(TraceCommand, NotesATargetThatContradictsTheSetsRecord) {
+  const std::string made = InDirectory("made");
+  ASSERT_EQ(RunKorvalin({"tables", "make", "--model", "tophat", "--half-angle", "6", "--tables", made})
+                .exitStatus,
+            0);
+  for (const auto& [target, contradiction] :
+       std::vector<std::pair<std::string, std::string>>{
+           {"--model tophat --half-angle 6", ""},
+           {"--model tophat --half-angle 7", "--half-angle is 7, not 6"}}) {
+    SCOPED_TRACE(target);
+    const testing::CommandRun text =
+        RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", made, "--incidence", "0",
+                     "--rays", "20000", "--against", target});
+    const testing::CommandRun json =
+        RunKorvalin({"trace", "--lib", testing::ModulePath(), "--tables", made, "--incidence", "0",
+                     "--rays", "20000", "--against", target, "--json"});
+    EXPECT_EQ(text.exitStatus, 0) << text.Output();
+    const std::string note = "note: the target contradicts the set's record, which says it was "
+                             "made from tophat --half-angle 6: " + contradiction;
+    EXPECT_EQ(text.err.find(note) != std::string::npos, !contradiction.empty()) << text.err;
+    EXPECT_EQ(json.out.find("\"record_contradictions\": []") == std::string::npos,
+              !contradiction.empty())
+        << json.out;
+    if (!contradiction.empty()) {
+      EXPECT_NE(json.out.find(contradiction), std::string::npos);
+    }
+  }
+}
+
 // The verdict on the target: never "passed" without a limit, whatever the
 // tables' verdict says; --max-tv and --max-stray judge each incidence, with
 // exit status 2 beyond them, and an incidence that scattered no ray (beyond

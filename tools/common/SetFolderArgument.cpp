@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "storage/SetFolderNames.h"
 #include "storage/TableSetFiles.h"
 #include "storage/PathText.h"
@@ -28,7 +30,30 @@ bool NamesTheSubfolder(const std::string& folder) {
                     [](char a, char b) { return std::toupper(a) == std::toupper(b); });
 }
 
+// Whether FOLDER holds a set, or what an interrupted make leaves in its place.
+bool HoldsASetFolder(const std::string& folder) {
+  std::error_code error;
+  for (const std::string& held :
+       {SetFolderPath(folder), NewSetFolderPath(folder), OldSetFolderPath(folder)})
+    if (fs::is_directory(held, error)) return true;
+  return false;
+}
+
+// The message for the QVX folder given where the folder that holds it is asked for.
+std::string TheSubfolderItself(const std::string& folder) {
+  return folder + " looks like the QVX folder itself: give its parent";
+}
+
 }  // namespace
+
+ToolStatus CheckFolderToWriteASetIn(const std::string& text) {
+  const std::string folder = WithoutTrailingSeparators(text);
+  if (folder.empty() || !NamesTheSubfolder(folder) || HoldsASetFolder(folder)) return Done{};
+  return ToolError{fmt::format("{} (the set would go to {}, which the library, given {}, never "
+                               "reads)",
+                               TheSubfolderItself(folder), SetFolderPath(folder),
+                               fs::path(folder).parent_path().string())};
+}
 
 ToolResult<std::string> SetFolderArgument(const std::string& text) {
   if (text.empty()) return ToolError{"the set's folder is empty: give the folder that holds QVX"};
@@ -42,11 +67,8 @@ ToolResult<std::string> SetFolderArgument(const std::string& text) {
     return ToolError{folder + " is a file, not a folder: give the folder that holds QVX"};
   // A make that was interrupted may have left the set only in the folders it
   // writes and swaps; `tables check` names them.
-  for (const std::string& held :
-       {SetFolderPath(folder), NewSetFolderPath(folder), OldSetFolderPath(folder)})
-    if (fs::is_directory(held, error)) return folder;
-  if (NamesTheSubfolder(folder))
-    return ToolError{folder + " looks like the QVX folder itself: give its parent"};
+  if (HoldsASetFolder(folder)) return folder;
+  if (NamesTheSubfolder(folder)) return ToolError{TheSubfolderItself(folder)};
   return ToolError{folder + " holds no QVX folder: give the folder that holds QVX"};
 }
 

@@ -15,4 +15,10 @@ namespace korvalin {
 // make leaves in its place), a text longer than the library takes.
 ToolResult<std::string> SetFolderArgument(const std::string& text);
 
+// Whether a set may be written under the folder named by `text`, as
+// SetFolderArgument would then take it: not a folder whose last part is QVX
+// (in any case) unless it holds a set of its own already, since the set would
+// go to TEXT/QVX/QVX, where the library, given the parent, never looks.
+ToolStatus CheckFolderToWriteASetIn(const std::string& text);
+
 }  // namespace korvalin

@@ -1,14 +1,11 @@
 #include "common/TableSetCheck.h"
 
 #include <cmath>
-#include <filesystem>
-#include <system_error>
 
 #include <fmt/format.h>
 
 #include "storage/TableSetFiles.h"
 #include "common/TurnAngles.h"
-#include "tables/ScatterTableSet.h"
 
 namespace korvalin {
 namespace {
@@ -104,32 +101,90 @@ std::vector<EntryFindings> AzimuthFindings(
   return {notFinite, folded, beyondTurn};
 }
 
-// Reads one file as the library does and diagnoses it into `diagnostics`.
-void ReadAndDiagnoseFile(const std::string& path, ScatterTable& table,
-                         std::vector<TableDiagnostic>& diagnostics) {
-  std::error_code error;
-  const auto size = std::filesystem::file_size(path, error);
-  if (error) {
-    diagnostics.push_back({Severity::Error, path, "", "missing or unreadable: " + error.message()});
-    return;
+// "a symbolic link to T, " before what the link leads to; empty for no link.
+std::string LinkPrefix(const TableEntry& entry) {
+  return entry.linkTarget.empty() ? std::string() : "a symbolic link to " + entry.linkTarget + ", ";
+}
+
+// Whether every byte of the table is zero.
+bool HoldsOnlyZeros(const ScatterTable& table) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&table);
+  for (std::size_t i = 0; i < TableFileBytes; ++i)
+    if (bytes[i] != 0) return false;
+  return true;
+}
+
+// Whether every polar entry the library samples, 1 to 100, is 0: every draw is no turn at all.
+bool SampledPolarAnglesAllZero(const ScatterTable& table) {
+  for (int j = 1; j < PolarQuantileCount; ++j)
+    if (table.PolarQuantiles[j] != 0.0) return false;
+  return true;
+}
+
+// What stands at the name when it is no file the library reads, or nothing:
+// one error, and whether there was one.
+bool DiagnoseEntryKind(const TableEntry& entry, std::vector<TableDiagnostic>& diagnostics) {
+  switch (entry.kind) {
+    case TableEntryKind::RegularFile:
+      return false;
+    case TableEntryKind::Missing:
+      diagnostics.push_back(
+          {Severity::Error, entry.path, "",
+           entry.linkTarget.empty()
+               ? "missing or unreadable: " + entry.error
+               : "a symbolic link to " + entry.linkTarget + ", which leads to nothing" + Refused});
+      return true;
+    case TableEntryKind::Unopenable:
+      diagnostics.push_back(
+          {Severity::Error, entry.path, "", LinkPrefix(entry) + "missing or unreadable: " + entry.error});
+      return true;
+    default:
+      diagnostics.push_back({Severity::Error, entry.path, "",
+                             LinkPrefix(entry) + DescribeEntryKind(entry.kind) +
+                                 ", not a regular file; the library refuses the set without "
+                                 "reading it"});
+      return true;
   }
-  if (size < TableFileBytes) {
+}
+
+// Diagnoses one table file as the snapshot found it, as the library's load would take it.
+void DiagnoseEntry(const TableEntry& entry, std::vector<TableDiagnostic>& diagnostics) {
+  if (DiagnoseEntryKind(entry, diagnostics)) return;
+  const std::string& path = entry.path;
+  if (!entry.linkTarget.empty())
+    diagnostics.push_back({Severity::Note, path, "",
+                           "a symbolic link to " + entry.linkTarget +
+                               "; the library reads the file it leads to"});
+  if (entry.bytes < TableFileBytes) {
     diagnostics.push_back(
         {Severity::Error, path, "",
-         fmt::format("holds {} bytes; the library needs {}", size, TableFileBytes)});
+         fmt::format("holds {} bytes; the library needs {}", entry.bytes, TableFileBytes)});
     return;
   }
-  if (size > TableFileBytes)
+  if (entry.bytes > TableFileBytes)
     diagnostics.push_back(
         {Severity::Warning, path, "",
-         fmt::format("holds {} bytes; the library reads only the first {}", size, TableFileBytes)});
-  const bool accepted = ReadScatterTable(path.c_str(), table);
+         fmt::format("holds {} bytes; the library reads only the first {}", entry.bytes,
+                     TableFileBytes)});
   const auto before = CountDiagnostics(diagnostics, Severity::Error);
-  for (auto& diagnostic : DiagnoseScatterTable(table, path))
+  for (auto& diagnostic : DiagnoseScatterTable(entry.table, path))
     diagnostics.push_back(std::move(diagnostic));
-  // The library's own reader has the last word on what it refuses.
-  if (!accepted && CountDiagnostics(diagnostics, Severity::Error) == before)
+  // The library's own rule has the last word on what it refuses.
+  const bool loads = LibraryLoadsEntry(entry);
+  if (!loads && CountDiagnostics(diagnostics, Severity::Error) == before)
     diagnostics.push_back({Severity::Error, path, "", "the library cannot read this file"});
+  if (!loads) return;
+  if (HoldsOnlyZeros(entry.table))
+    diagnostics.push_back(
+        {Severity::Warning, path, "",
+         fmt::format("table {} holds only zeros: every ray at this node goes straight through",
+                     entry.tableNumber)});
+  else if (SampledPolarAnglesAllZero(entry.table))
+    diagnostics.push_back(
+        {Severity::Warning, path, "",
+         fmt::format("table {}'s polar angles are all 0: every ray at this node goes straight "
+                     "through",
+                     entry.tableNumber)});
 }
 
 }  // namespace
@@ -144,19 +199,21 @@ std::vector<TableDiagnostic> DiagnoseScatterTable(const ScatterTable& table,
   return diagnostics;
 }
 
-TableSetReading ReadTableSetWithDiagnostics(const std::string& directory) {
-  TableSetReading reading{MakeEmptyTableSet(), {}};
-  for (int row = 0; row < TableCount; ++row) {
-    const auto path = TableFilePath(directory, TableNumberOfRow(row));
-    if (!path) {
-      reading.diagnostics.push_back(
-          {Severity::Error, directory, "",
-           fmt::format("the directory name is longer than the library takes ({} characters)",
-                       MaxDirectoryLength)});
-      return reading;
-    }
-    ReadAndDiagnoseFile(*path, reading.tables[row], reading.diagnostics);
+TableSetReading DiagnoseSetSnapshot(const SetSnapshot& snapshot) {
+  TableSetReading reading{MakeEmptyTableSet(), {}, snapshot.record};
+  for (int row = 0; row < TableCount && row < static_cast<int>(snapshot.entries.size()); ++row) {
+    const TableEntry& entry = snapshot.entries[row];
+    if (entry.read) reading.tables[row] = entry.table;
+    DiagnoseEntry(entry, reading.diagnostics);
   }
+  return reading;
+}
+
+TableSetReading ReadTableSetWithDiagnostics(const std::string& directory) {
+  const ToolResult<SetSnapshot> snapshot = ReadSetSnapshot(directory);
+  if (snapshot) return DiagnoseSetSnapshot(*snapshot);
+  TableSetReading reading{MakeEmptyTableSet(), {}, {}};
+  reading.diagnostics.push_back({Severity::Error, directory, "", snapshot.error()});
   return reading;
 }
 

@@ -140,6 +140,16 @@ std::string RecordValue(const std::vector<RecordEntry>& entries, const std::stri
   return {};
 }
 
+bool HasRecordEntry(const std::vector<RecordEntry>& entries, const std::string& key) {
+  for (const RecordEntry& entry : entries)
+    if (entry.key == key) return true;
+  return false;
+}
+
+std::string OptionRecordKey(const std::string& flag) { return OptionKey + flag; }
+
+std::string InputSha256RecordKey(const std::string& flag) { return InputKey + flag + " sha256"; }
+
 std::string ModelLine(const std::vector<RecordEntry>& entries) {
   std::string line = RecordValue(entries, "model");
   if (line.empty()) line = "(no model named)";

@@ -99,6 +99,14 @@ RecordReading ReadRecordText(const std::string& text);
 // The value of the first entry with KEY, or empty.
 std::string RecordValue(const std::vector<RecordEntry>& entries, const std::string& key);
 
+// Whether the record has an entry KEY.
+bool HasRecordEntry(const std::vector<RecordEntry>& entries, const std::string& key);
+
+// The keys of a model's option FLAG ("option --fwhm") and of the SHA-256 of the
+// input file an option names ("input --csv sha256").
+std::string OptionRecordKey(const std::string& flag);
+std::string InputSha256RecordKey(const std::string& flag);
+
 // The model and its options in one line, "gaussian --fwhm 20", from a record's entries.
 std::string ModelLine(const std::vector<RecordEntry>& entries);
 

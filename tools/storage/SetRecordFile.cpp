@@ -10,12 +10,6 @@
 #include "storage/SetFolderNames.h"
 
 namespace korvalin {
-namespace {
-
-// Larger than any record make writes by far: a larger file is no record.
-constexpr std::uintmax_t MaxRecordBytes = 1 << 20;
-
-}  // namespace
 
 SetRecordFile ReadSetRecord(const std::string& directory) {
   SetRecordFile record;

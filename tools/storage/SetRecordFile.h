@@ -2,11 +2,15 @@
 // and for make's message about a set it would replace.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "storage/SetRecord.h"
 
 namespace korvalin {
+
+// Larger than any record make writes by far: a larger file is no record.
+inline constexpr std::uintmax_t MaxRecordBytes = 1 << 20;
 
 // A set's record file as found: absent, unreadable, or read (with the
 // problems of lines that are not entries).

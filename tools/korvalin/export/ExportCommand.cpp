@@ -46,6 +46,7 @@ ToolResult<std::vector<ScatterTable>> TablesToExport(ExportOptions& options) {
   if (!made) return ToolError{made.error()};
   for (const auto& note : made->notes) fmt::print(stderr, "note: {}\n", note);
   for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
+  for (const auto& warning : made->carriedWarnings) fmt::print(stderr, "warning: {}\n", warning);
   tables::TableSetBuild build =
       tables::BuildScatterTableSet(*made->model, tables::TableEntries::LeastLoss, MachineCores());
   if (!build.errors.empty()) return ToolError{fmt::format("{}", fmt::join(build.errors, "; "))};

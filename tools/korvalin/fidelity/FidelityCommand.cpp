@@ -12,6 +12,7 @@
 #include "korvalin/cli/QuietFlag.h"
 #include "common/SetFolderArgument.h"
 #include "common/TableSetRead.h"
+#include "korvalin/tables/commands/TargetAgainstRecord.h"
 #include "common/ToolLimits.h"
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/fidelity/FidelityJson.h"
@@ -81,11 +82,16 @@ int RunFidelity(const FidelityOptions& options) {
     ReportError(folder.error());
     return ExitBadInput;
   }
-  const auto set = ReadTableSet(*folder);
-  if (!set) {
-    ReportError(set.error());
+  const auto read = ReadLoadableTableSet(*folder);
+  if (!read) {
+    ReportError(read.error());
     return ExitBadInput;
   }
+  const std::vector<ScatterTable>* set = &read->tables;
+  const std::vector<std::string> contradictions =
+      tables::TargetContradictions(options.choice, read->record);
+  const std::string contradiction = tables::ContradictionNote(contradictions, read->record);
+  if (!contradiction.empty()) fmt::print(stderr, "note: {}\n", contradiction);
 
   const std::vector<int> nodes = ChosenNodes(options.nodes);
   const std::string target = TargetText(options.choice);
@@ -122,6 +128,7 @@ int RunFidelity(const FidelityOptions& options) {
       if (reason.outcome == Outcome::Failed) exceeded.push_back(reason.text);
     cli::PrintJson({{"tables", options.directory},
                     {"target", target},
+                    {"record_contradictions", contradictions},
                     {"nodes", nodes},
                     {"worst", WorstJson(worst, figures.size())},
                     {"limits_exceeded", exceeded},

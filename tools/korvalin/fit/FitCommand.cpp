@@ -47,7 +47,7 @@ struct FitOptions {
   std::string excludeAround = "beam";
   double outliers = 0.0;
   std::string symmetry = "none";
-  std::string anglesIn = tables::DegreesName;
+  std::string anglesIn;  // empty: not said
   double snap = tables::DefaultSnapTolerance;
   bool json = false;
 };
@@ -100,7 +100,7 @@ DataReading ReadScan(const FitOptions& options) {
     readingOptions.frame =
         options.frame == "surface" ? tables::DataFrame::Surface : tables::DataFrame::Ray;
   readingOptions.missing = tables::MissingCells::Keep;
-  readingOptions.angles = *tables::AngleUnitNamed(options.anglesIn);
+  readingOptions.angles = tables::AngleUnitSaid(options.anglesIn);
   readingOptions.snap = options.snap;
   const auto quantity =
       options.quantity == "bsdf" ? tables::Quantity::Bsdf : tables::Quantity::Intensity;
@@ -119,7 +119,7 @@ DataReading ReadScan(const FitOptions& options) {
 }
 
 DataReading ReadProfiles(const FitOptions& options) {
-  const tables::AngleUnit unit = *tables::AngleUnitNamed(options.anglesIn);
+  const tables::SaidAngleUnit unit = tables::AngleUnitSaid(options.anglesIn);
   const tables::ProfileReading a = tables::ReadProfileCsv(options.csvA, unit);
   if (!a.errors.empty()) return {{}, a.errors, {}};
   PrintNotes(a.notes);
@@ -204,9 +204,8 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
     std::vector<std::string> comments = {fmt::format(
         "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
     for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
-    for (const auto& warning : outcome.warnings) comments.push_back("warning: " + warning);
-    if (ToolStatus whole =
-            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments));
+    if (ToolStatus whole = WriteWhole(
+            options.out, tables::FitFileText(FittedModelOf(outcome), comments, outcome.warnings));
         !whole) {
       undo();
       return whole;

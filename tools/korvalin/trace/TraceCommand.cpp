@@ -27,6 +27,7 @@
 #include "common/TableSetRead.h"
 #include "korvalin/trace/TraceCsv.h"
 #include "korvalin/trace/TracePicture.h"
+#include "korvalin/tables/commands/TargetAgainstRecord.h"
 #include "korvalin/tables/models/ModelRegistry.h"
 #include "korvalin/trace/TraceReport.h"
 
@@ -132,11 +133,10 @@ std::vector<IncidenceResult> TraceAll(const TraceSettings& settings,
 
 // The target of --against: its options read as `tables make` reads them, then
 // the model they describe; or the message that says what is wrong.
-ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
+ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options, tables::ModelChoice& choice) {
   if (options.normal != "+z")
     return ToolError{"--against measures against a target on a surface whose normal is +z"};
   CLI::App parser{"the target of --against", "korvalin tables make"};
-  tables::ModelChoice choice;
   tables::AddModelOptions(parser, choice);
   try {
     parser.parse(options.against, false);
@@ -151,6 +151,20 @@ ToolResult<tables::BuiltModel> TargetOf(const TraceOptions& options) {
   return target;
 }
 
+// The tables the library scatters from: the set read in one snapshot, and the
+// library's first call, which loads the set, made while the snapshot still
+// holds the set's folder. Where a make replaced the set by then, the library
+// may hold the new set, and the trace stops rather than measure the library
+// against tables it may not have.
+ToolResult<LoadableTableSet> TablesTheLibraryLoads(UserScatterDefinitionFunction scatter,
+                                                   const SurfaceSettings& surface) {
+  return ReadTableSetAround(surface.tableDirectory, [&] {
+    std::vector<double> data = MakeHostDataArray(surface);
+    SetRay(data.data(), Direction{0.0, 0.0, 1.0}, 1);
+    scatter(data.data());
+  });
+}
+
 int RunTrace(TraceOptions options) {
   const ToolResult<std::string> folder = SetFolderArgument(options.tables);
   if (!folder) {
@@ -163,29 +177,36 @@ int RunTrace(TraceOptions options) {
     ReportError(incidences.error());
     return ExitBadInput;
   }
-  const auto tables = ReadTableSet(options.tables);
-  if (!tables) {
-    ReportError(tables.error());
-    return ExitBadInput;
-  }
   const auto library = OpenScatterLibrary(options.library);
   if (const auto* message = std::get_if<std::string>(&library)) {
     ReportError(*message);
     return ExitBadInput;
   }
   const ScatterLibrary& scatterLibrary = std::get<ScatterLibrary>(library);
+  const auto tables = TablesTheLibraryLoads(
+      scatterLibrary.scatter, {options.tables, options.transmission, NormalOf(options.normal)});
+  if (!tables) {
+    ReportError(tables.error());
+    return ExitBadInput;
+  }
   if (options.against.empty() &&
       (options.targetLimits.totalVariation || options.targetLimits.strayLight)) {
     ReportError(
         "--max-tv and --max-stray limit the rays' figures against a target: give --against");
     return ExitBadInput;
   }
+  tables::ModelChoice targetChoice;
   const ToolResult<tables::BuiltModel> target =
-      options.against.empty() ? tables::BuiltModel{} : TargetOf(options);
+      options.against.empty() ? tables::BuiltModel{} : TargetOf(options, targetChoice);
   if (!target) {
     ReportError(target.error());
     return ExitBadInput;
   }
+  const std::vector<std::string> contradictions =
+      options.against.empty() ? std::vector<std::string>{}
+                              : tables::TargetContradictions(targetChoice, tables->record);
+  const std::string contradiction = tables::ContradictionNote(contradictions, tables->record);
+  if (!contradiction.empty()) fmt::print(stderr, "note: {}\n", contradiction);
 
   const int incidenceCount = static_cast<int>(incidences->size());
   const TraceSettings settings{scatterLibrary.scatter,
@@ -208,7 +229,7 @@ int RunTrace(TraceOptions options) {
   if (!options.json) PrintTraceHeader(header);
   std::vector<IncidenceResult> results;
   try {
-    results = TraceAll(settings, *tables, *incidences, !options.json);
+    results = TraceAll(settings, tables->tables, *incidences, !options.json);
   } catch (const std::bad_alloc&) {
     ReportError(fmt::format("not enough memory for the histograms of {} threads; use fewer",
                             options.threads));
@@ -218,9 +239,11 @@ int RunTrace(TraceOptions options) {
   if (!WriteOutputs(options, results)) return ExitBadInput;
   if (options.json) {
     cli::Json json = TraceJson(header, results, verdict);
-    if (!options.against.empty())
+    if (!options.against.empty()) {
       json["target"] = TargetJson(verdict, options.targetLimits,
                                   TargetSummary(results, options.targetLimits));
+      json["target"]["record_contradictions"] = contradictions;
+    }
     cli::PrintJson(json);
   } else {
     if (!options.against.empty())

@@ -16,9 +16,22 @@
 namespace korvalin::tables {
 namespace {
 
+// "error", "warning" or "note".
+const char* SeverityName(Severity severity) {
+  switch (severity) {
+    case Severity::Error:
+      return "error";
+    case Severity::Warning:
+      return "warning";
+    case Severity::Note:
+      break;
+  }
+  return "note";
+}
+
 // "error: FILE: ENTRY: message", without the entry when it is empty.
 std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
-  const char* severity = diagnostic.severity == Severity::Error ? "error" : "warning";
+  const char* severity = SeverityName(diagnostic.severity);
   if (diagnostic.entry.empty())
     return fmt::format("{}: {}: {}", severity, diagnostic.file, diagnostic.message);
   return fmt::format("{}: {}: {}: {}", severity, diagnostic.file, diagnostic.entry,
@@ -29,7 +42,7 @@ std::string DiagnosticLine(const TableDiagnostic& diagnostic) {
 cli::Json DiagnosticsJson(const std::vector<TableDiagnostic>& diagnostics) {
   cli::Json list = cli::Json::array();
   for (const TableDiagnostic& d : diagnostics)
-    list.push_back({{"severity", d.severity == Severity::Error ? "error" : "warning"},
+    list.push_back({{"severity", SeverityName(d.severity)},
                     {"file", d.file},
                     {"entry", d.entry},
                     {"message", d.message}});
@@ -57,7 +70,7 @@ int RunCheck(const std::string& argument, bool json) {
   const Verdict verdict = CheckVerdictOf(errors, warnings);
   if (json) {
     cli::PrintJson({{"tables", directory},
-                    {"record", SetRecordJson(directory)},
+                    {"record", SetRecordJson(directory, reading.record)},
                     {"diagnostics", DiagnosticsJson(reading.diagnostics)},
                     {"errors", errors},
                     {"warnings", warnings},
@@ -67,7 +80,7 @@ int RunCheck(const std::string& argument, bool json) {
                     {"verdict", VerdictJson(verdict)}});
     return verdict.exitStatus();
   }
-  PrintSetRecord(directory);
+  PrintSetRecord(directory, reading.record);
   for (const auto& diagnostic : reading.diagnostics) fmt::print("{}\n", DiagnosticLine(diagnostic));
   fmt::print("{}: {}, {}\n", directory, CountOf(errors, "error"), CountOf(warnings, "warning"));
   fmt::print("{}\n", ClosingLine(verdict));

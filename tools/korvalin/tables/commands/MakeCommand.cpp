@@ -12,6 +12,7 @@
 #include "common/Progress.h"
 #include "korvalin/cli/OptionAliases.h"
 #include "korvalin/cli/QuietFlag.h"
+#include "common/SetFolderArgument.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/models/ModelRegistry.h"
@@ -21,6 +22,9 @@ namespace {
 
 // Cut fractions below this are rounding, not a loss worth a warning.
 constexpr double CutWarningFraction = 1e-6;
+
+// The record's key of each warning the model's source carried.
+constexpr char WarningKey[] = "warning";
 
 // The names of the ways entries are chosen, for --entries.
 constexpr char LeastLossEntries[] = "least-loss";
@@ -63,6 +67,10 @@ void WarnAboutCutProbability(const std::vector<double>& cutFractions) {
 // Builds and writes the set, its fidelity measured with `measure` when asked
 // for; the exit status.
 int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
+  if (ToolStatus folder = CheckFolderToWriteASetIn(options.out); !folder) {
+    fmt::print(stderr, "korvalin tables make: {}\n", folder.error());
+    return ExitBadInput;
+  }
   const ToolResult<BuiltModel> made = ModelOfChoice(options.choice);
   if (!made) {
     fmt::print(stderr, "korvalin tables make: {}\n", made.error());
@@ -70,6 +78,7 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   }
   for (const auto& note : made->notes) fmt::print(stderr, "note: {}\n", note);
   for (const auto& warning : made->warnings) fmt::print(stderr, "warning: {}\n", warning);
+  for (const auto& warning : made->carriedWarnings) fmt::print(stderr, "warning: {}\n", warning);
   const TableSetBuild build = [&] {
     const ProgressTicker ticker("korvalin tables make: building the 35 tables");
     return BuildScatterTableSet(*made->model, EntriesNamed(options.entries), MachineCores());
@@ -80,6 +89,7 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   MadeModel model = MadeModelOfChoice(options.choice);
   model.entries = options.entries;
   model.facts = made->facts;
+  for (const auto& warning : made->carriedWarnings) model.facts.emplace_back(WarningKey, warning);
   std::optional<MeasuredFidelity> measured;
   if (options.fidelity) {
     measured = measure.measure(*made->model, build.tables);
@@ -89,20 +99,27 @@ int RunMake(const MakeOptions& options, const SetFidelityMeasure& measure) {
   const int status = WriteMadeSet(options.out, build.tables, model, options.replace,
                                   options.json ? &document : nullptr);
   if (status != ExitSuccess) return status;
+  // Make judges where it measured the set, and where its source carried warnings (a fit's).
+  std::optional<Verdict> verdict;
+  if (measured) verdict = measured->verdict;
+  if (!made->carriedWarnings.empty() && !verdict) verdict = Verdict("the set is written");
+  for (const auto& warning : made->carriedWarnings) verdict->Add(Outcome::Warned, warning);
   if (options.json) {
     document["fidelity"] = measured ? measured->json : nullptr;
-    if (measured) {
-      document["exit_status"] = measured->verdict.exitStatus();
-      document["passed"] = measured->verdict.passed();
+    if (verdict) {
+      document["exit_status"] = verdict->exitStatus();
+      document["passed"] = verdict->passed();
     }
-    document["verdict"] = measured ? VerdictJson(measured->verdict) : nullptr;
+    document["verdict"] = verdict ? VerdictJson(*verdict) : nullptr;
     cli::PrintJson(document);
-  } else if (measured) {
-    fmt::print("fidelity against the model, kept in the record: {}\n", measured->line);
-    fmt::print("{}\n", ClosingLine(measured->verdict));
+  } else {
+    if (measured)
+      fmt::print("fidelity against the model, kept in the record: {}\n", measured->line);
+    if (verdict) fmt::print("{}\n", ClosingLine(*verdict));
   }
-  // The set is written whatever its fidelity: a limit it exceeds is the verdict's to say.
-  return measured ? measured->verdict.exitStatus() : status;
+  // The set is written whatever its verdict: a limit it exceeds, or a warning
+  // its source carried, is the verdict's to say.
+  return verdict ? verdict->exitStatus() : status;
 }
 
 }  // namespace

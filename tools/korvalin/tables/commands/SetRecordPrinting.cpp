@@ -3,12 +3,10 @@
 #include <fmt/format.h>
 
 #include "storage/SetLeftovers.h"
-#include "storage/SetRecordFile.h"
 
 namespace korvalin::tables {
 
-void PrintSetRecord(const std::string& directory) {
-  const SetRecordFile record = ReadSetRecord(directory);
+void PrintSetRecord(const std::string& directory, const SetRecordFile& record) {
   if (!record.present) {
     fmt::print(
         "record: none ({} is missing: the set was made by hand or by a korvalin older "
@@ -26,8 +24,7 @@ void PrintSetRecord(const std::string& directory) {
     fmt::print("note: {}\n", leftover);
 }
 
-cli::Json SetRecordJson(const std::string& directory) {
-  const SetRecordFile record = ReadSetRecord(directory);
+cli::Json SetRecordJson(const std::string& directory, const SetRecordFile& record) {
   cli::Json entries = cli::Json::array();
   for (const RecordEntry& entry : record.reading.entries)
     entries.push_back({{"key", entry.key}, {"value", entry.value}});

@@ -27,7 +27,7 @@ struct ShowOptions {
   std::string compare;
   std::string cut = "a";
   std::string quantity = "intensity";
-  std::string anglesIn = DegreesName;
+  std::string anglesIn;  // empty: not said
   double snap = DefaultSnapTolerance;
   std::optional<double> maxRms;  // percent of the peak, over the lobe
   bool json = false;
@@ -78,8 +78,8 @@ int RunShow(const ShowOptions& options) {
     fmt::print(stderr, "korvalin tables show: {}\n", folder.error());
     return ExitBadInput;
   }
-  if (!options.json) PrintSetRecord(*folder);
   const TableSetReading reading = ReadTableSetWithDiagnostics(*folder);
+  if (!options.json) PrintSetRecord(*folder, reading.record);
   if (CountDiagnostics(reading.diagnostics, Severity::Error) > 0) {
     fmt::print(stderr,
                "korvalin tables show: {}: the library refuses this set; "
@@ -87,12 +87,12 @@ int RunShow(const ShowOptions& options) {
                *folder, *folder);
     return ExitBadInput;
   }
-  cli::Json document = {{"tables", *folder}, {"record", SetRecordJson(*folder)}};
+  cli::Json document = {{"tables", *folder}, {"record", SetRecordJson(*folder, reading.record)}};
   if (!options.compare.empty()) {
     const ComparisonOptions comparison{
         options.compare, options.cut == "b" ? Cut::B : Cut::A,
         options.quantity == "bsdf" ? Quantity::Bsdf : Quantity::Intensity, options.node,
-        options.png, *AngleUnitNamed(options.anglesIn), options.snap, options.maxRms};
+        options.png, AngleUnitSaid(options.anglesIn), options.snap, options.maxRms};
     const int status = [&] {
       const ProgressTicker ticker("korvalin tables show: comparing with " + options.compare);
       return RunShowComparison(reading.tables, comparison, options.json ? &document : nullptr);

@@ -20,7 +20,7 @@ struct ComparisonOptions {
   Quantity quantity = Quantity::Intensity;
   int node = 0;     // 0: a profile at table 101, measured data at every node they hold
   std::string png;  // empty: no picture
-  AngleUnit angles = AngleUnit::Degrees;
+  SaidAngleUnit angles = std::nullopt;
   double snap = DefaultSnapTolerance;  // degrees
   std::optional<double> maxRms;        // percent of the peak, over the lobe
 };

@@ -12,14 +12,19 @@ std::optional<AngleUnit> AngleUnitNamed(const std::string& name) {
   return std::nullopt;
 }
 
-double DegreesOf(double angle, AngleUnit unit) {
+SaidAngleUnit AngleUnitSaid(const std::string& text) {
+  if (text.empty()) return std::nullopt;
+  return AngleUnitNamed(text);
+}
+
+double DegreesOf(double angle, SaidAngleUnit unit) {
   return unit == AngleUnit::Radians ? angle * InverseDeg : angle;
 }
 
-std::string RadiansWarning(const std::string& name, const std::string& what) {
+std::string RadiansRefusal(const std::string& name, const std::string& what) {
   return fmt::format(
-      "{}: {}, as angles in radians would; they were read as degrees (give --angles-in radians "
-      "if they are radians)",
+      "{}: {}, as angles in radians would; give --angles-in radians if they are radians, or "
+      "--angles-in degrees if they are degrees",
       name, what);
 }
 

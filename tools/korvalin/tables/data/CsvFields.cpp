@@ -234,6 +234,7 @@ bool CsvLines::NextLine() {
 bool CsvLines::Next() {
   while (NextLine()) {
     const std::string_view content = Trimmed(text_);
+    if (!content.empty() && content.front() == '#' && onComment_) onComment_(content);
     if (content.empty() || content.front() == '#') continue;
     if (dialectLine_ == 0) {
       dialect_ = DialectOfLine(text_);

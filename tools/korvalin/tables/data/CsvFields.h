@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <istream>
 #include <optional>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +112,9 @@ class CsvLines {
   // True when the lines were ended by carriage returns alone.
   bool CarriageReturnsAlone() const { return carriageReturnsAlone_; }
 
+  // Hands each comment line ('#' first, trimmed) to `seen` as it is passed over.
+  void OnComment(std::function<void(std::string_view)> seen) { onComment_ = std::move(seen); }
+
  private:
   // Moves to the next line of the text, blank or not; false at its end or on a refusal.
   bool NextLine();
@@ -126,6 +130,7 @@ class CsvLines {
   LineNumber dialectLine_ = 0;
   std::string refusal_;
   bool carriageReturnsAlone_ = false;
+  std::function<void(std::string_view)> onComment_;
 };
 
 // What the user should be told about how file `name` was read: semicolons

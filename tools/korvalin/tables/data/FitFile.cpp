@@ -18,6 +18,9 @@ constexpr char ModelKey[] = "model";
 // The most distinct keys kept: a fit file has the model, its parameters and the floor.
 constexpr std::size_t MostKeys = 32;
 
+// Warnings kept from a fit file's comments; a fit writes a few.
+constexpr std::size_t MostWarnings = 32;
+
 // A key's value and the line it was given on.
 struct Entry {
   std::string value;
@@ -25,11 +28,17 @@ struct Entry {
 };
 
 // The "key value" entries of the text, problems of layout and repeated keys
-// into `problems`; or why the text cannot be read as lines.
+// into `problems`, the warnings its comments carry into `warnings`; or why the
+// text cannot be read as lines.
 ToolResult<std::map<std::string, Entry>> EntriesOf(std::istream& input, const std::string& name,
-                                                   ProblemList& problems) {
+                                                   ProblemList& problems,
+                                                   std::vector<std::string>& warnings) {
   std::map<std::string, Entry> entries;
   CsvLines lines(input);
+  lines.OnComment([&](std::string_view comment) {
+    if (comment.rfind(WarningComment, 0) == 0 && warnings.size() < MostWarnings)
+      warnings.emplace_back(Trimmed(comment.substr(std::string_view(WarningComment).size())));
+  });
   while (lines.Next()) {
     const std::string_view trimmed = Trimmed(lines.Text());
     const LineNumber line = lines.Number();
@@ -74,9 +83,11 @@ std::vector<std::string> FitFileKeysOf(const std::string& model) {
   return {};
 }
 
-std::string FitFileText(const FittedModel& fitted, const std::vector<std::string>& comments) {
+std::string FitFileText(const FittedModel& fitted, const std::vector<std::string>& comments,
+                        const std::vector<std::string>& warnings) {
   std::string text;
   for (const auto& comment : comments) text += fmt::format("# {}\n", comment);
+  for (const auto& warning : warnings) text += fmt::format("{}{}\n", WarningComment, warning);
   text += fmt::format("{} {}\n", ModelKey, fitted.model);
   for (const auto& [key, value] : fitted.parameters)
     text += fmt::format("{} {:.17g}\n", key, value);
@@ -87,7 +98,7 @@ std::string FitFileText(const FittedModel& fitted, const std::vector<std::string
 FitFileReading ParseFitFile(std::istream& input, const std::string& name) {
   FitFileReading reading;
   ProblemList problems;
-  auto read = EntriesOf(input, name, problems);
+  auto read = EntriesOf(input, name, problems, reading.warnings);
   if (!read) return FitFileReading{{}, {read.error()}};
   auto& entries = *read;
   const auto model = entries.find(ModelKey);

@@ -51,7 +51,7 @@ std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame fra
 // Parses one data line into a sample, its angles in degrees; adds an error otherwise.
 std::optional<ScanSample> ParseSampleLine(std::string_view text, LineNumber line,
                                           const std::string& name, DataFrame frame,
-                                          CsvDialect dialect, AngleUnit unit,
+                                          CsvDialect dialect, SaidAngleUnit unit,
                                           ProblemList& errors) {
   const auto fields = SplitFields(text, dialect);
   if (fields.size() != ColumnCount) {
@@ -98,9 +98,9 @@ std::string ProblemOfHeader(std::string_view text, CsvDialect dialect,
       MeasuredCsvHeader, SurfaceCsvHeader);
 }
 
-// The warning for a scan read in degrees whose scattered angles all lie where
-// angles in radians do; nothing otherwise.
-std::optional<std::string> RadiansLookAlikeWarning(const std::vector<ScanSample>& samples,
+// The refusal of a scan whose scattered angles all lie where angles in
+// radians do; nothing otherwise.
+std::optional<std::string> RadiansLookAlikeRefusal(const std::vector<ScanSample>& samples,
                                                    DataFrame frame, const std::string& name) {
   double polar = 0.0;
   double azimuth = 0.0;
@@ -110,7 +110,7 @@ std::optional<std::string> RadiansLookAlikeWarning(const std::vector<ScanSample>
   }
   if (polar > RadiansLookAlike || azimuth > FullTurnInRadians) return std::nullopt;
   const auto& names = ColumnNamesOf(frame);
-  return RadiansWarning(
+  return RadiansRefusal(
       name, fmt::format("every {} lies within {} (the largest is {}) and every {} within 2 pi "
                         "(the largest is {})",
                         names[2], RadiansLookAlike, polar, names[3], azimuth));
@@ -168,9 +168,11 @@ MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name
     return reading;
   }
 
-  if (options.angles == AngleUnit::Degrees)
-    if (const auto warning = RadiansLookAlikeWarning(samples, reading.frame, name))
-      reading.warnings.push_back(*warning);
+  if (RefusesRadiansLookAlike(options.angles))
+    if (const auto refusal = RadiansLookAlikeRefusal(samples, reading.frame, name)) {
+      reading.errors.push_back(*refusal);
+      return reading;
+    }
   ScanGrids grids =
       GridsOfSamples(std::move(samples), name, reading.frame, options.missing, options.snap);
   reading.incidences = std::move(grids.incidences);

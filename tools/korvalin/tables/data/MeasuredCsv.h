@@ -29,11 +29,12 @@ std::optional<DataFrame> FrameOfHeader(const std::vector<std::string_view>& fiel
 
 // How a scan is read: in the frame its header names, or in the one the user
 // gave (a header naming the other is an error); what becomes of grid points
-// without a sample; the unit of its angles; the snapping tolerance, degrees.
+// without a sample; the unit of its angles (unsaid: degrees, and a scan that
+// looks like radians refused); the snapping tolerance, degrees.
 struct MeasuredCsvOptions {
   std::optional<DataFrame> frame = std::nullopt;
   MissingCells missing = MissingCells::Refuse;
-  AngleUnit angles = AngleUnit::Degrees;
+  SaidAngleUnit angles = std::nullopt;
   double snap = DefaultSnapTolerance;
 };
 

@@ -23,7 +23,7 @@ bool IsHeaderLine(std::string_view text, CsvDialect dialect) {
 // The problem with one line's fields, or an empty text; the angle and the
 // intensity are left in `angle` and `intensity`.
 std::string ProblemOfFields(const std::vector<std::string_view>& fields, CsvDialect dialect,
-                            AngleUnit unit, double& angle, double& intensity) {
+                            SaidAngleUnit unit, double& angle, double& intensity) {
   if (fields.size() == 1)
     return fmt::format("only one field; each line needs the angle and the intensity ({})",
                        ProfileCsvHeader);
@@ -63,13 +63,13 @@ void CheckWholeCurve(const ProfileCurve& curve, const std::string& name,
                     name, angles.front()));
 }
 
-// The warning for a curve read in degrees whose angles all lie within
-// RadiansLookAlike of 0, as a curve in radians does; nothing otherwise.
-std::optional<std::string> RadiansLookAlikeWarning(const ProfileCurve& curve,
+// The refusal of a curve whose angles all lie within RadiansLookAlike of 0,
+// as a curve in radians does; nothing otherwise.
+std::optional<std::string> RadiansLookAlikeRefusal(const ProfileCurve& curve,
                                                    const std::string& name) {
   const auto [least, most] = std::minmax_element(curve.angles.begin(), curve.angles.end());
   if (std::max(std::fabs(*least), std::fabs(*most)) > RadiansLookAlike) return std::nullopt;
-  return RadiansWarning(name, fmt::format("every angle lies within {} of 0 (from {} to {})",
+  return RadiansRefusal(name, fmt::format("every angle lies within {} of 0 (from {} to {})",
                                           RadiansLookAlike, *least, *most));
 }
 
@@ -79,7 +79,7 @@ bool IsTwoSided(const ProfileCurve& curve) {
   return !curve.angles.empty() && curve.angles.front() < 0.0;
 }
 
-ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, AngleUnit unit) {
+ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, SaidAngleUnit unit) {
   ProfileReading reading;
   CsvLines lines(input);
   ProblemList problems;
@@ -118,13 +118,15 @@ ProfileReading ParseProfileCsv(std::istream& input, const std::string& name, Ang
     reading.curve = {};
     return reading;
   }
-  if (unit == AngleUnit::Degrees)
-    if (const auto warning = RadiansLookAlikeWarning(reading.curve, name))
-      reading.warnings.push_back(*warning);
+  if (RefusesRadiansLookAlike(unit))
+    if (const auto refusal = RadiansLookAlikeRefusal(reading.curve, name)) {
+      reading.errors.push_back(*refusal);
+      reading.curve = {};
+    }
   return reading;
 }
 
-ProfileReading ReadProfileCsv(const std::string& path, AngleUnit unit) {
+ProfileReading ReadProfileCsv(const std::string& path, SaidAngleUnit unit) {
   DigestedInput input(path);
   if (!input.IsOpen()) return ProfileReading{{}, {fmt::format("{}: cannot open", path)}};
   return ParseProfileCsv(input.Stream(), path, unit);

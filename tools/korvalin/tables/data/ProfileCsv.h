@@ -39,11 +39,12 @@ struct ProfileReading {
 };
 
 // Reads CSV text, with or without the header line (any case), in the dialect
-// its first line shows, angles in `unit`; `name` is the file name used in the messages.
+// its first line shows, angles in `unit` (degrees, and those that look like
+// radians refused, when unsaid); `name` is the file name used in the messages.
 ProfileReading ParseProfileCsv(std::istream& input, const std::string& name,
-                               AngleUnit unit = AngleUnit::Degrees);
+                               SaidAngleUnit unit = std::nullopt);
 
 // Reads a CSV file.
-ProfileReading ReadProfileCsv(const std::string& path, AngleUnit unit = AngleUnit::Degrees);
+ProfileReading ReadProfileCsv(const std::string& path, SaidAngleUnit unit = std::nullopt);
 
 }  // namespace korvalin::tables

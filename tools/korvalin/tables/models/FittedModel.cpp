@@ -58,6 +58,8 @@ ToolResult<BuiltModel> FittedModelOfFile(const ModelChoice& choice) {
   if (!made) return ToolError{fmt::format("{}: {}", path, made.error())};
   if (reading.fitted.floor > 0.0)
     made->model = std::make_unique<FloorModel>(std::move(made->model), reading.fitted.floor);
+  for (const std::string& warning : reading.warnings)
+    made->carriedWarnings.push_back(fmt::format("{}: the fit warned: {}", path, warning));
   return made;
 }
 

@@ -354,7 +354,7 @@ MeasuredCsvOptions ReadingOfChoice(const ModelChoice& choice) {
   const std::string frame = choice.Text("--frame");
   if (frame != "header") reading.frame = frame == "surface" ? DataFrame::Surface : DataFrame::Ray;
   reading.missing = choice.Text("--missing") == "fill" ? MissingCells::Keep : MissingCells::Refuse;
-  reading.angles = AngleUnitNamed(choice.Text("--angles-in")).value_or(AngleUnit::Degrees);
+  if (choice.Given("--angles-in")) reading.angles = AngleUnitNamed(choice.Text("--angles-in"));
   if (choice.Given("--snap")) reading.snap = choice.Number("--snap");
   return reading;
 }

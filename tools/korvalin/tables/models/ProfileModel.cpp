@@ -239,7 +239,8 @@ ToolResult<BuiltModel> ProfileModelOfCsv(const ModelChoice& choice) {
   if (!csvB.empty() && between.empty())
     return ToolError{"--csv-b needs --between separable or --between elliptical"};
   if (csvB.empty() && !between.empty()) return ToolError{"--between needs --csv-b"};
-  const AngleUnit unit = AngleUnitNamed(choice.Text("--angles-in")).value_or(AngleUnit::Degrees);
+  const SaidAngleUnit unit =
+      choice.Given("--angles-in") ? AngleUnitNamed(choice.Text("--angles-in")) : std::nullopt;
   ProfileReading a = ReadProfileCsv(csvA, unit);
   if (!a.errors.empty()) return ToolError{JoinedProblems(a.errors)};
   if (csvB.empty()) {

@@ -42,6 +42,9 @@ class ScatterModel {
 struct BuiltModel {
   std::unique_ptr<ScatterModel> model;
   std::vector<std::string> warnings = {};
+  // Warnings the model's source carries from an earlier verdict (a fit's):
+  // make passes them on, into its output, its exit status and the set's record.
+  std::vector<std::string> carriedWarnings = {};
   std::vector<std::string> notes = {};
   std::vector<std::pair<std::string, std::string>> facts = {};
 };

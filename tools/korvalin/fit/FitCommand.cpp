@@ -14,6 +14,7 @@
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/cli/QuietFlag.h"
 #include "korvalin/fit/FitJson.h"
+#include "korvalin/fit/FittedModelFile.h"
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
 #include "common/Progress.h"
@@ -157,17 +158,6 @@ Shape ShapeNamed(const std::string& name) {
   return Shape::Gaussian;
 }
 
-// The fitted model as `tables make --from-fit` reads it.
-tables::FittedModel FittedModelOf(const FitOutcome& outcome) {
-  const auto& layout = outcome.problem.layout;
-  const auto& p = outcome.result.values;
-  tables::FittedModel fitted{
-      ShapeName(layout.shape), {}, layout.floor ? p[layout.FloorIndex()] : 0.0};
-  const std::vector<std::string> keys = tables::FitFileKeysOf(fitted.model);
-  for (int j = 0; j < layout.ShapeCount(); ++j) fitted.parameters.emplace_back(keys[j], p[j]);
-  return fitted;
-}
-
 // Writes the text to `path` through a new file beside it, flushed and renamed
 // over it only once whole; or a message naming the path if it cannot.
 ToolStatus WriteWhole(const std::string& path, const std::string& text) {
@@ -201,13 +191,7 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
       if (!existed) created.push_back(path);
     }
   if (!options.out.empty()) {
-    std::vector<std::string> comments = {fmt::format(
-        "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
-    for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
-    for (const auto& warning : outcome.warnings) comments.push_back("warning: " + warning);
-    if (ToolStatus whole =
-            WriteWhole(options.out, tables::FitFileText(FittedModelOf(outcome), comments));
-        !whole) {
+    if (ToolStatus whole = WriteWhole(options.out, FittedModelFileText(data, outcome)); !whole) {
       undo();
       return whole;
     }

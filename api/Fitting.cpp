@@ -1,0 +1,72 @@
+// A model fitted to measured samples handed over as arrays: the fit of
+// `korvalin fit` on the points a scan file of the same samples gives.
+#include "ApiCall.h"
+#include "MeasuredSamples.h"
+#include "korvalin/fit/FitJson.h"
+#include "korvalin/fit/FitRun.h"
+#include "korvalin/fit/FitShapes.h"
+#include "korvalin/fit/FittedModelFile.h"
+#include "korvalin/fit/RobustLoss.h"
+#include "korvalin/tables/data/CsvFields.h"
+#include "korvalin/tables/data/ScanConditioning.h"
+#include "storage/FileReplacement.h"
+
+namespace korvalin::api {
+namespace {
+
+fit::Shape ShapeNamed(const std::string& name) {
+  if (name == "gaussian") return fit::Shape::Gaussian;
+  if (name == "elliptical") return fit::Shape::Elliptical;
+  if (name == "abg") return fit::Shape::Abg;
+  RefuseArgument("model \"" + name + "\": expected gaussian, elliptical or abg");
+}
+
+fit::Loss LossOf(const char* name) {
+  if (name == nullptr) return fit::FitSettings{}.loss;
+  const auto loss = fit::LossNamed(name);
+  if (!loss) RefuseArgument(std::string("loss \"") + name + "\": expected soft-l1, cauchy or none");
+  return *loss;
+}
+
+}  // namespace
+}  // namespace korvalin::api
+
+using namespace korvalin;
+using namespace korvalin::api;
+
+extern "C" {
+
+korvalin_status korvalin_fit(const korvalin_samples* samples, const char* model, int floor,
+                             const char* loss, const char* fitted_model, char** json) {
+  return Guarded([&] {
+    const korvalin_samples& given = *Required(samples, "samples");
+    fit::FitSettings settings;
+    settings.shape = ShapeNamed(RequiredText(model, "model"));
+    settings.floor = floor != 0;
+    settings.loss = LossOf(loss);
+    const std::string out = fitted_model ? fitted_model : "";
+    Required(json, "json");
+    const SampleRules rules = RulesOfSamples(given);
+    tables::ScanGrids grids = GridsOfArrays(given, rules);
+    tables::ConditionedScan scan{std::move(grids.incidences), std::move(grids.present)};
+    const std::vector<std::string> problems = tables::ConditionScan(scan, rules.frame, {}, SamplesName);
+    if (!problems.empty()) throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(problems)};
+    const fit::FitData data =
+        fit::PointsOfScan(scan.incidences, rules.frame, rules.quantity, SamplesName, scan.present);
+    const fit::FitOutcome outcome = fit::RunFit(data, settings);
+    if (!outcome.errors.empty())
+      throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(outcome.errors)};
+    cli::Json document = fit::FitJson(data, outcome);
+    document["conditioning"] = scan.report;
+    document["pictures"] = cli::Json::array();
+    document["fitted_model"] = out.empty() ? cli::Json(nullptr) : cli::Json(out);
+    if (!out.empty()) {
+      const auto written = WriteFileReplacing(out, fit::FittedModelFileText(data, outcome));
+      if (!written)
+        throw ApiFailure{KORVALIN_ERROR_INPUT, out + ": cannot write: " + written.error()};
+    }
+    *json = CopyForCaller(cli::JsonText(document));
+  });
+}
+
+}  // extern "C"

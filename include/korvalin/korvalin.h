@@ -142,7 +142,7 @@ KORVALIN_API korvalin_status korvalin_set_fidelity(const korvalin_set* set, cons
 
 /* `korvalin tables make MODEL_OPTIONS --tables FOLDER [--replace] --json`:
  * MODEL_OPTIONS names the model and its options as on the command line
- * ("--model elliptical --fwhm-a 20 --fwhm-b 5", "--model fitted --fit F",
+ * ("--model elliptical --fwhm-a 20 --fwhm-b 5", "--model fitted --from-fit F",
  * "--model bsdf-xml --xml F"). The set is written whole beside any set there
  * and swapped in only with REPLACE; its record beside it. */
 KORVALIN_API korvalin_status korvalin_make(const char* model_options, const char* folder,
@@ -176,7 +176,7 @@ KORVALIN_API korvalin_status korvalin_make_measured(const korvalin_samples* samp
 /* `korvalin fit --json` of SAMPLES: MODEL "gaussian", "elliptical" or "abg";
  * FLOOR nonzero for a constant floor; LOSS as for --loss (NULL: the
  * default); the fitted model written to FITTED_MODEL when that is not NULL or
- * empty, for `tables make --model fitted --fit`. */
+ * empty, for `tables make --model fitted --from-fit`. */
 KORVALIN_API korvalin_status korvalin_fit(const korvalin_samples* samples, const char* model,
                                           int floor, const char* loss, const char* fitted_model,
                                           char** json);

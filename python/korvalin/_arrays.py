@@ -18,6 +18,8 @@ def doubles(values: npt.ArrayLike, name: str) -> np.ndarray:
     if array.dtype.kind not in "biuf":
         raise Error(f"{name}: expected real numbers, got an array of {array.dtype}",
                     STATUS_ARGUMENT)
+    if array.ndim == 0:  # ascontiguousarray would make it one-dimensional
+        return array.astype(np.float64)
     return np.ascontiguousarray(array, dtype=np.float64)
 
 

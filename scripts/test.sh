@@ -23,9 +23,10 @@ jobs=$(nproc)
 export CMAKE_GENERATOR=Ninja
 
 # The stages, in the order they run.
-stages=(release windows asan tsan fuzz)
+stages=(release python windows asan tsan fuzz)
 declare -A stage_summary=(
   [release]="the Release build and every test (build/)"
+  [python]="the Python package installed with pip in a virtual environment, its tests (build/)"
   [windows]="the Windows DLL, korvalin.exe and ZIP cross-built, run under Wine (build-windows*/)"
   [asan]="every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
   [tsan]="the tests labeled threads under ThreadSanitizer (build-tsan/)"
@@ -39,6 +40,28 @@ stage_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j "$jobs"
   ctest --test-dir build -LE windows --output-on-failure -j "$jobs"
+}
+
+# The C API's test, then the Python package installed from the source tree
+# into a virtual environment that sees Debian's NumPy and matplotlib (pip
+# offline, Debian's setuptools), and its tests run against the C API and the
+# scattering library of build/.
+stage_python() {
+  bash scripts/install-deps.sh python3-numpy python3-matplotlib python3-pytest \
+    python3-setuptools python3-venv
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$jobs" --target korvalin_api Korvalin_48207 refusing_module api_test
+  ctest --test-dir build -L api --output-on-failure
+  local venv=build/python-venv
+  rm -rf "$venv" build/python-package
+  /usr/bin/python3 -m venv --system-site-packages "$venv"
+  # Built from a copy, so that the build leaves nothing in the source tree.
+  cp -r python build/python-package
+  "$venv/bin/pip" install --quiet --no-build-isolation --no-index build/python-package
+  KORVALIN_API_LIBRARY="$PWD/build/api/libkorvalin_api.so" \
+    KORVALIN_SCATTER_LIBRARY="$PWD/build/Korvalin_48207.so" \
+    KORVALIN_REFUSING_LIBRARY="$PWD/build/tests/bench/refusing_module.so" \
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests
 }
 
 # Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once

@@ -42,24 +42,19 @@ stage_release() {
   ctest --test-dir build -LE windows --output-on-failure -j "$jobs"
 }
 
-# The C API's test, then the Python package installed from the source tree
-# into a virtual environment that sees Debian's NumPy and matplotlib (pip
-# offline, Debian's setuptools), and its tests run against the C API and the
-# scattering library of build/.
+# The C API's test, then the Python package installed with pip (offline,
+# Debian's setuptools) into a virtual environment that sees Debian's NumPy and
+# matplotlib, and its tests run against the scattering library of build/.
 stage_python() {
-  bash scripts/install-deps.sh python3-numpy python3-matplotlib python3-pytest \
-    python3-setuptools python3-venv
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j "$jobs" --target korvalin_api Korvalin_48207 refusing_module api_test
+  cmake --build build -j "$jobs" --target korvalin_python Korvalin_48207 refusing_module api_test
   ctest --test-dir build -L api --output-on-failure
+  # build/python holds the package with the C API's library inside it.
   local venv=build/python-venv
-  rm -rf "$venv" build/python-package
+  rm -rf "$venv"
   /usr/bin/python3 -m venv --system-site-packages "$venv"
-  # Built from a copy, so that the build leaves nothing in the source tree.
-  cp -r python build/python-package
-  "$venv/bin/pip" install --quiet --no-build-isolation --no-index build/python-package
-  KORVALIN_API_LIBRARY="$PWD/build/api/libkorvalin_api.so" \
-    KORVALIN_SCATTER_LIBRARY="$PWD/build/Korvalin_48207.so" \
+  "$venv/bin/pip" install --quiet --no-build-isolation --no-index build/python
+  KORVALIN_SCATTER_LIBRARY="$PWD/build/Korvalin_48207.so" \
     KORVALIN_REFUSING_LIBRARY="$PWD/build/tests/bench/refusing_module.so" \
     "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests
 }

@@ -6,6 +6,7 @@
 #include "korvalin/fit/FitRun.h"
 #include "korvalin/fit/FitShapes.h"
 #include "korvalin/fit/FittedModelFile.h"
+#include "korvalin/fit/ResidualPicture.h"
 #include "korvalin/fit/RobustLoss.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/data/ScanConditioning.h"
@@ -26,6 +27,37 @@ fit::Loss LossOf(const char* name) {
   const auto loss = fit::LossNamed(name);
   if (!loss) RefuseArgument(std::string("loss \"") + name + "\": expected soft-l1, cauchy or none");
   return *loss;
+}
+
+// The covariance of ln p, k by k, as rows.
+cli::Json CovarianceJson(const fit::FitResult& result) {
+  const std::size_t k = result.values.size();
+  cli::Json rows = cli::Json::array();
+  for (std::size_t i = 0; i < k && result.covariance.size() == k * k; ++i)
+    rows.push_back(std::vector<double>(result.covariance.begin() + i * k,
+                                       result.covariance.begin() + (i + 1) * k));
+  return rows;
+}
+
+// What the residual picture of `korvalin fit --png` draws, as numbers: per
+// incidence its grid and ln data - ln model in each cell (null where none).
+cli::Json ResidualMapsJson(const fit::FitData& data, const fit::FitOutcome& outcome) {
+  cli::Json maps = cli::Json::array();
+  for (std::size_t i = 0; i < data.incidences.size(); ++i) {
+    const fit::FitIncidence& incidence = data.incidences[i];
+    const std::size_t columns = incidence.gridAzimuths.size();
+    const std::vector<double> cells = fit::ResidualCells(
+        outcome, static_cast<int>(i), incidence.gridPolars.size(), columns);
+    cli::Json rows = cli::Json::array();
+    for (std::size_t r = 0; r < incidence.gridPolars.size(); ++r)
+      rows.push_back(std::vector<double>(cells.begin() + r * columns,
+                                         cells.begin() + (r + 1) * columns));
+    maps.push_back({{"incidence", incidence.name},
+                    {"polar_deg", incidence.gridPolars},
+                    {"azimuth_deg", incidence.gridAzimuths},
+                    {"residual_ln", rows}});
+  }
+  return maps;
 }
 
 }  // namespace
@@ -60,6 +92,8 @@ korvalin_status korvalin_fit(const korvalin_samples* samples, const char* model,
     document["conditioning"] = scan.report;
     document["pictures"] = cli::Json::array();
     document["fitted_model"] = out.empty() ? cli::Json(nullptr) : cli::Json(out);
+    document["covariance_ln"] = CovarianceJson(outcome.result);
+    document["residual_maps"] = ResidualMapsJson(data, outcome);
     if (!out.empty()) {
       const auto written = WriteFileReplacing(out, fit::FittedModelFileText(data, outcome));
       if (!written)

@@ -173,7 +173,10 @@ KORVALIN_API korvalin_status korvalin_make_measured(const korvalin_samples* samp
 
 /* ---- Fitting ------------------------------------------------------------------ */
 
-/* `korvalin fit --json` of SAMPLES: MODEL "gaussian", "elliptical" or "abg";
+/* `korvalin fit --json` of SAMPLES, with two keys more: "covariance_ln" (the
+ * covariance of the parameters' logarithms, k by k) and "residual_maps" (per
+ * incidence, ln data - ln model on its grid, as `fit --png` draws it).
+ * MODEL "gaussian", "elliptical" or "abg";
  * FLOOR nonzero for a constant floor; LOSS as for --loss (NULL: the
  * default); the fitted model written to FITTED_MODEL when that is not NULL or
  * empty, for `tables make --model fitted --from-fit`. */

@@ -60,6 +60,24 @@ def expected(tables: TableSet, theta_in_deg: float, phi_in_deg: float,
     return figure
 
 
+def residuals(report: dict) -> Figure:
+    """The residual maps of a fit (:func:`korvalin.fit`): ln data - ln model
+    over each incidence's grid, as ``korvalin fit --png`` draws them; red where
+    the data lie above the model, blue below, blank where no point was fitted."""
+    maps = report["residual_maps"]
+    figure = Figure(figsize=(4.5 * len(maps), 4), layout="constrained")
+    axes = np.atleast_1d(figure.subplots(1, len(maps)))
+    cells = [np.array(m["residual_ln"], dtype=float) for m in maps]
+    reach = max([np.nanmax(np.abs(c)) for c in cells if np.isfinite(c).any()] + [1e-12])
+    for ax, entry, values in zip(axes, maps, cells):
+        polar, azimuth = np.asarray(entry["polar_deg"]), np.asarray(entry["azimuth_deg"])
+        image = ax.pcolormesh(azimuth, polar, np.ma.masked_invalid(values), cmap="RdBu_r",
+                              vmin=-reach, vmax=reach, shading="nearest")
+        ax.set(xlabel="azimuth, degrees", ylabel="polar angle, degrees", title=entry["incidence"])
+    figure.colorbar(image, ax=list(axes), label="ln data - ln model")
+    return figure
+
+
 def fidelity(report: dict, figure_name: str = "tv") -> Figure:
     """A map of one figure of a fidelity report (:meth:`TableSet.fidelity`)
     over the node grid: theta_in down, phi_in across; e.g. "tv",

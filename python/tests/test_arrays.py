@@ -128,3 +128,15 @@ def test_fit_to_set_to_fidelity(tmp_path):
         figures = tables.fidelity("gaussian", fwhm=width)
         assert figures["passed"] is True and len(figures["nodes"]) == 35
         assert figures["target"] == f"gaussian --fwhm {width!r}"
+
+
+def test_covariance_matches_the_parameters_errors():
+    report = fit_of(gaussian_scan(noise=0.05), model="elliptical")
+    covariance = np.array(report["covariance_ln"])
+    k = len(report["parameters"])
+    assert covariance.shape == (k, k) and np.allclose(covariance, covariance.T)
+    relative = np.array([p["relative_percent"] for p in report["parameters"]]) / 100
+    np.testing.assert_allclose(np.sqrt(np.diag(covariance)), relative, rtol=1e-12)
+    maps = report["residual_maps"]
+    assert [m["incidence"] for m in maps] == report["incidences"]
+    assert np.array(maps[0]["residual_ln"], dtype=float).shape == (21, 12)

@@ -13,6 +13,7 @@
 #include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/data/CsvFields.h"
 #include "korvalin/tables/models/MeasuredModel.h"
+#include "storage/Sha256.h"
 
 namespace korvalin::api {
 namespace {
@@ -47,6 +48,18 @@ tables::MadeModel MeasuredModelOf(const std::string& extension, const korvalin_s
                    {"--quantity", samples.quantity ? samples.quantity : "intensity"},
                    {"--frame", samples.frame ? samples.frame : "ray"}};
   return model;
+}
+
+// What the record keeps of samples that came in arrays, not in a file: their
+// count and the SHA-256 of the five columns' doubles, column after column.
+std::vector<NamedValue> SampleFacts(const korvalin_samples& samples) {
+  Sha256 digest;
+  for (const double* column :
+       {samples.theta_in, samples.phi_in, samples.polar, samples.azimuth, samples.value})
+    digest.Add(std::string_view(reinterpret_cast<const char*>(column),
+                                samples.count * sizeof(double)));
+  return {{"samples", std::to_string(samples.count)},
+          {"samples sha256", digest.HexDigest().value_or("unknown")}};
 }
 
 tables::Extension ExtensionNamed(const std::string& name) {
@@ -92,6 +105,8 @@ korvalin_status korvalin_make_measured(const korvalin_samples* samples, const ch
     tables::BuiltModel made =
         ValueOrRefuse(tables::MakeMeasuredModel(std::move(grids.incidences), rules, SamplesName));
     made.notes.insert(made.notes.begin(), grids.notes.begin(), grids.notes.end());
+    const std::vector<NamedValue> facts = SampleFacts(given);
+    made.facts.insert(made.facts.begin(), facts.begin(), facts.end());
     *json = CopyForCaller(WriteSet(out, made, MeasuredModelOf(extend, given), replace != 0));
   });
 }

@@ -2,6 +2,8 @@
 the package refuses (shapes, types, NaN) with the sample named."""
 from __future__ import annotations
 
+import hashlib
+
 import numpy as np
 import pytest
 
@@ -111,6 +113,10 @@ def test_measured_set_from_arrays(tmp_path):
     with korvalin.TableSet.open(folder) as tables:
         record = {e["key"]: e["value"] for e in tables.record["entries"]}
         assert record["model"] == "measured" and record["option --extend"] == "ray-frame"
+        # The samples came in arrays, not in a file: the record keeps their digest.
+        columns = [np.ascontiguousarray(c) for c in gaussian_scan().T]
+        assert record["samples"] == str(columns[0].size)
+        assert record["samples sha256"] == hashlib.sha256(b"".join(c.tobytes() for c in columns)).hexdigest()
         # G of a gaussian intensity is close to Rayleigh-distributed: its median is FWHM / 2.
         assert tables.polar_quantiles(101)[50] == pytest.approx(10.0, abs=0.2)
     with pytest.raises(korvalin.Error, match="replace"):

@@ -79,9 +79,15 @@ korvalin_status korvalin_fit(const korvalin_samples* samples, const char* model,
     const std::string out = fitted_model ? fitted_model : "";
     Required(json, "json");
     const SampleRules rules = RulesOfSamples(given);
-    tables::ScanGrids grids = GridsOfArrays(given, rules);
+    // As `korvalin fit --csv` reads a scan: cells without a sample left out, and
+    // the points beyond the default polar limit culled.
+    tables::ScanGrids grids = GridsOfArrays(given, rules, tables::MissingCells::Keep);
     tables::ConditionedScan scan{std::move(grids.incidences), std::move(grids.present)};
-    const std::vector<std::string> problems = tables::ConditionScan(scan, rules.frame, {}, SamplesName);
+    if (const auto missing = tables::MissingCellsLine(scan)) scan.report.push_back(*missing);
+    tables::ConditioningOptions conditioning;
+    conditioning.maxPolar = tables::DefaultMaxPolar;
+    const std::vector<std::string> problems =
+        tables::ConditionScan(scan, rules.frame, conditioning, SamplesName);
     if (!problems.empty()) throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(problems)};
     const fit::FitData data =
         fit::PointsOfScan(scan.incidences, rules.frame, rules.quantity, SamplesName, scan.present);

@@ -101,7 +101,7 @@ korvalin_status korvalin_make_measured(const korvalin_samples* samples, const ch
     const SampleRules sampleRules = RulesOfSamples(given);
     rules.frame = sampleRules.frame;
     rules.quantity = sampleRules.quantity;
-    tables::ScanGrids grids = GridsOfArrays(given, sampleRules);
+    tables::ScanGrids grids = GridsOfArrays(given, sampleRules, tables::MissingCells::Refuse);
     tables::BuiltModel made =
         ValueOrRefuse(tables::MakeMeasuredModel(std::move(grids.incidences), rules, SamplesName));
     made.notes.insert(made.notes.begin(), grids.notes.begin(), grids.notes.end());

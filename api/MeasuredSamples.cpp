@@ -39,7 +39,8 @@ SampleRules RulesOfSamples(const korvalin_samples& samples) {
           QuantityNamed(samples.quantity ? samples.quantity : "intensity")};
 }
 
-tables::ScanGrids GridsOfArrays(const korvalin_samples& samples, const SampleRules& rules) {
+tables::ScanGrids GridsOfArrays(const korvalin_samples& samples, const SampleRules& rules,
+                                tables::MissingCells missing) {
   if (samples.count == 0) throw ApiFailure{KORVALIN_ERROR_INPUT, "samples: none given"};
   if (samples.count > static_cast<std::size_t>(std::numeric_limits<int>::max()))
     throw ApiFailure{KORVALIN_ERROR_INPUT, "samples: more than a scan file can hold"};
@@ -60,8 +61,7 @@ tables::ScanGrids GridsOfArrays(const korvalin_samples& samples, const SampleRul
   }
   if (!problems.empty()) throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(problems)};
   tables::ScanGrids grids = tables::GridsOfSamples(std::move(scan), SamplesName, rules.frame,
-                                                   tables::MissingCells::Refuse,
-                                                   tables::DefaultSnapTolerance);
+                                                   missing, tables::DefaultSnapTolerance);
   if (!grids.errors.empty())
     throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(grids.errors)};
   return grids;

@@ -22,7 +22,9 @@ struct SampleRules {
 // The frame and quantity the samples name, or a refusal of a text that names neither.
 SampleRules RulesOfSamples(const korvalin_samples& samples);
 
-// The samples on their grids; a refusal naming every sample or incidence at fault.
-tables::ScanGrids GridsOfArrays(const korvalin_samples& samples, const SampleRules& rules);
+// The samples on their grids, cells without a sample refused or kept as
+// absent (`missing`); a refusal naming every sample or incidence at fault.
+tables::ScanGrids GridsOfArrays(const korvalin_samples& samples, const SampleRules& rules,
+                                tables::MissingCells missing);
 
 }  // namespace korvalin::api

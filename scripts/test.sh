@@ -47,7 +47,8 @@ stage_release() {
 # matplotlib, and its tests run against the scattering library of build/.
 stage_python() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build -j "$jobs" --target korvalin_python Korvalin_48207 refusing_module api_test
+  cmake --build build -j "$jobs" --target korvalin_python korvalin Korvalin_48207 refusing_module \
+    api_test sample_set
   ctest --test-dir build -L api --output-on-failure
   # build/python holds the package with the C API's library inside it.
   local venv=build/python-venv
@@ -55,6 +56,7 @@ stage_python() {
   /usr/bin/python3 -m venv --system-site-packages "$venv"
   "$venv/bin/pip" install --quiet --no-build-isolation --no-index build/python
   KORVALIN_SCATTER_LIBRARY="$PWD/build/Korvalin_48207.so" \
+    KORVALIN_TOOL="$PWD/build/tools/korvalin/korvalin" \
     KORVALIN_REFUSING_LIBRARY="$PWD/build/tests/bench/refusing_module.so" \
     "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests
 }

@@ -102,7 +102,9 @@ void FitFromCsv(benchmark::State& state) {
   for (auto _ : state) {
     tables::MeasuredCsvReading reading = Parse(text);
     tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
-    tables::ConditionScan(scan, reading.frame, {}, "scan.csv");
+    tables::ConditioningOptions conditioning;
+    conditioning.maxPolar = tables::DefaultMaxPolar;
+    tables::ConditionScan(scan, reading.frame, conditioning, "scan.csv");
     const fit::FitData data = fit::PointsOfScan(scan.incidences, reading.frame,
                                                 tables::Quantity::Intensity, "scan.csv", scan.present);
     const fit::FitOutcome outcome = fit::RunFit(data, fit::FitSettings{});

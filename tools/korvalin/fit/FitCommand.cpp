@@ -65,19 +65,6 @@ tables::ConditioningOptions ConditioningOf(const FitOptions& options) {
   return conditioning;
 }
 
-// A line telling how many cells of the grids the file left without a sample, if any.
-std::optional<std::string> MissingCellsLine(const tables::ConditionedScan& scan) {
-  std::size_t missing = 0;
-  std::size_t cells = 0;
-  for (const auto& present : scan.present) {
-    cells += present.size();
-    missing += static_cast<std::size_t>(std::count(present.begin(), present.end(), false));
-  }
-  if (missing == 0) return std::nullopt;
-  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing,
-                     cells);
-}
-
 void ReportError(const std::string& message) { fmt::print(stderr, "korvalin fit: {}\n", message); }
 
 void PrintNotes(const std::vector<std::string>& notes) {
@@ -111,7 +98,7 @@ DataReading ReadScan(const FitOptions& options) {
   PrintWarnings(reading.warnings);
   const tables::DataFrame frame = reading.frame;
   tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
-  if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
+  if (const auto missing = tables::MissingCellsLine(scan)) scan.report.push_back(*missing);
   const std::vector<std::string> problems =
       tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
   if (!problems.empty()) return {{}, problems, {}};

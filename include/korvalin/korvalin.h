@@ -176,6 +176,9 @@ KORVALIN_API korvalin_status korvalin_make_measured(const korvalin_samples* samp
 /* `korvalin fit --json` of SAMPLES, with two keys more: "covariance_ln" (the
  * covariance of the parameters' logarithms, k by k) and "residual_maps" (per
  * incidence, ln data - ln model on its grid, as `fit --png` draws it).
+ * The samples are read as `korvalin fit --csv` reads a scan: a cell of a grid
+ * without a sample is left out (and said so under "conditioning"), points
+ * farther than 85 degrees from the normal are culled.
  * MODEL "gaussian", "elliptical" or "abg";
  * FLOOR nonzero for a constant floor; LOSS as for --loss (NULL: the
  * default); the fitted model written to FITTED_MODEL when that is not NULL or

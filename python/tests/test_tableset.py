@@ -89,3 +89,17 @@ def test_library_variable_names_a_missing_library(tmp_path):
     result = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
                             env={**os.environ, "KORVALIN_API_LIBRARY": str(missing)}, check=True)
     assert str(missing) in result.stdout and "KORVALIN_API_LIBRARY" in result.stdout
+
+
+def test_set_from_an_xml_bsdf_keeps_each_nodes_transmittance(tmp_path):
+    from pathlib import Path
+    xml = Path(__file__).resolve().parents[2] / "examples" / "bsdf-xml" / "clear-glass-klems.xml"
+    made = korvalin.make(tmp_path / "glass", "bsdf-xml", xml=xml)
+    assert made["model"] == "bsdf-xml"
+    assert any("Transmission Front" in note for note in made["notes"])
+    with korvalin.TableSet.open(tmp_path / "glass") as glass:
+        tau = glass.transmittance
+        record = {e["key"]: e["value"] for e in glass.record["entries"]}
+    assert np.all(np.isfinite(tau))
+    assert tau[0] == float(record["transmittance 101"]) and tau[34] == float(record["transmittance 507"])
+    assert 0.89 < tau.min() <= tau.max() < 0.90

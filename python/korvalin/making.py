@@ -2,16 +2,27 @@
 from __future__ import annotations
 
 import os
-import shlex
 from typing import Optional, Union
 
 import numpy.typing as npt
 
 from ._arrays import SampleBlock
 from ._capi import call_for_json, encoded, lib
+from ._errors import Error, STATUS_ARGUMENT
 
 PathText = Union[str, "os.PathLike[str]"]
 Option = Union[float, int, str, bool, "os.PathLike[str]"]
+
+
+def _quoted(word: str) -> str:
+    """WORD as one word of an option text: bare, or in the first of ', " and `
+    that it does not hold itself (the option reader splits on them, no escapes)."""
+    if word and not any(c.isspace() or c in "'\"`" for c in word):
+        return word
+    for quote in "'\"`":
+        if quote not in word:
+            return quote + word + quote
+    raise Error(f"{word!r}: an option value cannot hold all of ', \" and `", STATUS_ARGUMENT)
 
 
 def model_options(model: str, **options: Option) -> str:
@@ -20,20 +31,19 @@ def model_options(model: str, **options: Option) -> str:
     ``model_options("elliptical", fwhm_a=20, fwhm_b=5)`` is
     ``"--model elliptical --fwhm-a 20 --fwhm-b 5"``: underscores become
     dashes, True gives a flag alone, False and None leave the option out. A
-    MODEL that starts with ``--`` is taken as the whole text already.
+    MODEL that starts with ``--`` is taken as the whole text already, and
+    OPTIONS are added to it.
     """
-    if model.startswith("--"):
-        words = shlex.split(model)
-    else:
-        words = ["--model", model]
+    words = [model] if model.startswith("--") else ["--model", _quoted(model)]
     for name, value in options.items():
         if value is None or value is False:
             continue
         words.append("--" + name.replace("_", "-"))
         if value is not True:
-            words.append(os.fspath(value) if isinstance(value, os.PathLike) else repr(value)
-                         if isinstance(value, float) else str(value))
-    return shlex.join(words)
+            text = os.fspath(value) if isinstance(value, os.PathLike) else (
+                repr(value) if isinstance(value, float) else str(value))
+            words.append(_quoted(text))
+    return " ".join(words)
 
 
 def make(folder: PathText, model: str, *, replace: bool = False, **options: Option) -> dict:

@@ -124,7 +124,10 @@ def test_measured_set_from_arrays(tmp_path):
 
 
 def test_fit_to_set_to_fidelity(tmp_path):
-    """The path of the worked example: arrays, a fitted model, its set, its fidelity."""
+    """The path of the worked example: arrays, a fitted model, its set, its fidelity
+    (in a folder whose name has a space and a quote, as option texts must carry)."""
+    tmp_path = tmp_path / "it's a folder"
+    tmp_path.mkdir()
     fitted = tmp_path / "fit.txt"
     report = fit_of(gaussian_scan(noise=0.05), fitted_model=fitted)
     assert report["fitted_model"] == str(fitted) and fitted.exists()

@@ -103,3 +103,13 @@ def test_set_from_an_xml_bsdf_keeps_each_nodes_transmittance(tmp_path):
     assert np.all(np.isfinite(tau))
     assert tau[0] == float(record["transmittance 101"]) and tau[34] == float(record["transmittance 507"])
     assert 0.89 < tau.min() <= tau.max() < 0.90
+
+
+def test_option_values_are_quoted_for_the_option_reader(tmp_path):
+    assert korvalin.model_options("fitted", from_fit="a b") == "--model fitted --from-fit 'a b'"
+    assert korvalin.model_options("fitted", from_fit="it's") == '--model fitted --from-fit "it\'s"'
+    assert korvalin.model_options("gaussian", fwhm=0.1 + 0.2, plus_floor=True, loss=None) == \
+        "--model gaussian --fwhm 0.30000000000000004 --plus-floor"
+    with pytest.raises(korvalin.Error, match="cannot hold") as raised:
+        korvalin.make(tmp_path / "set", "fitted", from_fit="a'b\"c`d")
+    assert raised.value.status == 1

@@ -143,7 +143,8 @@ KORVALIN_API korvalin_status korvalin_set_fidelity(const korvalin_set* set, cons
 /* `korvalin tables make MODEL_OPTIONS --tables FOLDER [--replace] --json`:
  * MODEL_OPTIONS names the model and its options as on the command line
  * ("--model elliptical --fwhm-a 20 --fwhm-b 5", "--model fitted --from-fit F",
- * "--model bsdf-xml --xml F"). The set is written whole beside any set there
+ * "--model bsdf-xml --xml F"); a value with a space is put in single or
+ * double quotes (no escapes). The set is written whole beside any set there
  * and swapped in only with REPLACE; its record beside it. */
 KORVALIN_API korvalin_status korvalin_make(const char* model_options, const char* folder,
                                            int replace, char** json);

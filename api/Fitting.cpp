@@ -98,6 +98,10 @@ korvalin_status korvalin_fit(const korvalin_samples* samples, const char* model,
     document["conditioning"] = scan.report;
     document["pictures"] = cli::Json::array();
     document["fitted_model"] = out.empty() ? cli::Json(nullptr) : cli::Json(out);
+    const Verdict verdict = fit::FitVerdictOf(outcome);
+    document["exit_status"] = verdict.exitStatus();
+    document["passed"] = verdict.passed();
+    document["verdict"] = VerdictJson(verdict);
     document["covariance_ln"] = CovarianceJson(outcome.result);
     document["residual_maps"] = ResidualMapsJson(data, outcome);
     if (!out.empty()) {

@@ -8,7 +8,7 @@
 #include "SetHandle.h"
 #include "common/ToolLimits.h"
 #include "korvalin/fidelity/FidelityJson.h"
-#include "korvalin/fidelity/FidelityReport.h"
+#include "korvalin/fidelity/FidelityLimits.h"
 #include "korvalin/tables/builder/QuantileBuilder.h"
 #include "korvalin/tables/commands/MadeSetWriting.h"
 #include "korvalin/tables/data/CsvFields.h"
@@ -34,7 +34,9 @@ std::string WriteSet(const std::string& folder, const tables::BuiltModel& made,
   std::vector<std::string> notes = made.notes;
   cli::Json document =
       ValueOrRefuse(tables::WriteMadeSetDocument(folder, build.tables, model, replace, notes));
+  // As make without --fidelity says it: nothing measured, no verdict.
   document["fidelity"] = nullptr;
+  document["verdict"] = nullptr;
   document["notes"] = notes;
   document["warnings"] = made.warnings;
   return cli::JsonText(document);
@@ -123,9 +125,9 @@ korvalin_status korvalin_set_fidelity(const korvalin_set* set, const char* targe
     const std::vector<fidelity::NodeFigures> figures =
         fidelity::MeasureSetFidelity(*made.model, open.tables, nodes, MachineCores());
     const fidelity::WorstFigures worst = fidelity::WorstOf(figures);
-    const std::vector<std::string> exceeded = fidelity::ExceededLimits(worst, {});
+    const Verdict verdict = fidelity::FidelityVerdictOf(worst, {});
     *json = CopyForCaller(cli::JsonText(fidelity::FidelityDocument(
-        open.folder, fidelity::TargetText(choice), figures, worst, exceeded)));
+        open.folder, fidelity::TargetText(choice), figures, worst, verdict)));
   });
 }
 

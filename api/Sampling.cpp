@@ -15,7 +15,7 @@
 #include "korvalin/expected/ExpectedScatter.h"
 #include "korvalin/trace/GoodnessOfFit.h"
 #include "korvalin/trace/IncidenceTrace.h"
-#include "korvalin/trace/TargetVerdict.h"
+#include "korvalin/trace/TraceVerdict.h"
 #include "korvalin/trace/TraceJson.h"
 #include "korvalin/trace/TraceReport.h"
 #include "ModelOptions.h"
@@ -168,12 +168,12 @@ korvalin_status korvalin_set_trace(const korvalin_set* set, const char* library,
     std::vector<trace::IncidenceResult> results;
     for (size_t i = 0; i < count; ++i)
       results.push_back(trace::TraceIncidence(settings, open.tables, incidences[i], i * rays, {}));
-    cli::Json document = trace::TraceJson(header, results);
-    if (target) {
-      const trace::TargetVerdict verdict = trace::JudgeTarget(results, {});
-      document["target"] = {
-          {"judged", verdict.judged}, {"passed", verdict.passed}, {"verdict", verdict.line}};
-    }
+    const trace::TargetLimits limits;
+    const Verdict verdict = trace::TraceVerdictOf(results, limits);
+    cli::Json document = trace::TraceJson(header, results, verdict);
+    if (target)
+      document["target"] =
+          trace::TargetJson(verdict, limits, trace::TargetSummary(results, limits));
     *json = CopyForCaller(cli::JsonText(document));
   });
 }

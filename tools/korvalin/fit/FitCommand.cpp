@@ -193,14 +193,6 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
   return Done{};
 }
 
-// A fit passes when nothing warns against trusting it: each warning (lack of
-// fit, a parameter the data do not determine) is a reason it is warned.
-Verdict FitVerdictOf(const FitOutcome& outcome) {
-  Verdict verdict("the model describes the data to their noise, every parameter determined");
-  for (const auto& warning : outcome.warnings) verdict.Add(Outcome::Warned, warning);
-  return verdict;
-}
-
 int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven,
                   bool conditioningGiven) {
   if (const std::string problem =

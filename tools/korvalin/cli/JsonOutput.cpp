@@ -36,7 +36,6 @@ CLI::Option* AddJsonFlag(CLI::App& command, bool& json) {
 
 std::string JsonText(const Json& document) { return WithShownText(document).dump(JsonIndent); }
 
-void PrintJson(const Json& document) { fmt::print("{}
-", JsonText(document)); }
+void PrintJson(const Json& document) { fmt::print("{}\n", JsonText(document)); }
 
 }  // namespace korvalin::cli

@@ -1,7 +1,9 @@
 # The Windows release ZIP, made by `cpack` in the Windows build folder:
 #   korvalin-<version>-win64/Korvalin_48207.dll, korvalin.exe, QuickStart.txt,
 #   LICENSE.txt (the project's own licence, Apache-2.0),
-#   tables/QVX/Korvalin_48207NNN.bin (the sample set), licences/
+#   tables/QVX/Korvalin_48207NNN.bin (the sample set), licences/,
+#   korvalin_api.dll and include/korvalin/korvalin.h (the C API), and
+#   python/ (the Python package, with korvalin_api.dll inside it, for pip)
 # The sample set is made by the Windows korvalin.exe itself, run under Wine in
 # the build folder with a relative output folder, so that its record says how
 # it was made without the build machine's folders.
@@ -57,6 +59,12 @@ endforeach()
 
 install(TARGETS Korvalin_48207 LIBRARY DESTINATION . RUNTIME DESTINATION .)
 install(TARGETS korvalin RUNTIME DESTINATION .)
+install(TARGETS korvalin_api RUNTIME DESTINATION .)
+install(FILES ${PROJECT_SOURCE_DIR}/include/korvalin/korvalin.h DESTINATION include/korvalin)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/python/korvalin DESTINATION python
+        FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/python/pyproject.toml DESTINATION python)
+install(TARGETS korvalin_api RUNTIME DESTINATION python/korvalin)
 install(FILES ${CMAKE_BINARY_DIR}/package/QuickStart.txt ${CMAKE_BINARY_DIR}/package/LICENSE.txt
         DESTINATION .)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/package/licences DESTINATION .)

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libcli11-dev libfmt-dev nlohmann-json3-dev libcairo2-dev libboost-dev libeigen3-dev libssl-dev
   python3 libpugixml-dev
+  python3-numpy python3-matplotlib python3-pytest python3-setuptools python3-venv
 )
 packages+=("$@")
 

@@ -23,9 +23,10 @@ jobs=$(nproc)
 export CMAKE_GENERATOR=Ninja
 
 # The stages, in the order they run.
-stages=(release windows asan tsan fuzz)
+stages=(release python windows asan tsan fuzz)
 declare -A stage_summary=(
   [release]="the Release build and every test (build/)"
+  [python]="the Python package installed with pip in a virtual environment, its tests (build/)"
   [windows]="the Windows DLL, korvalin.exe and ZIP cross-built, run under Wine (build-windows*/)"
   [asan]="every test under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
   [tsan]="the tests labeled threads under ThreadSanitizer (build-tsan/)"
@@ -39,6 +40,25 @@ stage_release() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build -j "$jobs"
   ctest --test-dir build -LE windows --output-on-failure -j "$jobs"
+}
+
+# The C API's test, then the Python package installed with pip (offline,
+# Debian's setuptools) into a virtual environment that sees Debian's NumPy and
+# matplotlib, and its tests run against the scattering library of build/.
+stage_python() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build -j "$jobs" --target korvalin_python korvalin Korvalin_48207 refusing_module \
+    api_test sample_set
+  ctest --test-dir build -L api --output-on-failure
+  # build/python holds the package with the C API's library inside it.
+  local venv=build/python-venv
+  rm -rf "$venv"
+  /usr/bin/python3 -m venv --system-site-packages "$venv"
+  "$venv/bin/pip" install --quiet --no-build-isolation --no-index build/python
+  KORVALIN_SCATTER_LIBRARY="$PWD/build/Korvalin_48207.so" \
+    KORVALIN_TOOL="$PWD/build/tools/korvalin/korvalin" \
+    KORVALIN_REFUSING_LIBRARY="$PWD/build/tests/bench/refusing_module.so" \
+    "$venv/bin/python" -m pytest -q -p no:cacheprovider python/tests
 }
 
 # Cross-builds the DLL, korvalin.exe (with cairo, pixman and libpng built once

@@ -47,7 +47,7 @@ EXIT_STATUS_COMMENT = re.compile(r"#\s*exit status (\d+)\s*$")
 # What a line of an `sh` block may start with: a program a reader types, or a
 # usage synopsis's continuation ("[--option ...]", "| --other ...", "--option").
 SH_PROGRAMS = ("korvalin", "korvalin.exe", "bash", "cmake", "ctest", "wine", "python3",
-               "mkdir", "cd", "cp", "git")
+               "pip", "mkdir", "cd", "cp", "git")
 SH_CONTINUATION = re.compile(r"^\s+(\[|\||--)")
 COMMAND_TIMEOUT_S = 900
 

@@ -50,7 +50,8 @@ TEST_F(UnpackedPackage, HoldsTheProgramsTheSampleSetTheQuickStartAndTheLicences)
         "licences/cairo-COPYING-MPL-1.1.txt", "licences/pixman-COPYING.txt",
         "licences/libpng-LICENSE.txt", "licences/zlib-copyright.txt", "licences/fmt-copyright.txt",
         "licences/CLI11-copyright.txt", "licences/nlohmann-json-copyright.txt",
-        "licences/boost-copyright.txt"})
+        "licences/boost-copyright.txt", "korvalin_api.dll", "include/korvalin/korvalin.h",
+        "python/pyproject.toml", "python/korvalin/__init__.py", "python/korvalin/korvalin_api.dll"})
     EXPECT_TRUE(fs::is_regular_file(root_ + "/" + file)) << file;
   int tables = 0;
   for (const auto& entry : fs::directory_iterator(root_ + "/tables/QVX"))

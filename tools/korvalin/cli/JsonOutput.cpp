@@ -34,8 +34,8 @@ CLI::Option* AddJsonFlag(CLI::App& command, bool& json) {
                           "the text (docs/json.md)");
 }
 
-void PrintJson(const Json& document) {
-  fmt::print("{}\n", WithShownText(document).dump(JsonIndent));
-}
+std::string JsonText(const Json& document) { return WithShownText(document).dump(JsonIndent); }
+
+void PrintJson(const Json& document) { fmt::print("{}\n", JsonText(document)); }
 
 }  // namespace korvalin::cli

@@ -51,14 +51,6 @@ bool IsTableNumber(int number) {
   return a >= 1 && a <= PolarNodeCount && b >= 1 && b <= AzimuthNodeCount;
 }
 
-// "elliptical --fwhm-a 20 --fwhm-b 5": the model and the options in effect.
-std::string TargetText(const tables::ModelChoice& choice) {
-  std::string text = choice.model;
-  for (const auto& [option, value] : tables::OptionValues(choice))
-    if (!value.empty()) text += fmt::format(" {} {}", option->flag, value);
-  return text;
-}
-
 // The picture of a node: `png` itself for one node, else with -NNN before its extension.
 std::string PicturePath(const std::string& png, int tableNumber, bool several) {
   return several ? PicturePathOf(png, std::to_string(tableNumber)) : png;
@@ -121,20 +113,8 @@ int RunFidelity(const FidelityOptions& options) {
   const WorstFigures worst = WorstOf(figures);
   const Verdict verdict = FidelityVerdictOf(worst, options.limits);
   if (options.json) {
-    cli::Json nodes = cli::Json::array();
-    for (const NodeFigures& node : figures) nodes.push_back(NodeJson(node));
-    cli::Json exceeded = cli::Json::array();
-    for (const Finding& reason : verdict.reasons())
-      if (reason.outcome == Outcome::Failed) exceeded.push_back(reason.text);
-    cli::PrintJson({{"tables", options.directory},
-                    {"target", target},
-                    {"record_contradictions", contradictions},
-                    {"nodes", nodes},
-                    {"worst", WorstJson(worst, figures.size())},
-                    {"limits_exceeded", exceeded},
-                    {"exit_status", verdict.exitStatus()},
-                    {"passed", verdict.passed()},
-                    {"verdict", VerdictJson(verdict)}});
+    cli::PrintJson(
+        FidelityDocument(options.directory, target, figures, worst, verdict, contradictions));
   } else {
     for (const NodeFigures& node : figures) fmt::print("{}\n", NodeLine(node));
     fmt::print("{}\n", WorstLine(worst, figures.size()));

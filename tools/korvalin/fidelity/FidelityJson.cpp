@@ -1,5 +1,7 @@
 #include "korvalin/fidelity/FidelityJson.h"
 
+#include <fmt/format.h>
+
 namespace korvalin::fidelity {
 namespace {
 
@@ -35,6 +37,32 @@ cli::Json WorstJson(const WorstFigures& worst, std::size_t nodes) {
           {"fwhm_miss_percent", 100.0 * worst.fullWidthMiss},
           {"target_beyond_last_entry_percent", 100.0 * worst.beyondLastEntry},
           {"cut_of_whole_target_percent", 100.0 * worst.cut}};
+}
+
+std::string TargetText(const tables::ModelChoice& choice) {
+  std::string text = choice.model;
+  for (const auto& [option, value] : tables::OptionValues(choice))
+    if (!value.empty()) text += fmt::format(" {} {}", option->flag, value);
+  return text;
+}
+
+cli::Json FidelityDocument(const std::string& tables, const std::string& target,
+                           const std::vector<NodeFigures>& figures, const WorstFigures& worst,
+                           const Verdict& verdict, const cli::Json& recordContradictions) {
+  cli::Json nodes = cli::Json::array();
+  for (const NodeFigures& node : figures) nodes.push_back(NodeJson(node));
+  cli::Json exceeded = cli::Json::array();
+  for (const Finding& reason : verdict.reasons())
+    if (reason.outcome == Outcome::Failed) exceeded.push_back(reason.text);
+  return {{"tables", tables},
+          {"target", target},
+          {"record_contradictions", recordContradictions},
+          {"nodes", nodes},
+          {"worst", WorstJson(worst, figures.size())},
+          {"limits_exceeded", exceeded},
+          {"exit_status", verdict.exitStatus()},
+          {"passed", verdict.passed()},
+          {"verdict", VerdictJson(verdict)}};
 }
 
 }  // namespace korvalin::fidelity

@@ -14,6 +14,7 @@
 #include "korvalin/cli/PathChecks.h"
 #include "korvalin/cli/QuietFlag.h"
 #include "korvalin/fit/FitJson.h"
+#include "korvalin/fit/FittedModelFile.h"
 #include "korvalin/fit/FitReport.h"
 #include "korvalin/fit/ResidualPicture.h"
 #include "common/Progress.h"
@@ -64,19 +65,6 @@ tables::ConditioningOptions ConditioningOf(const FitOptions& options) {
   return conditioning;
 }
 
-// A line telling how many cells of the grids the file left without a sample, if any.
-std::optional<std::string> MissingCellsLine(const tables::ConditionedScan& scan) {
-  std::size_t missing = 0;
-  std::size_t cells = 0;
-  for (const auto& present : scan.present) {
-    cells += present.size();
-    missing += static_cast<std::size_t>(std::count(present.begin(), present.end(), false));
-  }
-  if (missing == 0) return std::nullopt;
-  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing,
-                     cells);
-}
-
 void ReportError(const std::string& message) { fmt::print(stderr, "korvalin fit: {}\n", message); }
 
 void PrintNotes(const std::vector<std::string>& notes) {
@@ -110,7 +98,7 @@ DataReading ReadScan(const FitOptions& options) {
   PrintWarnings(reading.warnings);
   const tables::DataFrame frame = reading.frame;
   tables::ConditionedScan scan{std::move(reading.incidences), std::move(reading.present)};
-  if (const auto missing = MissingCellsLine(scan)) scan.report.push_back(*missing);
+  if (const auto missing = tables::MissingCellsLine(scan)) scan.report.push_back(*missing);
   const std::vector<std::string> problems =
       tables::ConditionScan(scan, frame, ConditioningOf(options), options.csv);
   if (!problems.empty()) return {{}, problems, {}};
@@ -157,17 +145,6 @@ Shape ShapeNamed(const std::string& name) {
   return Shape::Gaussian;
 }
 
-// The fitted model as `tables make --from-fit` reads it.
-tables::FittedModel FittedModelOf(const FitOutcome& outcome) {
-  const auto& layout = outcome.problem.layout;
-  const auto& p = outcome.result.values;
-  tables::FittedModel fitted{
-      ShapeName(layout.shape), {}, layout.floor ? p[layout.FloorIndex()] : 0.0};
-  const std::vector<std::string> keys = tables::FitFileKeysOf(fitted.model);
-  for (int j = 0; j < layout.ShapeCount(); ++j) fitted.parameters.emplace_back(keys[j], p[j]);
-  return fitted;
-}
-
 // Writes the text to `path` through a new file beside it, flushed and renamed
 // over it only once whole; or a message naming the path if it cannot.
 ToolStatus WriteWhole(const std::string& path, const std::string& text) {
@@ -201,12 +178,7 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
       if (!existed) created.push_back(path);
     }
   if (!options.out.empty()) {
-    std::vector<std::string> comments = {fmt::format(
-        "korvalin fit of {} to {}", ShapeName(outcome.problem.layout.shape), data.source)};
-    for (const auto& line : ParameterLines(outcome)) comments.push_back(line);
-    if (ToolStatus whole = WriteWhole(
-            options.out, tables::FitFileText(FittedModelOf(outcome), comments, outcome.warnings));
-        !whole) {
+    if (ToolStatus whole = WriteWhole(options.out, FittedModelFileText(data, outcome)); !whole) {
       undo();
       return whole;
     }
@@ -219,14 +191,6 @@ ToolStatus WriteOutputs(const FitOptions& options, const FitData& data, const Fi
   for (const auto& path : written) fmt::print("picture written to {}\n", path);
   if (!options.out.empty()) fmt::print("fitted model written to {}\n", options.out);
   return Done{};
-}
-
-// A fit passes when nothing warns against trusting it: each warning (lack of
-// fit, a parameter the data do not determine) is a reason it is warned.
-Verdict FitVerdictOf(const FitOutcome& outcome) {
-  Verdict verdict("the model describes the data to their noise, every parameter determined");
-  for (const auto& warning : outcome.warnings) verdict.Add(Outcome::Warned, warning);
-  return verdict;
 }
 
 int RunFitCommand(const FitOptions& options, bool frameGiven, bool quantityGiven,

@@ -162,4 +162,10 @@ FitOutcome RunFit(const FitData& data, const FitSettings& settings) {
   return outcome;
 }
 
+Verdict FitVerdictOf(const FitOutcome& outcome) {
+  Verdict verdict("the model describes the data to their noise, every parameter determined");
+  for (const auto& warning : outcome.warnings) verdict.Add(Outcome::Warned, warning);
+  return verdict;
+}
+
 }  // namespace korvalin::fit

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Verdict.h"
 #include "korvalin/fit/LeastSquaresFit.h"
 
 namespace korvalin::fit {
@@ -42,5 +43,9 @@ struct FitOutcome {
 // Fits the data; `source` names the data in the messages. A fit that stands
 // is judged for lack of fit and for parameters the data do not determine.
 FitOutcome RunFit(const FitData& data, const FitSettings& settings);
+
+// A fit passes when nothing warns against trusting it: each warning (lack of
+// fit, a parameter the data do not determine) is a reason it is warned.
+Verdict FitVerdictOf(const FitOutcome& outcome);
 
 }  // namespace korvalin::fit

@@ -78,18 +78,6 @@ std::optional<double> AngleInCut(const CutPlane& cut, const Direction& k, const 
   return std::atan2(Dot(s, cut.along), Dot(s, k)) * InverseDeg;
 }
 
-// The residual of each fitted point of the incidence, by grid cell (NaN where none).
-std::vector<double> ResidualCells(const FitOutcome& outcome, int index, std::size_t rows,
-                                  std::size_t columns) {
-  std::vector<double> cells(rows * columns, std::nan(""));
-  const auto& points = outcome.problem.points;
-  for (std::size_t i = 0; i < points.size(); ++i)
-    if (points[i].incidence == index && points[i].row >= 0)
-      cells[static_cast<std::size_t>(points[i].row) * columns +
-            static_cast<std::size_t>(points[i].column)] = -outcome.result.residuals[i];
-  return cells;
-}
-
 // The range of an axis of grid values drawn as equal cells: half a step beyond each end.
 AxisRange CellRange(const std::vector<double>& values) {
   if (values.size() < 2) return {values.front() - 0.5, values.front() + 0.5};
@@ -258,6 +246,17 @@ void DrawCuts(cairo_t* cr, const FitData& data, const FitOutcome& outcome, int i
 
 std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, const Direction& s) {
   return AngleInCut(CutPlanes(incidence).front(), incidence.frame.k, s);
+}
+
+std::vector<double> ResidualCells(const FitOutcome& outcome, int index, std::size_t rows,
+                                  std::size_t columns) {
+  std::vector<double> cells(rows * columns, std::nan(""));
+  const auto& points = outcome.problem.points;
+  for (std::size_t i = 0; i < points.size(); ++i)
+    if (points[i].incidence == index && points[i].row >= 0)
+      cells[static_cast<std::size_t>(points[i].row) * columns +
+            static_cast<std::size_t>(points[i].column)] = -outcome.result.residuals[i];
+  return cells;
 }
 
 ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,

@@ -19,6 +19,11 @@ namespace korvalin::fit {
 // more than half a degree off the plane.
 std::optional<double> AngleInPlaneOfIncidence(const FitIncidence& incidence, const Direction& s);
 
+// ln data - ln model of each fitted point of incidence `index`, by cell of its
+// grid of `rows` by `columns` (row by row); NaN where no point was fitted.
+std::vector<double> ResidualCells(const FitOutcome& outcome, int index, std::size_t rows,
+                                  std::size_t columns);
+
 // Draws incidence `index` of the fit into a PNG file, or says why not in a message naming the path.
 ToolStatus DrawResidualPicture(const FitData& data, const FitOutcome& outcome, int index,
                                const std::string& path);

@@ -18,4 +18,12 @@ namespace korvalin::tables {
 int WriteMadeSet(const std::string& directory, const std::vector<ScatterTable>& tables,
                  const MadeModel& model, bool replace, cli::Json* json = nullptr);
 
+// The same writing, saying what it did as the JSON document ("tables", "model",
+// "files", "record", "replaced") or why it could not; the notes on the way
+// (a set found there, leftovers) go to `notes`.
+ToolResult<cli::Json> WriteMadeSetDocument(const std::string& directory,
+                                           const std::vector<ScatterTable>& tables,
+                                           const MadeModel& model, bool replace,
+                                           std::vector<std::string>& notes);
+
 }  // namespace korvalin::tables

@@ -30,24 +30,6 @@ const std::vector<std::string_view>& ColumnNamesOf(DataFrame frame) {
   return frame == DataFrame::Ray ? RayColumnNames : SurfaceColumnNames;
 }
 
-// What is wrong with a line's numbers (angles in degrees), or an empty text.
-std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame frame) {
-  const auto& names = ColumnNamesOf(frame);
-  const auto [thetaIn, phiIn, polar, azimuth, value] =
-      std::tuple(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
-  if (thetaIn < 0.0 || thetaIn >= IncidenceAngleLimit)
-    return fmt::format("theta_in {} is outside [0, 90) degrees", thetaIn);
-  if (phiIn < 0.0 || phiIn >= FullTurn)
-    return fmt::format("phi_in {} is outside [0, 360) degrees", phiIn);
-  if (polar < 0.0 || polar > BackwardPolarAngle)
-    return fmt::format("{} {} is outside [0, 180] degrees", names[2], polar);
-  if (azimuth < 0.0 || azimuth >= FullTurn)
-    return fmt::format("{} {} is outside [0, 360) degrees (360 is {} 0)", names[3], azimuth,
-                       names[3]);
-  if (value < 0.0) return fmt::format("value {} is negative", value);
-  return {};
-}
-
 // Parses one data line into a sample, its angles in degrees; adds an error otherwise.
 std::optional<ScanSample> ParseSampleLine(std::string_view text, LineNumber line,
                                           const std::string& name, DataFrame frame,
@@ -117,6 +99,23 @@ std::optional<std::string> RadiansLookAlikeRefusal(const std::vector<ScanSample>
 }
 
 }  // namespace
+
+std::string ProblemOfNumbers(const double (&numbers)[ColumnCount], DataFrame frame) {
+  const auto& names = ColumnNamesOf(frame);
+  const auto [thetaIn, phiIn, polar, azimuth, value] =
+      std::tuple(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]);
+  if (thetaIn < 0.0 || thetaIn >= IncidenceAngleLimit)
+    return fmt::format("theta_in {} is outside [0, 90) degrees", thetaIn);
+  if (phiIn < 0.0 || phiIn >= FullTurn)
+    return fmt::format("phi_in {} is outside [0, 360) degrees", phiIn);
+  if (polar < 0.0 || polar > BackwardPolarAngle)
+    return fmt::format("{} {} is outside [0, 180] degrees", names[2], polar);
+  if (azimuth < 0.0 || azimuth >= FullTurn)
+    return fmt::format("{} {} is outside [0, 360) degrees (360 is {} 0)", names[3], azimuth,
+                       names[3]);
+  if (value < 0.0) return fmt::format("value {} is negative", value);
+  return {};
+}
 
 const char* MeasuredCsvHeaderOf(DataFrame frame) {
   return frame == DataFrame::Ray ? MeasuredCsvHeader : SurfaceCsvHeader;

@@ -52,6 +52,10 @@ struct MeasuredCsvReading {
   std::vector<std::string> warnings = {};
 };
 
+// What is wrong with one sample's numbers (theta_in, phi_in, the two angles of
+// the scattered direction in `frame`, degrees, and the value), or an empty text.
+std::string ProblemOfNumbers(const double (&numbers)[5], DataFrame frame);
+
 // Reads CSV text; `name` is the file name used in the messages.
 MeasuredCsvReading ParseMeasuredCsv(std::istream& input, const std::string& name,
                                     const MeasuredCsvOptions& options = {});

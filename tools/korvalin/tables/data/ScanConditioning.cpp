@@ -377,4 +377,16 @@ std::vector<std::string> FillEmptyCells(ConditionedScan& scan, const std::string
   return {};
 }
 
+std::optional<std::string> MissingCellsLine(const ConditionedScan& scan) {
+  std::size_t missing = 0;
+  std::size_t cells = 0;
+  for (const auto& present : scan.present) {
+    cells += present.size();
+    missing += static_cast<std::size_t>(std::count(present.begin(), present.end(), false));
+  }
+  if (missing == 0) return std::nullopt;
+  return fmt::format("missing: {} of {} cells of the grids have no sample in the file", missing,
+                     cells);
+}
+
 }  // namespace korvalin::tables

@@ -58,6 +58,9 @@ struct ConditionedScan {
 std::vector<std::string> ConditionScan(ConditionedScan& scan, DataFrame frame,
                                        const ConditioningOptions& options, const std::string& name);
 
+// A line telling how many cells of the grids the file left without a sample, if any.
+std::optional<std::string> MissingCellsLine(const ConditionedScan& scan);
+
 // Fills every cell without data; the problems when an incidence has no cell with data left.
 std::vector<std::string> FillEmptyCells(ConditionedScan& scan, const std::string& name);
 

@@ -48,22 +48,23 @@ tables::ScanGrids GridsOfArrays(const korvalin_samples& samples, const SampleRul
                               Required(samples.phi_in, "phi_in"), Required(samples.polar, "polar"),
                               Required(samples.azimuth, "azimuth"), Required(samples.value, "value")};
   std::vector<tables::ScanSample> scan;
-  std::vector<std::string> problems;
+  tables::ProblemList problems;
   scan.reserve(samples.count);
   for (std::size_t i = 0; i < samples.count; ++i) {
     double numbers[5];
     for (int c = 0; c < 5; ++c) numbers[c] = columns[c][i];
     if (const std::string problem = ProblemOfSample(numbers, rules.frame); !problem.empty()) {
-      problems.push_back(fmt::format("{} line {}: {}", SamplesName, i, problem));
+      problems.Add(fmt::format("{} line {}: {}", SamplesName, i, problem));
       continue;
     }
     scan.push_back({static_cast<int>(i), numbers[0], numbers[1], numbers[2], numbers[3], numbers[4]});
   }
-  if (!problems.empty()) throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(problems)};
+  if (!problems.Empty())
+    throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(problems.Lines())};
   tables::ScanGrids grids = tables::GridsOfSamples(std::move(scan), SamplesName, rules.frame,
                                                    missing, tables::DefaultSnapTolerance);
-  if (!grids.errors.empty())
-    throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(grids.errors)};
+  if (!grids.problems.Empty())
+    throw ApiFailure{KORVALIN_ERROR_INPUT, tables::JoinedProblems(grids.problems.Lines())};
   return grids;
 }
 

@@ -66,8 +66,9 @@ korvalin_status korvalin_set_open(const char* folder, korvalin_set** set) {
     Required(set, "set");
     const std::string directory = ValueOrRefuse(SetFolderArgument(RequiredText(folder, "folder")));
     auto opened = std::make_unique<korvalin_set>();
-    opened->tables = ValueOrRefuse(ReadTableSet(directory));
-    opened->record = tables::SetRecordJson(directory);
+    LoadableTableSet read = ValueOrRefuse(ReadLoadableTableSet(directory));
+    opened->tables = std::move(read.tables);
+    opened->record = tables::SetRecordJson(directory, read.record);
     opened->folder = directory;
     opened->mark = OpenSetMark;
     *set = opened.release();

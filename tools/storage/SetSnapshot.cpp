@@ -18,11 +18,14 @@ constexpr int MaxReadAttempts = 200;
 constexpr auto PauseBeforeAnotherRead = std::chrono::milliseconds(2);
 
 // Whether a make is between the two renames of a swap, or has just swapped:
-// its folders of a set being written or moved aside stand beside QVX.
+// its folders of a set being written or moved aside stand beside QVX, or the
+// set's folder that could not be opened a moment ago stands there again (the
+// make finished its swap meanwhile).
 bool MakeIsReplacingTheSet(const std::string& directory) {
   std::error_code error;
   return std::filesystem::is_directory(NewSetFolderPath(directory), error) ||
-         std::filesystem::is_directory(OldSetFolderPath(directory), error);
+         std::filesystem::is_directory(OldSetFolderPath(directory), error) ||
+         std::filesystem::is_directory(SetFolderPath(directory), error);
 }
 
 }  // namespace
@@ -38,9 +41,11 @@ ToolResult<SetSnapshot> ReadSetSnapshot(const std::string& directory) {
       if (!lastAttempt && MakeIsReplacingTheSet(directory)) continue;
       return ToolError{reading.openError};
     }
-    if (reading.stillInPlace || lastAttempt) break;
+    if (reading.stillInPlace) return std::move(reading.snapshot);
   }
-  return std::move(reading.snapshot);
+  return ToolError{directory +
+                   ": the set was replaced again and again while it was read, so no one set "
+                   "could be read whole; try again once the set stays in place"};
 }
 
 ToolResult<SetSnapshot> ReadSetSnapshotAround(const std::string& directory,

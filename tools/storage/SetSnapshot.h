@@ -57,9 +57,10 @@ struct SetSnapshot {
   SetRecordFile record;
 };
 
-// Reads the set under DIRECTORY, the folder that holds QVX. A message if the
-// directory text is longer than the library takes, or its QVX folder cannot
-// be opened.
+// Reads the set under DIRECTORY, the folder that holds QVX, again while a make
+// replaces it meanwhile, until one read holds the folder still in place. A
+// message if the directory text is longer than the library takes, its QVX
+// folder cannot be opened, or the set was replaced during every read.
 ToolResult<SetSnapshot> ReadSetSnapshot(const std::string& directory);
 
 // Reads the set once and, while its folder is still held, runs LOAD (a
